@@ -1,0 +1,117 @@
+#include "frontend/console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frontend/input.h"
+#include "frontend/options.h"
+#include "position/board.h"
+#include "search/tt.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr const char ENGINE_NAME[] = "Quoll";
+constexpr const char ENGINE_VERSION[] = "0.3.1 XR";
+
+void print_help() {
+    std::printf(
+        "\nQuoll chess engine\nwritten by Zarvek\n\nConsole mode commands:\n"
+        "----------------------------\n"
+        "- uci - entering uci mode.\n"
+        "- hash <size> - determines the hash size in MB.(min. 8MB, max. 1024MB)\n"
+        "- quit - exit(0);\n"
+        "- go - force engine to start searching.\n"
+        "- undo - undo the last move.\n"
+        "- new - new game.\n"
+        "- perft <depth> - performance test.\n"
+        "- divide <depth> - divided perft.\n"
+        "- setboard <fen> - sets the position from FEN string\n"
+        "- getfen - display the FEN string, coresponding to the current pos.\n"
+        "- sd <depth> - maximum search depth (time given is suppressed)\n"
+        "- st <time> - maximum time per move (seconds)\n"
+        "- version - displays current version.\n"
+        "note: the moves are parsed in algebratic notation ('e2e4' 'e7e8q || e7e8Q', 'e1g1' instead of 'O-O')\n"
+        "note: the default initial time per move is 50 sec.\n"
+        "note: perft and divide are using another hash table with constant size of 25MB.\n\n");
+}
+
+// The number after a command word, or nullptr when no digit follows the blanks.
+const char *number_after(const char *line, std::size_t position) {
+    const char *s = text_at(line, position);
+    while (*s == ' ') ++s;
+    return (*s >= '0' && *s <= '9') ? s : nullptr;
+}
+
+[[noreturn]] void quit() {
+    tt_free();
+    std::exit(0);
+}
+
+}  // namespace
+
+bool parse_input(const char *line) {
+    const auto is = [line](const char *word) { return std::strcmp(line, word) == 0; };
+    const auto has = [line](const char *word) { return std::strstr(line, word) != nullptr; };
+
+    if (line[0] == '\0') return true;
+    if (starts_with(line, "hash")) {
+        tt_init(read_int(text_at(line, 5)));
+        return true;
+    }
+    if (is("help")) {
+        print_help();
+        return true;
+    }
+    if (is("version")) {
+        std::printf("%s %s\n\n", ENGINE_NAME, ENGINE_VERSION);
+        return true;
+    }
+    if (is("quit")) quit();
+    if (is("new")) {
+        board_from_fen(START_FEN);
+        return true;
+    }
+    if (is("getfen")) {
+        char fen[256];
+        board_to_fen(fen);
+        std::printf("\n%s\n\n", fen);
+        return true;
+    }
+    if (has("setboard")) {
+        const char *fen = text_at(line, 9);
+        while (*fen == ' ') ++fen;
+        if (!board_from_fen(fen)) std::printf("Illegal position (FEN) !");
+        return true;
+    }
+    if (has("sd")) {
+        if (const char *n = number_after(line, 3)) {
+            opt->max_depth = read_int(n);
+            opt->infinite = 1;
+        }
+        return true;
+    }
+    if (has("st")) {
+        if (const char *n = number_after(line, 3)) {
+            const int64_t seconds = read_integer(n);
+            // Keep the limit inside the clock's signed 32-bit milliseconds.
+            opt->max_time = static_cast<int32_t>(seconds > 2000000 ? 2000000000 : seconds * 1000);
+            opt->infinite = 0;
+            opt->fixed_time = 1;
+        }
+        return true;
+    }
+    return false;
+}
+
+void console_loop() {
+    std::string line;
+    for (;;) {
+        if (!read_line(line)) quit();
+        if (line.empty()) continue;
+        if (parse_input(line.c_str())) continue;
+        std::printf("Unknown option: %s\n\n", line.c_str());
+    }
+}

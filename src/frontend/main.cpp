@@ -1,0 +1,32 @@
+// Quoll: a console and UCI chess engine.
+#include <cstdio>
+#include <cstring>
+
+#include "eval/pawns.h"
+#include "frontend/console.h"
+#include "frontend/options.h"
+#include "position/board.h"
+#include "search/searchinfo.h"
+#include "search/tt.h"
+
+int main(int argc, char **argv) {
+    // Unbuffered both ways: every answer reaches the interface at once, and
+    // the input poll sees exactly what has not been read yet.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+
+    if (!board_from_fen(START_FEN)) std::printf("Illegal position (FEN) !");
+    tt_init(32);
+    if (!pawn_table_init()) {
+        std::printf("not enough memory.\n");
+        return 1;
+    }
+    options_init();
+    std::memset(&si_, 0, sizeof(si_));
+
+    // Each argument is a console line given before the first input line.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '\0') parse_input(argv[i]);
+
+    console_loop();
+}

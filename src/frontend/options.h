@@ -1,0 +1,32 @@
+#pragma once
+// Every setting that shapes the next search, and the clock state of the
+// running one.
+#include <cstdint>
+
+struct options_t {
+    int32_t mode;         // 0 console, 1 UCI
+    uint8_t infinite;     // the running search has no clock limit
+    int32_t engine_side;  // colour the engine moves for in console mode
+    uint64_t tt_bytes;    // transposition table size
+    uint64_t tt_mask;     // its index mask: entries - 4
+    int32_t max_depth;    // iteration limit in plies, 0 means 50
+    int32_t max_time;     // hard limit, ms
+    int32_t soft_time;    // soft budget, ms
+    uint8_t fixed_time;   // a fixed time per move was asked for
+    int32_t start_time;   // clock at the start of the search, ms
+    int32_t window;       // aspiration half-width, centipawns
+    uint8_t reset_timer;  // "Reset Timer On Ponderhit"
+    uint8_t own_book;     // book.bin is open and asked before searching
+    uint64_t max_nodes;   // go nodes: stop once this many nodes are searched, 0 for no limit
+    int32_t mate_limit;   // go mate: stop once a mate in this many moves is proven, 0 for none
+};
+
+extern options_t opt_;
+inline options_t *const opt = &opt_;
+
+// Sets the start-up values of the options record.
+void options_init();
+
+// The millisecond wall clock, in wrapping signed 32-bit arithmetic: only
+// differences of two readings mean anything.
+int32_t time_ms();

@@ -1,0 +1,60 @@
+#include "moves/move.h"
+
+#include <cstdio>
+
+#include "position/board.h"
+
+int move_to_text(uint32_t word, char *out) {
+    const int from = move_from(word), to = move_to(word);
+    int n = 0;
+    out[n++] = static_cast<char>('a' + (from & 7));
+    out[n++] = static_cast<char>('1' + (from >> 4));
+    out[n++] = static_cast<char>('a' + (to & 7));
+    out[n++] = static_cast<char>('1' + (to >> 4));
+    switch (move_promotion(word) & 7) {
+        case 2: out[n++] = 'N'; break;
+        case 3: out[n++] = 'B'; break;
+        case 4: out[n++] = 'R'; break;
+        case 5: out[n++] = 'Q'; break;
+        default: break;
+    }
+    out[n++] = ' ';
+    out[n] = '\0';
+    return n;
+}
+
+void print_move(uint32_t word) {
+    char text[8];
+    move_to_text(word, text);
+    std::printf("%s", text);
+}
+
+namespace {
+
+int lower(char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+bool read_square(const char *text, uint8_t *sq) {
+    const int file = lower(text[0]) - 'a';
+    if (file < 0 || file > 7) return false;
+    const int rank = text[1] - '1';
+    if (rank < 0 || rank > 7) return false;
+    *sq = static_cast<uint8_t>(rank * 16 + file);
+    return true;
+}
+
+}  // namespace
+
+bool parse_move(const char *text, move_t *out) {
+    *out = move_t{};
+    // Each test stops at the NUL of a short text, so nothing past it is read.
+    if (!read_square(text, &out->from) || !read_square(text + 2, &out->to)) return false;
+    const int base = board->side * 8;
+    switch (lower(text[4])) {
+        case '\0': case '\n': case ' ': return true;
+        case 'q': out->promotion = static_cast<uint8_t>(base + 5); return true;
+        case 'r': out->promotion = static_cast<uint8_t>(base + 4); return true;
+        case 'b': out->promotion = static_cast<uint8_t>(base + 3); return true;
+        case 'n': out->promotion = static_cast<uint8_t>(base + 2); return true;
+        default: return false;
+    }
+}

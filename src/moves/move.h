@@ -1,0 +1,44 @@
+#pragma once
+// The move record and its coordinate notation (e2e4, e7e8q).
+#include <cstdint>
+#include <cstring>
+
+constexpr uint8_t MOVE_EP = 0x10;
+constexpr uint8_t MOVE_CAPTURE = 0x20;
+constexpr uint8_t MOVE_PROMOTION = 0x40;
+constexpr uint8_t MOVE_CASTLE = 0x80;
+
+// Room for the moves of one position: no legal position has more than 218.
+constexpr int MAX_MOVES = 256;
+
+struct move_t {
+    uint8_t from;
+    uint8_t to;
+    uint8_t flags;
+    uint8_t promotion;  // code of the piece the pawn becomes, 0 for none
+    int32_t score;      // ordering score; generators write 0
+};
+static_assert(sizeof(move_t) == 8, "a move is eight bytes: its word and its ordering score");
+
+// The move word: from, to, flags and promotion in bits 0-7, 8-15, 16-23 and
+// 24-31. It alone identifies a move; 0 is no move.
+inline uint32_t move_word(const move_t &m) {
+    return uint32_t(m.from) | uint32_t(m.to) << 8 | uint32_t(m.flags) << 16 | uint32_t(m.promotion) << 24;
+}
+constexpr int move_from(uint32_t word) { return word & 0xFF; }
+constexpr int move_to(uint32_t word) { return (word >> 8) & 0xFF; }
+constexpr int move_flags(uint32_t word) { return (word >> 16) & 0xFF; }
+constexpr int move_promotion(uint32_t word) { return word >> 24; }
+
+// Writes the move as text (e7e8Q, upper-case promotion letter) followed by
+// one blank and a NUL into out, which holds at least 7 bytes; returns the
+// number of characters written before the NUL.
+int move_to_text(uint32_t word, char *out);
+
+// Prints the move and one blank to standard output.
+void print_move(uint32_t word);
+
+// Reads a move in coordinate notation from the start of text. On success
+// fills from, to and promotion (for the side to move) of out and returns
+// true; out is cleared first.
+bool parse_move(const char *text, move_t *out);

@@ -1,0 +1,3 @@
+#include "search/searchinfo.h"
+
+search_info_t si_;

@@ -1,0 +1,93 @@
+#include "search/tt.h"
+
+#include <cstdio>
+
+#include "frontend/options.h"
+#include "search/searchinfo.h"
+#include "support/mem.h"
+
+tt_entry_t *tt = nullptr;
+int age = 1;
+
+namespace {
+
+constexpr uint64_t MB = 1048576;
+
+bool allocate(uint64_t bytes) {
+    tt = static_cast<tt_entry_t *>(aligned_malloc(static_cast<std::size_t>(bytes), 64));
+    if (tt == nullptr) return false;
+    aligned_wipe_out(tt, static_cast<std::size_t>(bytes), 64);
+    opt->tt_bytes = bytes;
+    opt->tt_mask = bytes / sizeof(tt_entry_t) - 4;
+    return true;
+}
+
+inline tt_entry_t *bucket() {
+    return tt + (static_cast<uint32_t>(board->hash_key) & opt->tt_mask);
+}
+
+}  // namespace
+
+int tt_init(int size_mb) {
+    const uint64_t previous = opt->tt_bytes;
+    const uint64_t bytes = size_mb < 8 ? 8 * MB : size_mb > 1024 ? 1024 * MB : uint64_t(size_mb) * MB;
+    tt_free();
+    age = 1;
+    if (allocate(bytes)) return 1;
+    // Without memory for the new size the engine must still have a table.
+    if (!(previous != 0 && allocate(previous)) && !allocate(8 * MB)) {
+        std::printf("not enough memory.\n");
+        opt->tt_bytes = 0;
+        opt->tt_mask = 0;
+    }
+    return 0;
+}
+
+void tt_free() {
+    aligned_free(tt);
+}
+
+tt_entry_t *tt_probe() {
+    if (tt == nullptr) return nullptr;
+    tt_entry_t *b = bucket();
+    const uint64_t key = board->hash_key;
+    for (int i = 0; i < 4; ++i)
+        if (b[i].key == key) return &b[i];
+    return nullptr;
+}
+
+uint32_t tt_move() {
+    const tt_entry_t *e = tt_probe();
+    return e ? e->move : 0;
+}
+
+void tt_save(int depth, int score, int bound, uint32_t move) {
+    if (tt == nullptr) return;
+    ++si->tt_stores;
+    const uint8_t flags = static_cast<uint8_t>(age * 16 + bound);
+    tt_entry_t *b = bucket();
+    const uint64_t key = board->hash_key;
+    tt_entry_t *older = nullptr;    // shallowest entry of an earlier search
+    tt_entry_t *shallow = &b[0];    // shallowest entry of all
+    for (int i = 0; i < 4; ++i) {
+        tt_entry_t &e = b[i];
+        if (e.key == key) {
+            older = &e;
+            shallow = nullptr;
+            break;
+        }
+        if ((e.flags >> 4) != age && (older == nullptr || e.depth < older->depth)) older = &e;
+        if (e.depth < shallow->depth) shallow = &e;
+    }
+    tt_entry_t &e = older ? *older : *shallow;
+    e.key = key;
+    e.depth = static_cast<uint8_t>(depth);
+    e.flags = flags;
+    e.score = static_cast<int16_t>(score);
+    if (move != 0) e.move = move;
+}
+
+double tt_hashfull() {
+    if (opt->tt_mask == 0) return 0.0;
+    return static_cast<double>(static_cast<long double>(si->tt_stores) / static_cast<long double>(opt->tt_mask) * 1000.0L);
+}
