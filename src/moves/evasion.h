@@ -1,0 +1,19 @@
+#pragma once
+// Check evasions and the legality helpers built on them.
+#include <cstdint>
+
+#include "moves/move.h"
+
+// Writes the answers to a check of the side to move: captures of the
+// checker, interpositions and king moves, each tested legal, plus en-passant
+// captures left to move_make. Outside check only the legal king moves.
+int move_gen_evasions(move_t *list);
+
+// True when, with the piece on from moved to to (taking what stands there),
+// test_sq is not attacked by the attacker colour. The position is as before
+// afterwards, apart from list order.
+bool is_legal(int from, int to, int test_sq, int attacker);
+
+// Plays the generated move whose from, to and promotion equal those of the
+// move word; false when none matches or move_make refuses it.
+bool make_if_legal(uint32_t move);

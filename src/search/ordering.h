@@ -1,0 +1,16 @@
+#pragma once
+// Move ordering scores and pick-best selection.
+#include <cstdint>
+
+#include "moves/move.h"
+
+// Writes every move's ordering score: hash move, promotions, winning and
+// equal captures, killers, castling, history, losing captures last.
+void ordering(move_t *moves, int count, uint32_t hash_move);
+
+// Scores captures and promotions only, for the quiescence search.
+void ordering_captures(move_t *moves, int count);
+
+// Swaps the best-scored move of moves[i..count) into position i (the
+// earliest of equal scores) and returns it.
+const move_t &pick_move(move_t *moves, int i, int count);
