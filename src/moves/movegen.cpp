@@ -1,0 +1,112 @@
+#include "moves/movegen.h"
+
+#include "position/board.h"
+#include "position/geometry.h"
+
+namespace {
+
+inline void add(move_t *list, int &count, int from, int to, uint8_t flags) {
+    list[count++] = move_t{static_cast<uint8_t>(from), static_cast<uint8_t>(to), flags, 0, 0};
+}
+
+// Rays nearest square first, the capture that ends a ray last.
+template <int Them>
+inline void slider_moves(move_t *list, int &count, int code) {
+    const int32_t *steps = dir_vect[code];
+    for (int sq : pieces_of(code))
+        for (int i = 0; steps[i] != 0; ++i) {
+            const int d = steps[i];
+            int t = sq + d;
+            for (; square[t] == EMPTY; t += d) add(list, count, sq, t, 0);
+            if ((square[t] >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
+        }
+}
+
+template <int Them>
+inline void step_moves(move_t *list, int &count, int sq, const int32_t *steps) {
+    for (int i = 0; steps[i] != 0; ++i) {
+        const int t = sq + steps[i];
+        const int content = square[t];
+        if (content == EMPTY) add(list, count, sq, t, 0);
+        else if ((content >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
+    }
+}
+
+template <int Us>
+int generate(move_t *list) {
+    constexpr int Them = 1 - Us;
+    constexpr int base = Us * 8;
+    constexpr int up = Us == WHITE ? 16 : -16;
+    constexpr int captures[2] = {Us == WHITE ? 15 : -15, Us == WHITE ? 17 : -17};
+    constexpr int promotion_rank = Us == WHITE ? 6 : 1;
+    constexpr int double_push_rank = Us == WHITE ? 1 : 6;
+    int count = 0;
+
+    for (int sq : pieces_of(base + PAWN)) {
+        const bool promotes = rank_of(sq) == promotion_rank;
+        for (int cap : captures) {
+            const int t = sq + cap;
+            // Off-board cells hold GUARD, which is nobody's piece.
+            if ((square[t] >> 3) != Them) continue;
+            if (promotes) move_promote(list, &count, sq, t);
+            else add(list, count, sq, t, MOVE_CAPTURE);
+        }
+        const int t = sq + up;
+        if (square[t] != EMPTY) continue;
+        if (promotes) {
+            move_promote(list, &count, sq, t);
+        } else {
+            add(list, count, sq, t, 0);
+            if (rank_of(sq) == double_push_rank && square[t + up] == EMPTY) move_push(list, &count, sq, t + up, 0);
+        }
+    }
+
+    slider_moves<Them>(list, count, base + QUEEN);
+    slider_moves<Them>(list, count, base + ROOK);
+    slider_moves<Them>(list, count, base + BISHOP);
+    for (int sq : pieces_of(base + KNIGHT)) step_moves<Them>(list, count, sq, dir_vect[base + KNIGHT]);
+    step_moves<Them>(list, count, king_square(Us), dir_vect[base + KING]);
+
+    // Castling from the rights alone; move_make tests the attacks.
+    const uint8_t castle = board->castle;
+    if constexpr (Us == WHITE) {
+        if ((castle & CASTLE_WK) && square[F1] == EMPTY && square[G1] == EMPTY && square[H1] == W_ROOK)
+            move_push(list, &count, E1, G1, CASTLE_WK);
+        if ((castle & CASTLE_WQ) && square[D1] == EMPTY && square[C1] == EMPTY && square[B1] == EMPTY &&
+            square[A1] == W_ROOK)
+            move_push(list, &count, E1, C1, CASTLE_WQ);
+    } else {
+        if ((castle & CASTLE_BK) && square[F8] == EMPTY && square[G8] == EMPTY && square[H8] == B_ROOK)
+            move_push(list, &count, E8, G8, CASTLE_BK);
+        if ((castle & CASTLE_BQ) && square[D8] == EMPTY && square[C8] == EMPTY && square[B8] == EMPTY &&
+            square[A8] == B_ROOK)
+            move_push(list, &count, E8, C8, CASTLE_BQ);
+    }
+
+    if (const int ep = board->ep) {
+        // The cells from which an own pawn reaches the square are those an
+        // enemy pawn on it would attack.
+        for (const int32_t *step = dir_vect[Them * 8 + PAWN]; *step != 0; ++step)
+            if (square[ep + *step] == base + PAWN) add(list, count, ep + *step, ep, MOVE_EP | MOVE_CAPTURE);
+    }
+    return count;
+}
+
+}  // namespace
+
+void move_push(move_t *list, int *count, int from, int to, int castle_kind) {
+    const uint8_t flags = castle_kind ? static_cast<uint8_t>(castle_kind | MOVE_CASTLE) : 0;
+    add(list, *count, from, to, flags);
+}
+
+void move_promote(move_t *list, int *count, int from, int to) {
+    const uint8_t flags = square[to] == EMPTY ? MOVE_PROMOTION : MOVE_PROMOTION | MOVE_CAPTURE;
+    const int base = board->side * 8;
+    for (int type : {QUEEN, ROOK, BISHOP, KNIGHT})
+        list[(*count)++] = move_t{static_cast<uint8_t>(from), static_cast<uint8_t>(to), flags,
+                                  static_cast<uint8_t>(base + type), 0};
+}
+
+int move_gen(move_t *list) {
+    return board->side == WHITE ? generate<WHITE>(list) : generate<BLACK>(list);
+}
