@@ -1,13 +1,17 @@
 #include "frontend/console.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "frontend/input.h"
 #include "frontend/options.h"
+#include "frontend/poll.h"
+#include "frontend/uci.h"
+#include "moves/evasion.h"
 #include "position/board.h"
+#include "search/bench.h"
+#include "search/think.h"
 #include "search/tt.h"
 #include "support/text.h"
 
@@ -45,9 +49,26 @@ const char *number_after(const char *line, std::size_t position) {
     return (*s >= '0' && *s <= '9') ? s : nullptr;
 }
 
-[[noreturn]] void quit() {
-    tt_free();
-    std::exit(0);
+// The engine moves for the side to move.
+void engine_move() {
+    opt->engine_side = board->side;
+    think();
+}
+
+// A typed move is played when it is legal, and the engine answers it.
+void user_move(const char *line) {
+    move_t typed;
+    if (!parse_move(line, &typed)) {
+        std::printf("Unknown option: %s\n\n", line);
+        return;
+    }
+    // A very long game keeps room in the undo history for the search.
+    if (board->hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history();
+    if (!make_if_legal(move_word(typed))) {
+        std::printf("Illegal move\n\n");
+        return;
+    }
+    engine_move();
 }
 
 }  // namespace
@@ -57,6 +78,7 @@ bool parse_input(const char *line) {
     const auto has = [line](const char *word) { return std::strstr(line, word) != nullptr; };
 
     if (line[0] == '\0') return true;
+    if (is("uci")) uci();
     if (starts_with(line, "hash")) {
         tt_init(read_int(text_at(line, 5)));
         return true;
@@ -69,9 +91,17 @@ bool parse_input(const char *line) {
         std::printf("%s %s\n\n", ENGINE_NAME, ENGINE_VERSION);
         return true;
     }
-    if (is("quit")) quit();
+    if (is("quit")) uci_exit();
+    if (is("go")) {
+        engine_move();
+        return true;
+    }
     if (is("new")) {
         board_from_fen(START_FEN);
+        return true;
+    }
+    if (starts_with(line, "bench")) {
+        bench_command(text_at(line, 5));
         return true;
     }
     if (is("getfen")) {
@@ -109,9 +139,9 @@ bool parse_input(const char *line) {
 void console_loop() {
     std::string line;
     for (;;) {
-        if (!read_line(line)) quit();
+        if (!read_line(line)) uci_exit();
         if (line.empty()) continue;
         if (parse_input(line.c_str())) continue;
-        std::printf("Unknown option: %s\n\n", line.c_str());
+        user_move(line.c_str());
     }
 }

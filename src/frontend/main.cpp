@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/book.h"
 #include "eval/pawns.h"
 #include "frontend/console.h"
 #include "frontend/options.h"
+#include "frontend/poll.h"
 #include "position/board.h"
+#include "search/bench.h"
 #include "search/searchinfo.h"
 #include "search/tt.h"
 
@@ -23,6 +26,13 @@ int main(int argc, char **argv) {
     }
     options_init();
     std::memset(&si_, 0, sizeof(si_));
+    book_open();
+
+    // "quoll bench [depth]" runs the benchmark and ends, for scripts.
+    if (argc > 1 && std::strncmp(argv[1], "bench", 5) == 0 && (argv[1][5] == '\0' || argv[1][5] == ' ')) {
+        bench_command(argv[1][5] != '\0' ? argv[1] + 5 : argc > 2 ? argv[2] : "");
+        uci_exit();
+    }
 
     // Each argument is a console line given before the first input line.
     for (int i = 1; i < argc; ++i)

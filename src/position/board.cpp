@@ -265,6 +265,24 @@ int board_to_fen(char *out) {
     return 0;
 }
 
+int board_trim_history() {
+    int keep_from = 0;
+    for (int i = board->hist_count - 1; i >= 0; --i) {
+        const hist_t &h = hs[i];
+        if (h.captured != 0 || piece_type(h.moved) == PAWN) {
+            keep_from = i + 1;
+            break;
+        }
+    }
+    constexpr int max_kept = HIST_SIZE - HIST_SEARCH_RESERVE;
+    if (board->hist_count - keep_from > max_kept) keep_from = board->hist_count - max_kept;
+    if (keep_from == 0) return 0;
+    const int kept = board->hist_count - keep_from;
+    std::memmove(hs, hs + keep_from, sizeof(hist_t) * static_cast<std::size_t>(kept));
+    board->hist_count = kept;
+    return keep_from;
+}
+
 bool board_is_consistent() {
     for (int i = 0; i < 256; ++i) {
         const int sq = i - 48;

@@ -45,6 +45,8 @@ constexpr int make_code(int colour, int type) { return colour * 8 + type; }
 
 // Undo history room: the moves of a game and of the running search together.
 constexpr int HIST_SIZE = 1024;
+// Room a game leaves free for the deepest search line.
+constexpr int HIST_SEARCH_RESERVE = 320;
 
 struct piece_node_t {
     uint8_t prev;
@@ -207,6 +209,13 @@ bool board_from_fen(const char *fen);
 // Writes the FEN of the position into out (at least 100 bytes); a negative
 // fifty-move counter is cleared to 0 first. Returns 0.
 int board_to_fen(char *out);
+
+// Makes room in the undo history of a long game: drops the records older
+// than the last irreversible move (a capture or a pawn move), whose
+// positions cannot recur, and then the oldest ones beyond HIST_SIZE -
+// HIST_SEARCH_RESERVE. Only taking those moves back, and a repetition of a
+// position that many plies ago, are lost. Returns the number dropped.
+int board_trim_history();
 
 // Recomputes keys, material, counts, bitboards and piece lists from the
 // squares and compares them with the incremental fields. For tests and

@@ -43,6 +43,11 @@ int tt_init(int size_mb) {
     return 0;
 }
 
+void tt_clear() {
+    if (tt != nullptr) aligned_wipe_out(tt, static_cast<std::size_t>(opt->tt_bytes), 64);
+    age = 1;
+}
+
 void tt_free() {
     aligned_free(tt);
 }

@@ -26,6 +26,9 @@ extern int age;  // search generation, 1..15
 // that, the smallest size; returns 1 when the size asked for was had, else 0.
 int tt_init(int size_mb);
 
+// Empties the table, keeping its size; the generation restarts at 1.
+void tt_clear();
+
 // Releases the table.
 void tt_free();
 

@@ -1,0 +1,25 @@
+#pragma once
+// The checkup: while a search runs, the search itself looks at standard
+// input and at the clock every 8192 nodes, so that an interface can stop
+// it, turn a ponder search into a normal one and ask whether it is alive.
+#include "frontend/options.h"
+#include "search/searchinfo.h"
+
+// Reads one pending line and acts on it (UCI mode only; console lines typed
+// during a search are dropped). End of input in UCI mode ends the program.
+void check_for_poll();
+
+// Closes the book, frees the table and ends the program with status 0.
+[[noreturn]] void uci_exit();
+
+// The part of the checkup that runs at most once every 8192 nodes.
+void checkup_now();
+
+// Makes the checkup when the node counter's low 13 bits are zero, applies
+// a node limit at every node (so node-limited searches are reproducible),
+// and returns whether the search must stop.
+inline bool checkup() {
+    if ((si->nodes & 0x1fff) == 0) checkup_now();
+    if (opt->max_nodes != 0 && si->nodes >= opt->max_nodes) si->stop = 1;
+    return si->stop != 0;
+}

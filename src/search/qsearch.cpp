@@ -1,0 +1,99 @@
+#include "search/qsearch.h"
+
+#include "eval/eval.h"
+#include "frontend/poll.h"
+#include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "position/attack.h"
+#include "position/board.h"
+#include "position/geometry.h"
+#include "search/ordering.h"
+#include "search/searchinfo.h"
+#include "search/tt.h"
+
+namespace {
+
+inline void add(move_t *list, int &count, int from, int to, uint8_t flags) {
+    list[count++] = move_t{static_cast<uint8_t>(from), static_cast<uint8_t>(to), flags, 0, 0};
+}
+
+// Captures and promotions only, walked from the piece lists of the side to move.
+template <int Us>
+int generate_captures(move_t *list) {
+    constexpr int Them = 1 - Us;
+    constexpr int base = Us * 8;
+    constexpr int up = Us == WHITE ? 16 : -16;
+    constexpr int promotion_rank = Us == WHITE ? 6 : 1;
+    int count = 0;
+
+    for (int sq : pieces_of(base + PAWN)) {
+        const bool promotes = rank_of(sq) == promotion_rank;
+        for (const int32_t *step = dir_vect[base + PAWN]; *step != 0; ++step) {
+            const int t = sq + *step;
+            if ((square[t] >> 3) != Them) continue;
+            if (promotes) move_promote(list, &count, sq, t);
+            else add(list, count, sq, t, MOVE_CAPTURE);
+        }
+        if (promotes && square[sq + up] == EMPTY) move_promote(list, &count, sq, sq + up);
+    }
+    for (int code : {base + QUEEN, base + ROOK, base + BISHOP})
+        for (int sq : pieces_of(code))
+            for (const int32_t *step = dir_vect[code]; *step != 0; ++step) {
+                int t = sq + *step;
+                while (square[t] == EMPTY) t += *step;
+                if ((square[t] >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
+            }
+    const auto jumps = [&](int sq, const int32_t *steps) {
+        for (; *steps != 0; ++steps)
+            if ((square[sq + *steps] >> 3) == Them) add(list, count, sq, sq + *steps, MOVE_CAPTURE);
+    };
+    for (int sq : pieces_of(base + KNIGHT)) jumps(sq, dir_vect[base + KNIGHT]);
+    jumps(king_square(Us), dir_vect[base + KING]);
+
+    if (const int ep = board->ep)
+        for (const int32_t *step = dir_vect[Them * 8 + PAWN]; *step != 0; ++step)
+            if (square[ep + *step] == base + PAWN) add(list, count, ep + *step, ep, MOVE_EP | MOVE_CAPTURE);
+    return count;
+}
+
+}  // namespace
+
+int qsearch(int alpha, int beta) {
+    if (checkup()) return 0;
+    ++si->nodes;
+
+    const int stand_pat = static_eval();
+    if (stand_pat >= beta) return stand_pat;
+    int best = alpha > stand_pat ? alpha : stand_pat;
+
+    move_t list[MAX_MOVES];
+    int count;
+    const bool check = in_check();
+    if (check) {
+        count = move_gen_evasions(list);
+        if (count == 0) return best;  // a mate is not recognised here
+        ordering(list, count, tt_move());
+    } else {
+        count = board->side == WHITE ? generate_captures<WHITE>(list) : generate_captures<BLACK>(list);
+        if (count == 0) return best;
+        ordering_captures(list, count);
+    }
+
+    // Captures whose ordering score cannot lift the stand-pat score to best
+    // are not worth making.
+    const int threshold = best - 100 - stand_pat;
+    for (int i = 0; i < count; ++i) {
+        const move_t &m = pick_move(list, i, count);
+        if (!check && !(m.flags & MOVE_PROMOTION) && m.score < threshold) continue;
+        if (!move_make(move_word(m))) continue;
+        const int v = -qsearch(-beta, -best);
+        move_undo();
+        if (si->stop) return 0;
+        if (v > best) {
+            if (v >= beta) return v;
+            best = v;
+        }
+    }
+    return best;
+}

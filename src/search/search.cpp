@@ -1,0 +1,252 @@
+#include "search/search.h"
+
+#include "eval/pawns.h"
+#include "frontend/poll.h"
+#include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "position/attack.h"
+#include "position/board.h"
+#include "search/ordering.h"
+#include "search/qsearch.h"
+#include "search/searchinfo.h"
+#include "search/tt.h"
+
+namespace {
+
+// Both sides keep material and there are pieces on the board: the null move
+// and reductions are trusted only then.
+inline bool material_condition() {
+    const board_t &b = board_;
+    return b.nonpawn_total != 0 && (b.piece_mat[0] || b.pawn_mat[0]) && (b.piece_mat[1] || b.pawn_mat[1]);
+}
+
+// A position of the game or of the search path occurring again is a draw.
+// Positions before an irreversible move (a capture or a pawn move) cannot
+// recur, so the scan stops there.
+inline bool is_repetition() {
+    const uint64_t key = board->hash_key;
+    for (int i = board->hist_count - 1; i >= 0; --i) {
+        const hist_t &h = hs[i];
+        if (h.captured != 0 || piece_type(h.moved) == PAWN) return false;
+        if (h.hash_key == key) return true;
+    }
+    return false;
+}
+
+struct null_move_state_t {
+    uint8_t ep, castle;
+    int8_t fifty, side, xside;
+    uint64_t hash_key;
+};
+
+inline null_move_state_t make_null_move() {
+    board_t &b = board_;
+    const null_move_state_t saved{b.ep, b.castle, b.fifty, b.side, b.xside, b.hash_key};
+    ++b.ply;
+    b.fifty = 0;
+    b.side = saved.xside;
+    b.xside = saved.side;
+    b.ep = 0;
+    b.hash_key ^= zobrist_side[saved.side] ^ zobrist_side[saved.xside] ^ zobrist_ep[saved.ep];
+    return saved;
+}
+
+inline void undo_null_move(const null_move_state_t &saved) {
+    board_t &b = board_;
+    --b.ply;
+    b.ep = saved.ep;
+    b.castle = saved.castle;
+    b.fifty = saved.fifty;
+    b.side = saved.side;
+    b.xside = saved.xside;
+    b.hash_key = saved.hash_key;
+}
+
+inline void store_killer(uint32_t move) {
+    const int ply = board->ply;
+    if (ply >= MAX_PLY || (move_flags(move) & (MOVE_CAPTURE | MOVE_PROMOTION)) || move == si->killers[0][ply]) return;
+    si->killers[1][ply] = si->killers[0][ply];
+    si->killers[0][ply] = move;
+}
+
+}  // namespace
+
+move_traits_t made_move_traits(uint32_t move) {
+    move_traits_t t{0, in_check(), false};
+    const int mover = board->xside;
+    const int to = move_to(move);
+    const int arrived = square[to];
+    if (move_promotion(move) == make_code(mover, QUEEN)) t.extension = 2;
+    const int relative_rank = mover == WHITE ? rank_of(to) : 7 - rank_of(to);
+    if (arrived == make_code(mover, PAWN)) {
+        if (relative_rank == 6) t.extension = 2;
+        // A passed pawn reaching its sixth rank is searched in full.
+        if (relative_rank == 5 && !(passer_mask[mover][rsz[to]] & board->pawn_bb[1 - mover])) {
+            t.reducible = false;
+            return t;
+        }
+    }
+    t.reducible = !t.gives_check;
+    return t;
+}
+
+bool ok_to_reduce(uint32_t move, int score) {
+    if (move_promotion(move)) return false;
+    if (!material_condition()) return false;
+    const int ply = board->ply;
+    if (ply < MAX_PLY && (move == si->killers[0][ply] || move == si->killers[1][ply])) return false;
+    if (move_flags(move) & MOVE_CAPTURE) return score < 0;
+    return true;
+}
+
+int search(int alpha, int beta, int depth, int allow_null) {
+    if (checkup()) return 0;
+    const int ply = board->ply;
+    if (alpha > MATE_SCORE - 1 - ply) return alpha;
+    if (ply > 0 && (board->fifty > 99 || is_repetition())) return 0;
+
+    const int entry_alpha = alpha, entry_beta = beta;
+    uint32_t hash_move = 0;
+    if (const tt_entry_t *e = tt_probe()) {
+        const int bound = e->flags & 15;
+        if (bound == TT_UPPER && e->score < beta && e->depth >= depth - ONE_PLY) allow_null = 0;
+        hash_move = e->move;
+        if (e->depth >= depth) {
+            if (bound == TT_LOWER) {
+                if (e->score >= beta) return e->score;
+                if (e->score > alpha) alpha = e->score;
+            } else if (bound == TT_UPPER) {
+                if (e->score <= alpha) return alpha;
+                if (e->score < beta) beta = e->score;
+            } else if (bound == TT_EXACT) {
+                return e->score;
+            }
+        }
+    }
+
+    // Less than a ply left, extensions gone too far, or no undo history left
+    // to make a move with: a leaf.
+    if (depth < ONE_PLY || depth > 254 || board->hist_count >= HIST_SIZE) {
+        if (checkup()) return 0;
+        return qsearch(alpha, beta);
+    }
+
+    ++si->nodes;
+    const bool check = in_check();
+    move_t list[MAX_MOVES];
+    int count;
+    int check_extension = 0;
+    bool mate_threat = false;
+
+    if (check) {
+        count = move_gen_evasions(list);
+        check_extension = count == 1 ? 2 * ONE_PLY : ONE_PLY;
+    } else {
+        if (allow_null && depth > 2 * ONE_PLY && material_condition()) {
+            const board_t &b = board_;
+            const int reduction =
+                depth > 6 * ONE_PLY && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > 2000 ? 3 * ONE_PLY : 2 * ONE_PLY;
+            const null_move_state_t saved = make_null_move();
+            const int v = -search(-beta, 1 - beta, depth - reduction - ONE_PLY, 0);
+            undo_null_move(saved);
+            if (si->stop) return 0;
+            if (v >= beta) return v;
+            if (v < -MATE_BOUND - 1) mate_threat = true;
+        }
+        count = move_gen(list);
+    }
+
+    // Internal iterative deepening finds a move to try first at open-window
+    // nodes that have none.
+    if (hash_move == 0 && entry_beta - entry_alpha > 1 && depth > 11) {
+        const int v = search(alpha, beta, depth - 2 * ONE_PLY, 1);
+        if (v <= alpha) search(-INF_SCORE, beta, depth - 2 * ONE_PLY, 1);
+        if (si->stop) return 0;
+        hash_move = tt_move();
+    }
+
+    // Futility: far behind on material near the leaves, quiet moves cannot
+    // catch up. Three plies from the leaves the node may be razored to two.
+    bool futility = false;
+    int futility_base = 0;
+    if (!check && entry_beta - entry_alpha <= 1 && !mate_threat) {
+        const board_t &b = board_;
+        const int side = b.side, xside = b.xside;
+        const int material = (b.piece_mat[side] - b.piece_mat[xside]) + (b.pawn_mat[side] - b.pawn_mat[xside]);
+        if (depth == 3 * ONE_PLY && material + 949 < alpha && b.piece_count[xside] > 3) depth = 2 * ONE_PLY;
+        if (depth == 2 * ONE_PLY && material + 699 < alpha) {
+            futility = true;
+            futility_base = material + 700;
+        } else if (depth == ONE_PLY && material + 420 < alpha) {
+            futility = true;
+            futility_base = material + 421;
+        }
+    }
+
+    ordering(list, count, hash_move);
+    int tried = 0, searched = 0;
+    uint32_t best = hash_move;
+    int bound = TT_UPPER;
+
+    for (int i = 0; i < count; ++i) {
+        const move_t &m = pick_move(list, i, count);
+        const uint32_t word = move_word(m);
+        const bool may_reduce = tried > 4 && depth > 2 * ONE_PLY && !check && !mate_threat && ok_to_reduce(word, m.score);
+        if (!move_make(word)) continue;
+
+        const move_traits_t t = made_move_traits(word);
+        if (futility && t.reducible && t.extension == 0) {
+            const int promotion = move_promotion(word);
+            int gain = promotion ? pval[promotion] - 100 : 0;
+            if (m.flags & MOVE_CAPTURE) gain += pval[hs[board->hist_count - 1].captured];
+            if (futility_base + gain <= alpha) {
+                move_undo();
+                ++tried;
+                continue;
+            }
+        }
+
+        const int child_depth = depth - ONE_PLY + check_extension + t.extension;
+        int v;
+        if (may_reduce && t.reducible && t.extension == 0) {
+            const int reduced = (m.flags & MOVE_CAPTURE) || depth <= 3 * ONE_PLY ? depth - 2 * ONE_PLY : depth - 3 * ONE_PLY;
+            v = -search(-alpha - 1, -alpha, reduced, 1);
+            if (v > alpha) {
+                v = -search(-alpha - 1, -alpha, depth - ONE_PLY, 1);
+                if (v > alpha && v < beta) v = -search(-beta, -alpha, depth - ONE_PLY, 1);
+            }
+        } else if (tried == 0) {
+            v = -search(-beta, -alpha, child_depth, 1);
+        } else {
+            v = -search(-alpha - 1, -alpha, child_depth, 1);
+            if (v > alpha && v < beta) v = -search(-beta, -alpha, child_depth, 1);
+        }
+        move_undo();
+        if (si->stop) return 0;
+        ++tried;
+        ++searched;
+
+        if (v > alpha) {
+            best = word;
+            if (v >= beta) {
+                store_killer(word);
+                tt_save(depth, v, TT_LOWER, word);
+                return v;
+            }
+            alpha = v;
+            bound = TT_EXACT;
+            si->history[m.from][m.to] += depth / ONE_PLY;
+        }
+    }
+
+    if (tried > 0 && searched == 0) {
+        if (checkup()) return 0;
+        return qsearch(alpha, beta);
+    }
+    if (tried > 0) {
+        tt_save(depth, alpha, bound, best);
+        return alpha;
+    }
+    return check ? ply - MATE_SCORE : 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The principal-variation alpha-beta search below the root.
+#include <cstdint>
+
+constexpr int ONE_PLY = 4;          // depths count quarter plies
+constexpr int INF_SCORE = 30000;
+constexpr int MATE_SCORE = 10000;   // a side mated at ply p scores p - MATE_SCORE
+constexpr int MATE_BOUND = 9743;    // scores beyond this are mates
+
+// Searches the current position to depth quarter plies within (alpha, beta).
+int search(int alpha, int beta, int depth, int allow_null);
+
+// Whether a late move may be searched with reduced depth; called for the
+// position before the move, with the move's ordering score.
+bool ok_to_reduce(uint32_t move, int score);
+
+// Extension and reducibility of a move that has just been made, shared by
+// the root and the main search.
+struct move_traits_t {
+    int extension;     // quarter plies: a queen promotion or a pawn reaching its seventh rank
+    bool gives_check;
+    bool reducible;    // a quiet enough move: no check, no passed pawn reaching its sixth rank
+};
+move_traits_t made_move_traits(uint32_t move);

@@ -1,0 +1,239 @@
+// The search: mates found at their true distance, draws by repetition and
+// the fifty-move rule, the position left as it was found, and the limits of
+// the undo history and the killer table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/options.h"
+#include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "position/attack.h"
+#include "position/board.h"
+#include "search/bench.h"
+#include "search/qsearch.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/searchinfo.h"
+#include "search/think.h"
+#include "search/tt.h"
+
+namespace {
+
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (tt == nullptr) tt_init(16);
+        tt_clear();
+        std::memset(&si_, 0, sizeof(si_));
+        saved_ = opt_;
+        opt->mode = 1;  // no console bookkeeping between iterations
+        opt->infinite = 1;
+        opt->max_nodes = 0;
+        opt->mate_limit = 0;
+        root_set_silent(true);
+    }
+    void TearDown() override {
+        root_set_silent(false);
+        opt_ = saved_;
+    }
+
+    options_t saved_;
+};
+
+constexpr uint32_t mv(int from, int to) { return uint32_t(from) | uint32_t(to) << 8; }
+
+std::vector<uint32_t> legal_moves() {
+    move_t list[MAX_MOVES];
+    const int n = move_gen(list);
+    std::vector<uint32_t> legal;
+    for (int i = 0; i < n; ++i)
+        if (move_make(move_word(list[i]))) {
+            move_undo();
+            legal.push_back(move_word(list[i]));
+        }
+    return legal;
+}
+
+// Exhaustive proof search: can the side to move force mate within n moves?
+bool forces_mate(int n);
+
+bool every_reply_loses(int n) {
+    const std::vector<uint32_t> replies = legal_moves();
+    if (replies.empty()) return in_check();
+    if (n == 1) return false;
+    for (uint32_t r : replies) {
+        move_make(r);
+        const bool lost = forces_mate(n - 1);
+        move_undo();
+        if (!lost) return false;
+    }
+    return true;
+}
+
+bool forces_mate(int n) {
+    for (uint32_t m : legal_moves()) {
+        move_make(m);
+        const bool mates = every_reply_loses(n);
+        move_undo();
+        if (mates) return true;
+    }
+    return false;
+}
+
+int shortest_mate(int most) {
+    for (int n = 1; n <= most; ++n)
+        if (forces_mate(n)) return n;
+    return 0;
+}
+
+std::string fen_now() {
+    char fen[256];
+    board_to_fen(fen);
+    return fen;
+}
+
+std::vector<std::vector<int>> all_lists() {
+    std::vector<std::vector<int>> lists;
+    for (int code = 1; code < 15; ++code) {
+        std::vector<int> squares;
+        for (int sq : pieces_of(code)) squares.push_back(sq);
+        std::sort(squares.begin(), squares.end());
+        lists.push_back(squares);
+    }
+    return lists;
+}
+
+TEST_F(SearchTest, FindsMatesAtTheirTrueDistance) {
+    struct Case {
+        const char *fen;
+        int moves;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 1},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2},
+        {"2k5/8/2K5/8/8/8/8/7R b - - 0 1", 0},
+        {"8/8/8/8/8/2k5/8/K6q b - - 0 1", 0},
+        {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", 2},
+        {"3k4/8/3K4/8/8/8/8/R7 w - - 0 1", 1},
+        {"4k3/8/3K4/8/8/8/8/R7 w - - 0 1", 2},
+        {"5k2/8/4K3/8/8/8/8/R7 w - - 0 1", 2},
+        {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 0},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
+        const int proven = shortest_mate(3);
+        if (c.moves != 0) ASSERT_EQ(proven, c.moves) << "fixture " << c.fen;
+        if (proven == 0) continue;
+        tt_clear();
+        std::memset(&si_, 0, sizeof(si_));
+        think_iterations(2 * proven + 2);
+        // The root's best move leads into the mate found by the proof search.
+        const uint32_t best = move_word(si->best_move);
+        ASSERT_TRUE(make_if_legal(best)) << c.fen;
+        EXPECT_TRUE(every_reply_loses(proven)) << c.fen;
+        move_undo();
+        // And the score says how far away it is.
+        tt_clear();
+        std::memset(&si_, 0, sizeof(si_));
+        int v = 0;
+        for (int i = 1; i <= 2 * proven + 2; ++i) v = root_search(-INF_SCORE, INF_SCORE, ONE_PLY * i);
+        EXPECT_EQ(v, MATE_SCORE + 1 - 2 * proven) << c.fen;
+    }
+}
+
+TEST_F(SearchTest, RepetitionBelowTheRootIsADraw) {
+    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1"));
+    // Kings out and back: the position repeats.
+    for (uint32_t m : {mv(E1, D2), mv(E8, D8), mv(D2, E1), mv(D8, E8)}) ASSERT_TRUE(make_if_legal(m));
+    const uint64_t key = board->hash_key;
+    board->ply = 1;  // as if below the root
+    EXPECT_EQ(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
+    EXPECT_EQ(board->hash_key, key);
+    // Without the repetition white, three queens up, is winning.
+    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1"));
+    board->ply = 1;
+    EXPECT_GT(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 2000);
+}
+
+TEST_F(SearchTest, FiftyMoveRuleBelowTheRoot) {
+    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80"));
+    board->ply = 1;
+    EXPECT_EQ(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
+    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 99 80"));
+    board->ply = 1;
+    EXPECT_NE(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
+}
+
+TEST_F(SearchTest, LeavesThePositionAsItFoundIt) {
+    for (int i = 0; i < bench_position_count; i += 3) {
+        ASSERT_TRUE(board_from_fen(bench_positions[i]));
+        const std::string fen = fen_now();
+        const uint64_t key = board->hash_key, pawn_key = board->pawn_key;
+        const auto lists = all_lists();
+        tt_clear();
+        think_iterations(5);
+        EXPECT_EQ(fen_now(), fen);
+        EXPECT_EQ(board->hash_key, key);
+        EXPECT_EQ(board->pawn_key, pawn_key);
+        EXPECT_EQ(all_lists(), lists);
+        EXPECT_EQ(board->hist_count, 0);
+        EXPECT_TRUE(board_is_consistent());
+        // The move chosen is legal here.
+        const auto legal = legal_moves();
+        EXPECT_NE(std::find(legal.begin(), legal.end(), move_word(si->best_move)), legal.end()) << fen;
+    }
+}
+
+TEST_F(SearchTest, FullUndoHistoryIsSearchedAsLeaves) {
+    // Shuffle the kings until the history is almost full, then search.
+    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"));
+    const uint32_t shuffle[4] = {mv(E1, D2), mv(E8, D8), mv(D2, E1), mv(D8, E8)};
+    for (int i = 0; board->hist_count < HIST_SIZE - 3; ++i) ASSERT_TRUE(make_if_legal(shuffle[i % 4])) << i;
+    board->fifty = 0;  // keep the fifty-move rule out of it
+    const std::string fen = fen_now();
+    const int count = board->hist_count;
+    think_iterations(6);
+    EXPECT_EQ(board->hist_count, count);
+    EXPECT_EQ(fen_now(), fen);
+    const auto legal = legal_moves();
+    EXPECT_NE(std::find(legal.begin(), legal.end(), move_word(si->best_move)), legal.end());
+}
+
+TEST_F(SearchTest, DeepPliesLeaveTheKillerTableAlone) {
+    // A search whose root sits far from ply 0 must not index killers past
+    // their 256 plies.
+    ASSERT_TRUE(board_from_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
+    board->ply = MAX_PLY + 10;
+    const int v = search(-INF_SCORE, INF_SCORE, 5 * ONE_PLY, 1);
+    EXPECT_GT(v, -500);
+    EXPECT_LT(v, 500);
+    EXPECT_EQ(board->ply, MAX_PLY + 10);
+}
+
+TEST_F(SearchTest, BenchPositionsAreReadable) {
+    for (int i = 0; i < bench_position_count; ++i) EXPECT_TRUE(board_from_fen(bench_positions[i])) << bench_positions[i];
+    EXPECT_GE(bench_position_count, 40);
+}
+
+TEST_F(SearchTest, BenchIsReproducible) {
+    const bench_result_t a = bench_run(4);
+    const bench_result_t b = bench_run(4);
+    EXPECT_GT(a.nodes, 0u);
+    EXPECT_EQ(a.nodes, b.nodes);
+}
+
+TEST_F(SearchTest, QuiescenceStandsPatAtOrAboveBeta) {
+    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1"));
+    const uint64_t nodes = si->nodes;
+    const int v = qsearch(-100, 100);
+    EXPECT_GE(v, 100);
+    EXPECT_EQ(si->nodes, nodes + 1);  // no capture was searched
+}
+
+}  // namespace
