@@ -7,6 +7,8 @@
 
 #include "frontend/input.h"
 #include "frontend/options.h"
+#include "moves/makemove.h"
+#include "moves/perft.h"
 #include "position/board.h"
 #include "search/tt.h"
 #include "support/text.h"
@@ -70,8 +72,28 @@ bool parse_input(const char *line) {
         return true;
     }
     if (is("quit")) quit();
+    if (is("undo")) {
+        move_undo();
+        return true;
+    }
     if (is("new")) {
         board_from_fen(START_FEN);
+        return true;
+    }
+    if (starts_with(line, "epdtest")) {
+        epdtest_command(line);
+        return true;
+    }
+    if (has("perft")) {
+        perft_command(line);
+        return true;
+    }
+    if (has("divide")) {
+        divide_command(line);
+        return true;
+    }
+    if (has("pawndiv")) {
+        pawndiv_command(line);
         return true;
     }
     if (is("getfen")) {
