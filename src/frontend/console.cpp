@@ -9,6 +9,8 @@
 #include "frontend/poll.h"
 #include "frontend/uci.h"
 #include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/perft.h"
 #include "position/board.h"
 #include "search/bench.h"
 #include "search/think.h"
@@ -96,12 +98,32 @@ bool parse_input(const char *line) {
         engine_move();
         return true;
     }
+    if (is("undo")) {
+        move_undo();
+        return true;
+    }
     if (is("new")) {
         board_from_fen(START_FEN);
         return true;
     }
     if (starts_with(line, "bench")) {
         bench_command(text_at(line, 5));
+        return true;
+    }
+    if (starts_with(line, "epdtest")) {
+        epdtest_command(line);
+        return true;
+    }
+    if (has("perft")) {
+        perft_command(line);
+        return true;
+    }
+    if (has("divide")) {
+        divide_command(line);
+        return true;
+    }
+    if (has("pawndiv")) {
+        pawndiv_command(line);
         return true;
     }
     if (is("getfen")) {

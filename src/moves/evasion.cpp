@@ -1,0 +1,187 @@
+#include "moves/evasion.h"
+
+#include <cassert>
+
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "position/attack.h"
+#include "position/board.h"
+#include "position/geometry.h"
+
+namespace {
+
+// Row c: offsets from a square to the two cells from which a pawn of colour
+// 1 - c attacks it (from the king's side: enemy pawns; from the other side:
+// own pawns that attack the square).
+constexpr int32_t pawn_delta[2][3] = {{15, 17, 0}, {-15, -17, 0}};
+// Single and double push of a pawn of colour c.
+constexpr int32_t pawn_push[2][3] = {{16, 32, 0}, {-16, -32, 0}};
+// Rank a double push starts from.
+constexpr int32_t pawn_dpush_rank[2] = {1, 6};
+// Rank of a pawn whose capture promotes.
+constexpr int32_t pawn_prom_rank[2] = {6, 1};
+// Rank of a push target that promotes.
+constexpr int32_t pawn_prom_rank_[2] = {7, 0};
+// Non-zero for the line pieces, by piece code: bishop 1, rook 2, queen 3.
+constexpr int32_t slider[15] = {0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0};
+
+inline void add(move_t *list, int &count, int from, int to, uint8_t flags) {
+    list[count++] = move_t{static_cast<uint8_t>(from), static_cast<uint8_t>(to), flags, 0, 0};
+}
+
+// A line piece on from reaches target when nothing stands between; the
+// attack table names only squares on a line with the target.
+inline bool line_reaches(int from, int target, int step) {
+    int c = from + step;
+    while (c != target && square[c] == EMPTY) c += step;
+    return c == target;
+}
+
+// The squares strictly between a line checker and the king: on the ray from
+// the checker toward the king, nearer to the checker than the king is.
+struct check_line_t {
+    int checker;
+    int dir;
+    int span;
+    bool between(int t) const {
+        return direction[checker][t] == dir && distance_table[checker][t] < span;
+    }
+};
+
+// Captures of the checker and interpositions by the own pieces of one code.
+// Capture first, then the blocking squares ray by ray, nearest first.
+template <int Them>
+inline void piece_answers(move_t *list, int &count, int code, int mask, int king, const check_line_t &line,
+                          bool interpose) {
+    const int c = line.checker;
+    const auto &row = attack_vector[c];
+    const int32_t *steps = dir_vect[code];
+    for (int q : pieces_of(code)) {
+        const attack_entry_t e = row[q];
+        if ((e.mask & mask) && line_reaches(q, c, e.step) && is_legal(q, c, king, Them))
+            add(list, count, q, c, MOVE_CAPTURE);
+        if (!interpose) continue;
+        for (int i = 0; steps[i] != 0; ++i)
+            for (int t = q + steps[i]; square[t] == EMPTY; t += steps[i])
+                if (line.between(t) && is_legal(q, t, king, Them)) add(list, count, q, t, 0);
+    }
+}
+
+template <int Us>
+int evasions(move_t *list) {
+    constexpr int Them = 1 - Us;
+    constexpr int own = Us * 8, enemy = Them * 8;
+    const int k = king_square(Us);
+    int count = 0;
+
+    // The checkers, remembering the last one found.
+    int checkers = 0, c = 0;
+    const auto &row = attack_vector[k];
+    for (int q : pieces_of(enemy + QUEEN))
+        if ((row[q].mask & (ATK_LINE | ATK_DIAG)) && line_reaches(q, k, row[q].step)) ++checkers, c = q;
+    for (int q : pieces_of(enemy + ROOK))
+        if ((row[q].mask & ATK_LINE) && line_reaches(q, k, row[q].step)) ++checkers, c = q;
+    for (int q : pieces_of(enemy + BISHOP))
+        if ((row[q].mask & ATK_DIAG) && line_reaches(q, k, row[q].step)) ++checkers, c = q;
+    for (int q : pieces_of(enemy + KNIGHT))
+        if ((row[q].mask & ATK_KNIGHT) && q + row[q].step == k) ++checkers, c = q;
+    for (int i = 0; i < 2; ++i)
+        if (square[k + pawn_delta[Us][i]] == enemy + PAWN) ++checkers, c = k + pawn_delta[Us][i];
+
+    // Against a double check only the king can move.
+    if (checkers == 1) {
+        // Only a line piece's check can be blocked.
+        const bool line = slider[square[c]] != 0;
+        const check_line_t between{c, direction[c][k], distance_table[c][k]};
+
+        piece_answers<Them>(list, count, own + QUEEN, ATK_LINE | ATK_DIAG, k, between, line);
+        piece_answers<Them>(list, count, own + ROOK, ATK_LINE, k, between, line);
+        piece_answers<Them>(list, count, own + BISHOP, ATK_DIAG, k, between, line);
+
+        const auto &crow = attack_vector[c];
+        for (int q : pieces_of(own + KNIGHT)) {
+            if ((crow[q].mask & ATK_KNIGHT) && q + crow[q].step == c && is_legal(q, c, k, Them))
+                add(list, count, q, c, MOVE_CAPTURE);
+            if (!line) continue;
+            for (const int32_t *d = dir_vect[own + KNIGHT]; *d != 0; ++d) {
+                const int t = q + *d;
+                // A blocking square is empty, which also keeps t on the board.
+                if (square[t] == EMPTY && between.between(t) && is_legal(q, t, k, Them)) add(list, count, q, t, 0);
+            }
+        }
+
+        for (int i = 0; i < 2; ++i) {
+            const int f = c + pawn_delta[Them][i];
+            if (square[f] != own + PAWN || !is_legal(f, c, k, Them)) continue;
+            if (rank_of(f) == pawn_prom_rank[Us]) move_promote(list, &count, f, c);
+            else add(list, count, f, c, MOVE_CAPTURE);
+        }
+
+        // En-passant captures go in untested: the temporary move cannot
+        // remove the pawn behind the target, so move_make decides.
+        if (const int ep = board->ep)
+            for (int i = 0; i < 2; ++i) {
+                const int f = ep + pawn_delta[Them][i];
+                if (square[f] == own + PAWN) add(list, count, f, ep, MOVE_EP | MOVE_CAPTURE);
+            }
+
+        if (line)
+            for (int b : pieces_of(own + PAWN)) {
+                const int t = b + pawn_push[Us][0];
+                if (square[t] != EMPTY) continue;
+                if (between.between(t) && is_legal(b, t, k, Them)) {
+                    if (rank_of(t) == pawn_prom_rank_[Us]) move_promote(list, &count, b, t);
+                    else move_push(list, &count, b, t, 0);
+                }
+                const int t2 = b + pawn_push[Us][1];
+                if (rank_of(b) == pawn_dpush_rank[Us] && square[t2] == EMPTY && between.between(t2) &&
+                    is_legal(b, t2, k, Them))
+                    move_push(list, &count, b, t2, 0);
+            }
+    }
+
+    for (const int32_t *d = dir_vect[own + KING]; *d != 0; ++d) {
+        const int t = k + *d;
+        const int content = square[t];
+        if (content == EMPTY) {
+            if (is_legal(k, t, t, Them)) add(list, count, k, t, 0);
+        } else if ((content >> 3) == Them) {
+            if (is_legal(k, t, t, Them)) add(list, count, k, t, MOVE_CAPTURE);
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+int move_gen_evasions(move_t *list) {
+    return board->side == WHITE ? evasions<WHITE>(list) : evasions<BLACK>(list);
+}
+
+bool is_legal(int from, int to, int test_sq, int attacker) {
+    assert(on_board(from) && on_board(to) && from != to);
+    const uint8_t mover = square[from];
+    const uint8_t taken = square[to];
+    if (taken != EMPTY) list_unlink(to);
+    list_move(from, to);
+    square[to] = mover;
+    square[from] = EMPTY;
+    const bool attacked = is_sq_attacked(test_sq, attacker);
+    list_move(to, from);
+    square[from] = mover;
+    square[to] = taken;
+    // The taken piece goes back at the front of its list.
+    if (taken != EMPTY) list_link(taken, to);
+    return !attacked;
+}
+
+bool make_if_legal(uint32_t move) {
+    move_t list[MAX_MOVES];
+    const int n = move_gen(list);
+    for (int i = 0; i < n; ++i) {
+        const move_t &m = list[i];
+        if (m.from == move_from(move) && m.to == move_to(move) && m.promotion == move_promotion(move))
+            return move_make(move_word(m));
+    }
+    return false;
+}

@@ -1,0 +1,298 @@
+#include "moves/perft.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/move.h"
+#include "moves/movegen.h"
+#include "position/attack.h"
+#include "position/board.h"
+#include "support/mem.h"
+#include "support/text.h"
+
+perft_entry_t *pht = nullptr;
+int32_t pawnhits = 0;
+int32_t pawncollisions = 0;
+
+namespace {
+
+// Start and end of divide, pawndiv and epdtest, in whole seconds.
+int32_t t1 = 0;
+int32_t t2 = 0;
+
+constexpr std::size_t PHT_BYTES = sizeof(perft_entry_t) * PERFT_TABLE_SIZE;
+constexpr const char RULE23[] = "-----------------------\n";
+constexpr const char RULE22[] = "----------------------\n";
+
+int32_t now_seconds() { return static_cast<int32_t>(std::time(nullptr)); }
+
+// The statistics only accumulate; they wrap instead of overflowing.
+inline void bump(int32_t &counter) { counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u); }
+
+inline perft_entry_t &entry_of(uint64_t key) { return pht[key % PERFT_TABLE_SIZE]; }
+
+// A count from the table: the key, the depth and a non-zero count must all
+// match. A matching key also tells whether the pawn key agrees.
+inline bool probe(int depth, uint64_t &count) {
+    const perft_entry_t &e = entry_of(board->hash_key);
+    if (e.hash_key != board->hash_key) return false;
+    bump(e.pawn_key == board->pawn_key ? pawnhits : pawncollisions);
+    if (e.depth != depth || e.nodes == 0) return false;
+    count = e.nodes;
+    return true;
+}
+
+inline void store(int depth, uint64_t count) {
+    entry_of(board->hash_key) = perft_entry_t{depth, count, board->hash_key, board->pawn_key};
+}
+
+// The pawn bitboards must hold exactly the squares of the pawn lists.
+void check_pawn_sets() {
+    for (int colour = 0; colour < 2; ++colour) {
+        uint64_t set = 0;
+        for (int sq : pieces_of(make_code(colour, PAWN))) set |= 1ULL << rsz[sq];
+        if (set != board->pawn_bb[colour]) std::printf("pawn_error\n");
+    }
+}
+
+// How many moves of a list move_make accepts, each taken back at once.
+int accepted(const move_t *list, int n) {
+    int legal = 0;
+    for (int i = 0; i < n; ++i)
+        if (move_make(move_word(list[i]))) {
+            ++legal;
+            move_undo();
+        }
+    return legal;
+}
+
+// The evasion list must hold exactly the legal moves of the full list. Both
+// are counted by what move_make accepts, because the evasion list may carry
+// an en-passant capture that does not answer the check. Returns the number
+// of legal evasions.
+[[gnu::noinline]] int evasions_checked(move_t *list, int *n) {
+    *n = move_gen_evasions(list);
+    const int legal = accepted(list, *n);
+    move_t all[MAX_MOVES];
+    if (accepted(all, move_gen(all)) != legal) {
+        char fen[256];
+        board_to_fen(fen);
+        std::printf("error: \n %s \n", fen);
+    }
+    return legal;
+}
+
+// The root list of divide and pawndiv, printed move by move with its counts.
+void divide_moves(const move_t *list, int n, int depth, uint64_t &total, int &moves) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t m = move_word(list[i]);
+        if (!move_make(m)) continue;
+        const uint64_t count = depth == 1 ? 1 : perft_count(depth - 1);
+        print_move(m);
+        std::printf("%llu\n", static_cast<unsigned long long>(count));
+        move_undo();
+        total += count;
+        ++moves;
+    }
+}
+
+void print_elapsed() {
+    t2 = now_seconds();
+    std::printf("time elapsed: \n-------------------\n%d s\n-------------------\n", t2 - t1);
+}
+
+// The depth argument at a fixed position: valid when a digit follows the
+// white space there.
+bool depth_at(const char *line, std::size_t position, int &depth) {
+    const char *s = skip_space(text_at(line, position));
+    if (!std::isdigit(static_cast<unsigned char>(*s))) return false;
+    depth = read_int(s);
+    return true;
+}
+
+bool table_or_complain() {
+    if (perft_table_alloc()) return true;
+    std::printf("not enough memory.\n");
+    return false;
+}
+
+void test_divide(int depth) {
+    if (!table_or_complain()) return;
+    t1 = now_seconds();
+    move_t list[MAX_MOVES];
+    int n = 0;
+    if (in_check()) evasions_checked(list, &n);
+    else n = move_gen(list);
+    uint64_t total = 0;
+    int moves = 0;
+    divide_moves(list, n, depth, total, moves);
+    std::printf("\nNodes: %llu", static_cast<unsigned long long>(total));
+    std::printf("\nMoves: %d", moves);
+    std::printf("\n\n");
+    print_elapsed();
+    perft_table_free();
+}
+
+// One line of a file, of any length, without its line feed; false at the
+// end of the file with nothing read.
+bool read_file_line(std::FILE *file, std::string &line) {
+    line.clear();
+    int c;
+    while ((c = std::getc(file)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    return c != EOF || !line.empty();
+}
+
+// The expected count of an entry: after the token that starts at its D and
+// the white space behind it, a decimal number; false when there is none.
+bool entry_count(const char *d, uint64_t &count) {
+    const char *s = d;
+    while (*s != '\0' && !std::isspace(static_cast<unsigned char>(*s))) ++s;
+    s = skip_space(s);
+    if (!std::isdigit(static_cast<unsigned char>(*s))) return false;
+    uint64_t value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*s)); ++s) {
+        const unsigned digit = static_cast<unsigned>(*s - '0');
+        value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
+    }
+    count = value;
+    return true;
+}
+
+// One EPD line: its FEN, then each D entry compared with the count of its
+// depth, the depth being the entry's place on the line. Returns the number
+// of mismatched depths.
+int epd_line(const std::string &line, int number, uint64_t &expected) {
+    const char *text = line.c_str();
+    const char *semicolon = std::strchr(text, ';');
+    const std::string fen = semicolon ? std::string(text, semicolon) : std::string(text);
+    if (!board_from_fen(fen.c_str())) {
+        std::printf("position %d - FEN error!\n\n", number);
+        return 0;
+    }
+    std::printf("\nposition %d\n%s%s\n%s", number, RULE22, fen.c_str(), RULE22);
+    int depth = 0, unmatched = 0;
+    if (semicolon)
+        for (const char *p = semicolon; *p != '\0' && *p != '\n'; ++p) {
+            if (*p != 'D') continue;
+            ++depth;
+            entry_count(p, expected);
+            std::printf("depth %d: ", depth);
+            if (perft_count(depth) == expected) {
+                std::printf("done\n");
+            } else {
+                std::printf("error\n");
+                ++unmatched;
+            }
+        }
+    std::printf("%sunmatched: %d \n\n", RULE22, unmatched);
+    return unmatched;
+}
+
+}  // namespace
+
+bool perft_table_alloc() {
+    perft_table_free();
+    void *block = aligned_malloc(PHT_BYTES, 64);
+    if (block == nullptr) return false;
+    aligned_wipe_out(block, PHT_BYTES, 64);
+    pht = static_cast<perft_entry_t *>(block);
+    return true;
+}
+
+void perft_table_free() { aligned_free(pht); }
+
+uint64_t perft(int depth) {
+    if (depth == 0) return 1;
+    uint64_t count = 0;
+    if (probe(depth, count)) return count;
+    check_pawn_sets();
+
+    move_t list[MAX_MOVES];
+    int n = 0, legal = -1;
+    if (in_check()) legal = evasions_checked(list, &n);
+    else n = move_gen(list);
+
+    if (depth == 1) {
+        // In check the cross-check has counted them already.
+        count = legal >= 0 ? static_cast<uint64_t>(legal) : static_cast<uint64_t>(accepted(list, n));
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if (!move_make(move_word(list[i]))) continue;
+            count += perft_count(depth - 1);
+            move_undo();
+        }
+    }
+    store(depth, count);
+    return count;
+}
+
+uint64_t perft_count(int depth) {
+    uint64_t count = 0;
+    if (depth >= 1 && probe(depth, count)) return count;
+    return perft(depth);
+}
+
+void perft_command(const char *line) {
+    int depth = 0;
+    if (!depth_at(line, 6, depth)) return;
+    if (!table_or_complain()) return;
+    std::printf("\n%s depth   nodes \n%s", RULE23, RULE23);
+    for (int i = 1; i <= depth; ++i)
+        std::printf("%6d   %llu\n", i, static_cast<unsigned long long>(perft_count(i)));
+    std::printf("%s", RULE23);
+    perft_table_free();
+}
+
+void divide_command(const char *line) {
+    int depth = 0;
+    if (depth_at(line, 7, depth) && depth >= 1) test_divide(depth);
+}
+
+void pawndiv_command(const char *line) {
+    int depth = 0;
+    if (!depth_at(line, 8, depth) || depth < 1) return;
+    pawnhits = 0;
+    pawncollisions = 0;
+    if (!table_or_complain()) return;
+    t1 = now_seconds();
+    move_t list[MAX_MOVES];
+    const int n = move_gen(list);
+    uint64_t total = 0;
+    int moves = 0;
+    divide_moves(list, n, depth, total, moves);
+    std::printf("\nNodes: %llu", static_cast<unsigned long long>(total));
+    std::printf("\nMoves: %d", moves);
+    std::printf("\nPawnHits: %d", pawnhits);
+    std::printf("\nPawnCollisions: %d", pawncollisions);
+    std::printf("\n\n");
+    print_elapsed();
+    perft_table_free();
+}
+
+void epdtest_command(const char *line) {
+    const char *name = skip_space(text_at(line, 8));
+    std::FILE *file = std::fopen(name, "r");
+    if (file == nullptr) {
+        std::printf("EPD error!");
+        return;
+    }
+    if (!table_or_complain()) {
+        std::fclose(file);
+        return;
+    }
+    t1 = now_seconds();
+    uint64_t expected = 0;
+    int total = 0, number = 0;
+    std::string text;
+    while (read_file_line(file, text)) total += epd_line(text, ++number, expected);
+    std::printf("%send_of_file.\n", RULE22);
+    std::printf("total mismatched depths: %d\n", total);
+    print_elapsed();
+    std::fclose(file);
+    perft_table_free();
+}

@@ -1,0 +1,96 @@
+#include "search/ordering.h"
+
+#include <cassert>
+
+#include "position/board.h"
+#include "search/searchinfo.h"
+#include "search/see.h"
+
+namespace {
+
+constexpr int HASH_MOVE_SCORE = 1000000;
+constexpr int PROMOTION_SCORE = 500000;
+constexpr int WINNING_CAPTURE = 40000;
+constexpr int EQUAL_CAPTURE = 30000;
+constexpr int EN_PASSANT_SCORE = 29900;
+constexpr int FIRST_KILLER_SCORE = 20000;
+constexpr int SECOND_KILLER_SCORE = 10000;
+constexpr int CASTLE_SCORE = 5000;
+constexpr int PICK_FLOOR = -30000;
+
+// Promotions, then captures: winning ones above equal ones above every quiet
+// move; losing ones score their (negative) exchange value.
+int capture_or_promotion_score(const move_t &m, uint32_t word) {
+    // The target square is read only for captures: an empty square's
+    // content (0x20) is no piece code.
+    if (m.flags & MOVE_PROMOTION)
+        return PROMOTION_SCORE + pval[m.promotion] + ((m.flags & MOVE_CAPTURE) ? pval[square[m.to]] : 0);
+    assert(m.flags & MOVE_CAPTURE);
+    if (m.flags & MOVE_EP) return EN_PASSANT_SCORE;
+    const int a = pval[square[m.from]];
+    const int v = pval[square[m.to]];
+    const int diff = v - a;
+    // Knight for bishop counts as an even trade (321 against 325).
+    if (diff == 4 || diff == -4) return EQUAL_CAPTURE - a;
+    if (a < v) return WINNING_CAPTURE + v - a;
+    if (a == v) return EQUAL_CAPTURE - v;
+    const int s = see(word, m.score);
+    if (s > 0) return WINNING_CAPTURE + s;
+    if (s == 0) return EQUAL_CAPTURE - a;
+    return s;
+}
+
+inline bool is_capture_or_promotion(const move_t &m) {
+    return (m.flags & (MOVE_CAPTURE | MOVE_PROMOTION)) != 0;
+}
+
+}  // namespace
+
+void ordering(move_t *moves, int count, uint32_t hash_move) {
+    const int ply = board->ply;
+    // The killer table covers MAX_PLY plies; deeper nodes go without killers
+    // (no move word is 0, so an empty slot matches nothing).
+    const bool has_killers = ply >= 0 && ply < MAX_PLY;
+    const uint32_t killer0 = has_killers ? si->killers[0][ply] : 0;
+    const uint32_t killer1 = has_killers ? si->killers[1][ply] : 0;
+    for (int i = 0; i < count; ++i) {
+        move_t &m = moves[i];
+        const uint32_t word = move_word(m);
+        if (word == hash_move)
+            m.score = HASH_MOVE_SCORE;
+        else if (is_capture_or_promotion(m))
+            m.score = capture_or_promotion_score(m, word);
+        else if (word == killer0)
+            m.score = FIRST_KILLER_SCORE;
+        else if (word == killer1)
+            m.score = SECOND_KILLER_SCORE;
+        else if (m.flags & MOVE_CASTLE)
+            m.score = CASTLE_SCORE - (m.flags - MOVE_CASTLE);
+        else
+            m.score += si->history[m.from][m.to];
+    }
+}
+
+void ordering_captures(move_t *moves, int count) {
+    for (int i = 0; i < count; ++i) {
+        move_t &m = moves[i];
+        if (is_capture_or_promotion(m)) m.score = capture_or_promotion_score(m, move_word(m));
+    }
+}
+
+const move_t &pick_move(move_t *moves, int i, int count) {
+    assert(i < count);
+    int best = i;
+    int best_score = PICK_FLOOR;
+    for (int j = i; j < count; ++j)
+        if (moves[j].score > best_score) {
+            best_score = moves[j].score;
+            best = j;
+        }
+    if (best != i) {
+        const move_t chosen = moves[best];
+        moves[best] = moves[i];
+        moves[i] = chosen;
+    }
+    return moves[i];
+}

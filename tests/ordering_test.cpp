@@ -1,0 +1,184 @@
+// Move ordering scores and the pick-best selection step.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "moves/move.h"
+#include "position/board.h"
+#include "search/ordering.h"
+#include "search/searchinfo.h"
+
+namespace {
+
+constexpr uint8_t CAP = MOVE_CAPTURE;
+constexpr uint8_t PROMO = MOVE_PROMOTION;
+constexpr uint8_t EP = MOVE_CAPTURE | MOVE_EP;
+
+struct OrderingCase {
+    const char *name;
+    const char *fen;
+    move_t move;
+    bool is_hash_move;
+    int expected;
+};
+
+const OrderingCase ordering_cases[] = {
+    {"hash move that captures", "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", {E4, D5, CAP, 0, 0}, true, 1000000},
+    {"pawn takes queen", "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", {E4, D5, CAP, 0, 0}, false, 40850},
+    {"hash move that promotes", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", {B7, A8, CAP | PROMO, W_QUEEN, 0}, true,
+     1000000},
+    {"queen promotion taking a rook", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", {B7, A8, CAP | PROMO, W_QUEEN, 0}, false,
+     501450},
+    {"black queen promotion taking a rook", "4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1", {B2, A1, CAP | PROMO, B_QUEEN, 0},
+     false, 501450},
+    {"knight promotion", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", {B7, B8, PROMO, W_KNIGHT, 0}, false, 500321},
+    {"queen takes pawn defended by pawn", "4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", {D1, D5, CAP, 0, 0}, false, -850},
+    {"queen takes undefended rook", "4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1", {D1, D5, CAP, 0, 0}, false, 40500},
+    {"rook takes pawn, exchange ends even", "3r2k1/8/8/3p3q/4P3/8/8/3R2K1 w - - 0 1", {D1, D5, CAP, 0, 0}, false,
+     29500},
+    {"pinned bishop takes pawn", "4k3/8/8/8/4r3/3p4/4B3/4K3 w - - 0 1", {E2, D3, CAP, 0, 0}, false, -30000},
+    {"knight takes bishop", "4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", {E3, D5, CAP, 0, 0}, false, 29679},
+    {"bishop takes knight", "4k3/8/8/3n4/8/8/6B1/4K3 w - - 0 1", {G2, D5, CAP, 0, 0}, false, 29675},
+    {"rook takes rook", "3rk3/8/8/8/8/8/8/3RK3 w - - 0 1", {D1, D8, CAP, 0, 0}, false, 29500},
+    {"pawn takes pawn", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", {E4, D5, CAP, 0, 0}, false, 29900},
+    // The king's ordering value is 0: every king capture looks winning.
+    {"king takes defended bishop", "4k3/8/8/8/2n5/8/3b4/4K3 w - - 0 1", {E1, D2, CAP, 0, 0}, false, 40325},
+    {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", {E5, D6, EP, 0, 0}, false, 29900},
+    {"white short castling", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {E1, G1, MOVE_CASTLE | CASTLE_WK, 0, 0},
+     false, 4999},
+    {"white long castling", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {E1, C1, MOVE_CASTLE | CASTLE_WQ, 0, 0},
+     false, 4998},
+    {"black short castling", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {E8, G8, MOVE_CASTLE | CASTLE_BK, 0, 0},
+     false, 4996},
+    {"black long castling", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {E8, C8, MOVE_CASTLE | CASTLE_BQ, 0, 0},
+     false, 4992},
+    {"hash move that castles", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {E1, G1, MOVE_CASTLE | CASTLE_WK, 0, 0},
+     true, 1000000},
+    {"quiet move without history", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {E1, D2, 0, 0, 0}, false, 0},
+};
+
+void clear_search_state() { std::memset(&si_, 0, sizeof si_); }
+
+TEST(Ordering, Scores) {
+    clear_search_state();
+    for (const OrderingCase &c : ordering_cases) {
+        ASSERT_TRUE(board_from_fen(c.fen)) << c.name;
+        move_t m = c.move;
+        ordering(&m, 1, c.is_hash_move ? move_word(m) : 0);
+        EXPECT_EQ(m.score, c.expected) << c.name;
+    }
+}
+
+TEST(Ordering, CaptureScoringMatchesFullOrdering) {
+    // The quiescence search scores its captures and promotions exactly as
+    // the full ordering does without a hash move.
+    clear_search_state();
+    for (const OrderingCase &c : ordering_cases) {
+        if (c.is_hash_move || !(c.move.flags & (MOVE_CAPTURE | MOVE_PROMOTION))) continue;
+        ASSERT_TRUE(board_from_fen(c.fen)) << c.name;
+        move_t m = c.move;
+        ordering_captures(&m, 1);
+        EXPECT_EQ(m.score, c.expected) << c.name;
+    }
+}
+
+TEST(Ordering, KillersAndHistory) {
+    ASSERT_TRUE(board_from_fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    const move_t first_killer{H1, H4, 0, 0, 0};
+    const move_t second_killer{A1, A4, 0, 0, 0};
+    const move_t castle{E1, G1, MOVE_CASTLE | CASTLE_WK, 0, 0};
+    const move_t quiet{E1, F1, 0, 0, 0};
+    const move_t capture{A1, A8, CAP, 0, 0};
+
+    struct Case {
+        const char *name;
+        int ply;
+        move_t move;
+        uint32_t hash_move;
+        int expected;
+    };
+    const Case cases[] = {
+        {"first killer", 0, first_killer, 0, 20000},
+        {"second killer", 0, second_killer, 0, 10000},
+        {"killer that is the hash move", 0, first_killer, move_word(first_killer), 1000000},
+        {"castling ignores its history", 0, castle, 0, 4999},
+        {"quiet move scores its history", 0, quiet, 0, 777},
+        {"a capture in a killer slot scores as a capture", 3, capture, 0, 29500},
+        {"killers belong to their ply", 3, first_killer, 0, 500},
+        {"killer at the deepest ply of the table", MAX_PLY - 1, quiet, 0, 10000},
+        {"no killers beyond the table", MAX_PLY, quiet, 0, 777},
+        {"no killers far beyond the table", MAX_PLY + 40, first_killer, 0, 500},
+    };
+
+    clear_search_state();
+    si->killers[0][0] = move_word(first_killer);
+    si->killers[1][0] = move_word(second_killer);
+    si->killers[1][MAX_PLY - 1] = move_word(quiet);
+    for (uint32_t &k : si->killers[0])
+        if (k == 0) k = move_word(capture);  // a capture in a killer slot of every other ply
+    si->history[H1][H4] = 500;
+    si->history[A1][A4] = 500;
+    si->history[E1][G1] = 300;
+    si->history[E1][F1] = 777;
+
+    for (const Case &c : cases) {
+        board->ply = c.ply;
+        move_t m = c.move;
+        ordering(&m, 1, c.hash_move);
+        EXPECT_EQ(m.score, c.expected) << c.name;
+    }
+    board->ply = 0;
+}
+
+TEST(Ordering, ScoresAWholeList) {
+    // One pass over a list scores each move by its own rule and leaves the
+    // order of the list alone.
+    clear_search_state();
+    ASSERT_TRUE(board_from_fen("3rk3/8/4p3/3p4/4P3/8/8/R2QK2R w K - 0 1"));
+    move_t moves[] = {
+        {D1, D5, CAP, 0, 0},  // queen takes defended pawn
+        {E4, D5, CAP, 0, 0},  // pawn takes pawn
+        {E1, G1, MOVE_CASTLE | CASTLE_WK, 0, 0},
+        {A1, A5, 0, 0, 0},
+        {H1, H5, 0, 0, 0},
+    };
+    si->history[A1][A5] = 40;
+    si->killers[1][0] = move_word(moves[4]);
+    ordering(moves, 5, 0);
+    const int expected[] = {-850, 29900, 4999, 40, 10000};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(moves[i].score, expected[i]) << "move " << i;
+}
+
+// The order in which pick_move hands out a list whose moves carry the given
+// scores, as the moves' original positions.
+std::vector<int> pick_order(const std::vector<int> &scores) {
+    std::vector<move_t> moves;
+    for (size_t i = 0; i < scores.size(); ++i)
+        moves.push_back(move_t{static_cast<uint8_t>(i), 0, 0, 0, scores[i]});
+    std::vector<int> order;
+    const int count = static_cast<int>(moves.size());
+    for (int i = 0; i < count; ++i) {
+        const move_t &m = pick_move(moves.data(), i, count);
+        EXPECT_EQ(&m, &moves[i]);
+        order.push_back(m.from);
+    }
+    return order;
+}
+
+TEST(Ordering, SelectionTakesTheEarliestBest) {
+    struct Case {
+        const char *name;
+        std::vector<int> scores;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {"highest first, equal scores in list order", {5, 9, 9, -30000, 1}, {1, 2, 0, 4, 3}},
+        {"nothing above the floor keeps the list order", {-30000, -30001, -30000}, {0, 1, 2}},
+        {"hash move, capture, killer, losing capture", {-850, 10000, 1000000, 29900, 0}, {2, 3, 1, 4, 0}},
+        {"single move", {-30000}, {0}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(pick_order(c.scores), c.order) << c.name;
+}
+
+}  // namespace
