@@ -31,7 +31,7 @@ protected:
         tt_clear();
         std::memset(&si_, 0, sizeof(si_));
         saved_ = opt_;
-        opt->mode = 1;  // no console bookkeeping between iterations
+        opt->mode = 0;  // console: lines read by the checkup are dropped
         opt->infinite = 1;
         opt->max_nodes = 0;
         opt->mate_limit = 0;
@@ -118,11 +118,12 @@ TEST_F(SearchTest, FindsMatesAtTheirTrueDistance) {
         {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 1},
         {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2},
         {"2k5/8/2K5/8/8/8/8/7R b - - 0 1", 0},
-        {"8/8/8/8/8/2k5/8/K6q b - - 0 1", 0},
+        {"8/8/8/8/8/1k6/7q/K7 b - - 0 1", 1},
         {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", 2},
         {"3k4/8/3K4/8/8/8/8/R7 w - - 0 1", 1},
         {"4k3/8/3K4/8/8/8/8/R7 w - - 0 1", 2},
         {"5k2/8/4K3/8/8/8/8/R7 w - - 0 1", 2},
+        {"k7/8/8/2K5/8/8/8/1R6 w - - 0 1", 3},
         {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 0},
     };
     for (const Case &c : cases) {
@@ -162,12 +163,19 @@ TEST_F(SearchTest, RepetitionBelowTheRootIsADraw) {
 }
 
 TEST_F(SearchTest, FiftyMoveRuleBelowTheRoot) {
+    // A clock of 100 scores 0 before anything is searched.
     ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80"));
     board->ply = 1;
+    si->nodes = 1;
     EXPECT_EQ(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
+    EXPECT_EQ(si->nodes, 1u);
+    // With the clock at 99 a quiet move ends the game drawn, but a capture resets it.
     ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 99 80"));
     board->ply = 1;
-    EXPECT_NE(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
+    EXPECT_EQ(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
+    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/2n5/8/QQQ1K3 w - - 99 80"));
+    board->ply = 1;
+    EXPECT_GT(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 2000);
 }
 
 TEST_F(SearchTest, LeavesThePositionAsItFoundIt) {

@@ -94,6 +94,7 @@ bool move_make(uint32_t m) {
     }
 
     const int p = square[from];
+    const int8_t old_fifty = b.fifty;
     list_move(from, to);
     square[to] = static_cast<uint8_t>(p);
     square[from] = EMPTY;
@@ -144,6 +145,7 @@ bool move_make(uint32_t m) {
     h.castle = saved_rights;
     h.moved = static_cast<uint8_t>(p);
     h.captured = static_cast<uint8_t>(captured);
+    h.fifty = old_fifty;
     h.hash_key = b.hash_key;
     h.pawn_key = b.pawn_key;
     ++b.ply;
@@ -219,7 +221,7 @@ bool move_undo() {
     }
 
     b.ep = h.ep;
-    if (piece_type(p) != PAWN && !(flags & MOVE_CAPTURE)) --b.fifty;
+    b.fifty = h.fifty;
     if (h.castle) b.castle = h.castle;
     b.move_number -= s;
     b.hash_key = h.hash_key;

@@ -59,6 +59,7 @@ struct hist_t {
     uint8_t castle;     // castle before the move when the move could change it, else 0
     uint8_t moved;      // code of the moving piece
     uint8_t captured;   // code of the captured piece, 0 for none
+    int8_t fifty;       // fifty-move counter before the move
     uint64_t hash_key;  // keys before the move
     uint64_t pawn_key;
 };
