@@ -90,6 +90,10 @@ TEST(PawnStructure, SinglePawnTerms) {
         {"black backward", "4k3/8/3p4/2p1p3/8/8/8/4K3 w - - 0 1", D6, 42, 53},
         {"black candidate", "4k3/8/8/2ppp3/8/4P3/8/4K3 w - - 0 1", D5, 28, 31},
         {"black edge candidate", "4k3/8/8/pp6/8/1P6/8/4K3 w - - 0 1", A5, 12, 15},
+        // The connected-passer test looks at the lowest pawn of the neighbour
+        // file for black too: c2 (passed), not c6 (stopped by b4). psq 16,
+        // passed 15 / 20, defended by c6 10 / 15, connected 18 / 25, hanging 3 / 4.
+        {"black connected passer, lowest pawn", "4k3/8/2p5/3p4/1P6/8/2p5/4K3 w - - 0 1", D5, 56, 72},
     };
     use_pawn_table();
     for (const Case &c : cases) {
