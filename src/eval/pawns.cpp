@@ -1,8 +1,171 @@
 #include "eval/pawns.h"
 
+#include <bit>
+#include <cassert>
+
+#include "eval/eval.h"
+#include "position/board.h"
 #include "support/mem.h"
 
 pawn_entry_t *pnt = nullptr;
+uint64_t pawn_attacks[2];
+
+namespace {
+
+// White values at index rank, black values at index 8 + rank.
+constexpr int16_t passer_bonus[16] = {0, 5, 10, 15, 20, 25, 30, 0, 0, 30, 25, 20, 15, 10, 5, 0};
+constexpr int16_t passer_bonus_eg[16] = {0, 5, 10, 20, 30, 40, 50, 0, 0, 50, 40, 30, 20, 10, 5, 0};
+constexpr int16_t candidate[16] = {0, 5, 10, 12, 15, 20, 0, 0, 0, 0, 20, 15, 12, 10, 5, 0};
+constexpr int16_t candidate_eg[16] = {0, 5, 10, 15, 18, 20, 0, 0, 0, 0, 20, 18, 15, 10, 5, 0};
+
+// By rank, for both colours (each table reads the same from either end).
+constexpr int16_t doubled_penalty[8] = {0, 8, 10, 12, 12, 10, 8, 0};
+constexpr int16_t doubled_penalty_eg[8] = {0, 10, 12, 15, 15, 12, 10, 0};
+constexpr int16_t isolated_penalty[8] = {0, 6, 8, 10, 10, 8, 6, 0};
+constexpr int16_t isolated_penalty_eg[8] = {0, 8, 10, 12, 12, 10, 8, 0};
+constexpr int16_t backwards_penalty[8] = {0, 4, 6, 8, 8, 6, 4, 0};
+constexpr int16_t backwards_penalty_eg[8] = {0, 6, 8, 10, 10, 8, 6, 0};
+constexpr int16_t hanging_penalty[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+constexpr int16_t hanging_penalty_eg[8] = {0, 2, 3, 4, 4, 3, 2, 0};
+
+// Connected passer: a passed pawn whose neighbour file's lowest pawn is passed too.
+constexpr int CONNECTED_PASSER = 18, CONNECTED_PASSER_EG = 25;
+constexpr int DEFENDED_PASSER = 10, DEFENDED_PASSER_EG = 15;
+constexpr int DEFENDED = 4, DEFENDED_EG = 5;
+// Extra for a backward pawn on a file without enemy pawns, open to rooks.
+constexpr int BACKWARD_OPEN = 2, BACKWARD_OPEN_EG = 3;
+
+// Rearmost means lowest rank for white and highest for black; the nearest
+// square in front of a pawn is found the same way.
+template <int C>
+inline int rearmost(uint64_t set) {
+    return C == WHITE ? std::countr_zero(set) : 63 - std::countl_zero(set);
+}
+
+template <int C>
+inline bool in_front(int k, int rank) {
+    return C == WHITE ? (k >> 3) > rank : (k >> 3) < rank;
+}
+
+// The middle-game and endgame values of one pawn.
+template <int C>
+void score_pawn(int sq, int &m, int &e) {
+    constexpr int them = 1 - C;
+    constexpr int own_pawn = make_code(C, PAWN), enemy_pawn = make_code(them, PAWN);
+    // Steps from a square to the squares diagonally behind it (own defenders)
+    // and diagonally in front of it (enemy attackers).
+    constexpr int back_a = C == WHITE ? -15 : 15, back_b = C == WHITE ? -17 : 17;
+    constexpr int ahead_a = -back_a, ahead_b = -back_b;
+    assert(on_board(sq) && square[sq] == own_pawn);
+
+    const uint64_t own = board->pawn_bb[C], enemy = board->pawn_bb[them];
+    const int r = rank_of(sq), f = file_of(sq), k = rsz[sq];
+    const int idx = C == WHITE ? r : 8 + r;
+    m = e = psq_table[own_pawn][sq];
+
+    const bool passed = (enemy & passer_mask[C][k]) == 0;
+    if (passed) {
+        m += passer_bonus[idx];
+        e += passer_bonus_eg[idx];
+    }
+
+    // Every pawn in front of the rearmost one of its file is doubled.
+    if (rearmost<C>(own & file_mask[f]) != k) {
+        m -= doubled_penalty[r];
+        e -= doubled_penalty_eg[r];
+    }
+
+    for (const int step : {back_a, back_b})
+        if (square[sq + step] == own_pawn) {
+            m += passed ? DEFENDED_PASSER : DEFENDED;
+            e += passed ? DEFENDED_PASSER_EG : DEFENDED_EG;
+        }
+
+    // Squares of this file in front of the pawn; it is a candidate only when
+    // no enemy pawn stands on them.
+    const uint64_t front = file_mask[f] & pawn_front[C][k];
+    const bool half_open = (enemy & front) == 0;
+    const uint64_t contested = front & pawn_attacks[them];
+
+    if (f != 0 && f != 7) {
+        const uint64_t left = own & file_mask[f - 1], right = own & file_mask[f + 1];
+        if ((own & isolated_mask[f]) == 0) {
+            m -= isolated_penalty[r];
+            e -= isolated_penalty_eg[r];
+            return;
+        }
+        if (passed) {
+            // The lowest-rank pawn of each neighbour file, for either colour.
+            for (const uint64_t side_file : {left, right})
+                if (side_file != 0 && (enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) {
+                    m += CONNECTED_PASSER;
+                    e += CONNECTED_PASSER_EG;
+                }
+        } else if (half_open && contested != 0) {
+            const int s = rsu[rearmost<C>(contested)];
+            const int attackers = (square[s + ahead_a] == enemy_pawn) + (square[s + ahead_b] == enemy_pawn);
+            const int defenders = (square[s + back_a] == own_pawn) + (square[s + back_b] == own_pawn);
+            if (attackers < defenders) {
+                m += candidate[idx];
+                e += candidate_eg[idx];
+            }
+        }
+        // The two neighbour files are not treated alike: own pawns on the
+        // left file only never make the pawn backward.
+        if (left != 0 && right != 0) {
+            if (in_front<C>(rearmost<C>(left), r) && in_front<C>(rearmost<C>(right), r)) {
+                m -= backwards_penalty[r];
+                e -= backwards_penalty_eg[r];
+                if ((enemy & file_mask[f]) == 0) {
+                    m -= BACKWARD_OPEN;
+                    e -= BACKWARD_OPEN_EG;
+                }
+            }
+        } else {
+            m -= hanging_penalty[r];
+            e -= hanging_penalty_eg[r];
+            if (right != 0 && in_front<C>(rearmost<C>(right), r)) {
+                m -= backwards_penalty[r];
+                e -= backwards_penalty_eg[r];
+            }
+        }
+    } else {
+        const uint64_t side_file = own & file_mask[f == 0 ? 1 : 6];
+        if (side_file == 0) {
+            m -= isolated_penalty[r];
+            e -= isolated_penalty_eg[r];
+            return;
+        }
+        if (in_front<C>(rearmost<C>(side_file), r)) {
+            m -= backwards_penalty[r];
+            e -= backwards_penalty_eg[r];
+        }
+        if (passed) {
+            if ((enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) {
+                m += CONNECTED_PASSER;
+                e += CONNECTED_PASSER_EG;
+            }
+        } else if (half_open && contested != 0) {
+            // On the edge only the supporting pawn on the neighbour file counts.
+            const int s = rsu[rearmost<C>(contested)];
+            const int support = f == 0 ? (C == WHITE ? s - 15 : s + 17) : (C == WHITE ? s - 17 : s + 15);
+            if (square[support] == own_pawn) {
+                m += candidate[idx];
+                e += candidate_eg[idx];
+            }
+        }
+    }
+}
+
+template <int C>
+void eval_pawn(int sq, pawn_entry_t *entry) {
+    int m, e;
+    score_pawn<C>(sq, m, e);
+    entry->mg[C] = static_cast<int16_t>(entry->mg[C] + m);
+    entry->eg[C] = static_cast<int16_t>(entry->eg[C] + e);
+}
+
+}  // namespace
 
 bool pawn_table_init() {
     constexpr std::size_t bytes = sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES;
@@ -11,4 +174,32 @@ bool pawn_table_init() {
     if (pnt == nullptr) return false;
     aligned_wipe_out(pnt, bytes, 64);
     return true;
+}
+
+void eval_white_pawn(int sq, pawn_entry_t *entry) { eval_pawn<WHITE>(sq, entry); }
+void eval_black_pawn(int sq, pawn_entry_t *entry) { eval_pawn<BLACK>(sq, entry); }
+
+void pawn_entry_fill(pawn_entry_t *entry) {
+    const uint64_t white = board->pawn_bb[WHITE], black = board->pawn_bb[BLACK];
+    entry->key = board->pawn_key;
+    entry->mg[0] = entry->mg[1] = entry->eg[0] = entry->eg[1] = 0;
+    // The candidate test reads the attack sets, so they come first.
+    entry->attacks[WHITE] = ((white & ~file_mask[7]) << 9) | ((white & ~file_mask[0]) << 7);
+    entry->attacks[BLACK] = ((black & ~file_mask[7]) >> 7) | ((black & ~file_mask[0]) >> 9);
+    pawn_attacks[WHITE] = entry->attacks[WHITE];
+    pawn_attacks[BLACK] = entry->attacks[BLACK];
+    for (const int sq : pieces_of(W_PAWN)) eval_white_pawn(sq, entry);
+    for (const int sq : pieces_of(B_PAWN)) eval_black_pawn(sq, entry);
+}
+
+const pawn_entry_t *pawn_probe() {
+    assert(pnt != nullptr);
+    pawn_entry_t *entry = &pnt[board->pawn_key & (PAWN_TABLE_ENTRIES - 1)];
+    if (entry->key == board->pawn_key) {
+        pawn_attacks[WHITE] = entry->attacks[WHITE];
+        pawn_attacks[BLACK] = entry->attacks[BLACK];
+        return entry;
+    }
+    pawn_entry_fill(entry);
+    return entry;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "eval/eval.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
 #include "frontend/poll.h"
@@ -153,6 +154,13 @@ bool parse_input(const char *line) {
             opt->infinite = 0;
             opt->fixed_time = 1;
         }
+        return true;
+    }
+    if (is("eval")) {
+        const int score = static_eval();
+        float value = static_cast<float>(score) / 100.0f;
+        if (score != 0 && opt->engine_side == 1) value = -value;
+        std::printf(" %.2f \n", value);
         return true;
     }
     return false;

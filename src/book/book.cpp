@@ -1,0 +1,194 @@
+#include "book/book.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+
+#include "book/random64.h"
+#include "frontend/options.h"
+#include "moves/movegen.h"
+#include "position/board.h"
+
+namespace {
+
+std::FILE *book_file = nullptr;
+// Whole 16-byte entries in the file; a trailing partial entry is not counted.
+long book_size = 0;
+
+constexpr long ENTRY_BYTES = 16;
+
+// Indices into book_rnd beyond the piece-square entries.
+constexpr int RND_CASTLE = 768;  // K, Q, k, q
+constexpr int RND_EP = 772;      // en-passant file a..h
+constexpr int RND_WHITE = 780;
+
+// Piece code to the book format's piece kind: black pawn 0, white pawn 1,
+// black knight 2, ... white king 11. Codes 0, 7, 8, 15 never stand on the board.
+constexpr int kind_of_piece[16] = {
+    0, 1, 3, 5, 7, 9, 11, 0,
+    0, 0, 2, 4, 6, 8, 10, 0,
+};
+
+// The book writes castling as the king taking its own rook; the engine's
+// castling move names the king's destination.
+struct castle_translation_t {
+    uint8_t king_from;
+    uint8_t rook_corner;
+    uint8_t king_to;
+};
+constexpr castle_translation_t castle_translation[4] = {
+    {E1, H1, G1},
+    {E1, A1, C1},
+    {E8, H8, G8},
+    {E8, A8, C8},
+};
+
+uint64_t read_be(const unsigned char *bytes, int count) {
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// Reads entry index (below book_size). False when the seek or the read
+// fails, for instance because the file shrank after it was opened.
+bool read_entry(long index, book_entry_t *entry) {
+    assert(index >= 0 && index < book_size);
+    unsigned char bytes[ENTRY_BYTES];
+    if (std::fseek(book_file, index * ENTRY_BYTES, SEEK_SET) != 0) return false;
+    if (std::fread(bytes, 1, sizeof bytes, book_file) != sizeof bytes) return false;
+    entry->key = read_be(bytes, 8);
+    entry->move = static_cast<uint16_t>(read_be(bytes + 8, 2));
+    entry->weight = static_cast<uint16_t>(read_be(bytes + 10, 2));
+    entry->learn = static_cast<uint32_t>(read_be(bytes + 12, 4));
+    return true;
+}
+
+// True when a pawn of side Us stands ready to take en passant on ep: the
+// book key counts the en-passant file only then.
+template <int Us>
+bool ep_capturable(int ep) {
+    constexpr int Them = 1 - Us;
+    constexpr int up = Us == WHITE ? 16 : -16;  // the direction Us pawns move
+    const int own_pawn = make_code(Us, PAWN);
+    // The enemy pawn that double-stepped stands one square past ep; the own
+    // pawns that can take stand beside it. Off-board cells read GUARD.
+    return square[ep - up] == make_code(Them, PAWN) &&
+           (square[ep - up - 1] == own_pawn || square[ep - up + 1] == own_pawn);
+}
+
+void close_file() {
+    if (book_file != nullptr) std::fclose(book_file);
+    book_file = nullptr;
+    book_size = 0;
+}
+
+// An integer from 0 to sum - 1, in proportion r / (RAND_MAX + 1), the draw
+// r scaled to the running weight sum.
+uint64_t scale_draw(int r, uint64_t sum) {
+    return static_cast<uint64_t>(r / (RAND_MAX + 1.0) * static_cast<double>(sum));
+}
+
+}  // namespace
+
+void book_open() {
+    // Opening again (OwnBook set to true once more) must not leak the
+    // handle held so far.
+    close_file();
+    book_file = std::fopen("book.bin", "rb");
+    // Probes read 16 bytes at scattered places; a stream buffer would only
+    // fetch kilobytes around each and keep serving them after the file changed.
+    if (book_file != nullptr) std::setvbuf(book_file, nullptr, _IONBF, 0);
+    if (book_file != nullptr && std::fseek(book_file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(book_file);
+        if (end >= 0) {
+            opt->own_book = 1;
+            book_size = end / ENTRY_BYTES;
+            std::srand(static_cast<unsigned>(time_ms()));
+            return;
+        }
+    }
+    close_file();
+    opt->own_book = 0;
+}
+
+void book_close() {
+    close_file();
+    opt->own_book = 0;
+}
+
+uint64_t book_key() {
+    uint64_t key = 0;
+    // One walk over the whole chain of piece lists: sentinels (241..255) sit
+    // between the lists and carry bit 0x80, pieces are the nodes below 120.
+    for (int node = piece[241].next; node != 255; node = piece[node].next) {
+        if (node >= LIST_END) continue;
+        key ^= book_rnd[64 * kind_of_piece[square[node]] + 8 * rank_of(node) + file_of(node)];
+    }
+    for (int i = 0; i < 4; ++i)
+        if (board->castle & (1 << i)) key ^= book_rnd[RND_CASTLE + i];
+    const int ep = board->ep;
+    if (ep != 0 && square[ep] == EMPTY &&
+        (board->side == WHITE ? ep_capturable<WHITE>(ep) : ep_capturable<BLACK>(ep)))
+        key ^= book_rnd[RND_EP + file_of(ep)];
+    if (board->side == WHITE) key ^= book_rnd[RND_WHITE];
+    return key;
+}
+
+bool book_move(move_t *out) {
+    if (book_file == nullptr || book_size == 0) {
+        opt->own_book = 0;
+        return false;
+    }
+    const uint64_t key = book_key();
+
+    // The first entry whose key is not below the position's.
+    long lo = 0;
+    long hi = book_size - 1;
+    book_entry_t entry;
+    while (lo < hi) {
+        const long mid = lo + (hi - lo) / 2;
+        if (!read_entry(mid, &entry)) return false;
+        if (entry.key < key) lo = mid + 1;
+        else hi = mid;
+    }
+    if (!read_entry(lo, &entry) || entry.key != key) return false;
+
+    // One pass over the run: each entry replaces the choice so far with
+    // probability weight / running sum, which leaves every entry chosen in
+    // proportion to its weight, and one of weight 0 never.
+    uint64_t sum = 0;
+    bool chosen = false;
+    uint16_t book_word = 0;
+    for (long i = lo; i < book_size; ++i) {
+        if (i != lo && !read_entry(i, &entry)) return false;
+        if (entry.key != key) break;
+        sum += entry.weight;
+        if (scale_draw(std::rand(), sum) < entry.weight) {
+            book_word = entry.move;
+            chosen = true;
+        }
+    }
+    if (!chosen) return false;
+
+    const int to_file = book_word & 7;
+    const int to_rank = (book_word >> 3) & 7;
+    const int from_file = (book_word >> 6) & 7;
+    const int from_rank = (book_word >> 9) & 7;
+    const int promotion_field = (book_word >> 12) & 7;
+    const int from = 16 * from_rank + from_file;
+    int to = 16 * to_rank + to_file;
+    // Field 1..4 is knight..queen, one below the engine's piece types.
+    const int promotion = promotion_field == 0 ? 0 : promotion_field + 1 + 8 * board->side;
+    if (piece_type(square[from]) == KING)
+        for (const castle_translation_t &c : castle_translation)
+            if (from == c.king_from && to == c.rook_corner) to = c.king_to;
+
+    move_t list[MAX_MOVES];
+    const int count = move_gen(list);
+    for (int i = 0; i < count; ++i)
+        if (list[i].from == from && list[i].to == to && list[i].promotion == promotion) {
+            *out = list[i];
+            return true;
+        }
+    return false;
+}

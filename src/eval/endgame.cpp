@@ -1,0 +1,134 @@
+#include "eval/endgame.h"
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "eval/pieces.h"
+#include "position/board.h"
+#include "position/geometry.h"
+
+namespace {
+
+// By the king's distance to a passed pawn.
+constexpr int king_activity[8] = {0, 50, 40, 30, 20, 10, 8, 0};
+
+// 1 on dark squares (a1, c1, ..., b2, ...), 0 on light ones.
+constexpr std::array<uint8_t, 128> square_color = [] {
+    std::array<uint8_t, 128> t{};
+    for (int sq = 0; sq < 128; ++sq)
+        if (on_board(sq)) t[sq] = ((rank_of(sq) + file_of(sq)) & 1) == 0;
+    return t;
+}();
+
+// The king belongs in the centre once the pieces are gone; h2 and h7 are -11
+// against -15 on a2 and a7.
+constexpr std::array<int16_t, 128> endgame_king_psq_white = from_ranks<int16_t>({
+    -20, -15, -10, -10, -10, -10, -15, -20,
+    -15,  -5,   0,   0,   0,   0,  -5, -11,
+    -15,   0,   5,   5,   5,   5,   0, -15,
+     -8,   0,   5,  12,  12,   5,   0,  -8,
+     -8,   0,   5,  12,  12,   5,   0,  -8,
+    -15,   0,   5,   5,   5,   5,   0, -15,
+    -15,  -5,   0,   0,   0,   0,  -5, -11,
+    -20, -15, -10, -10, -10, -10, -15, -20,
+});
+constexpr std::array<int16_t, 128> endgame_king_psq[2] = {endgame_king_psq_white, mirrored(endgame_king_psq_white)};
+
+constexpr int ROOK_BEHIND_PASSER = 15;
+constexpr int QUEEN_ON_SEVENTH = 15;
+constexpr int TRADE_DOWN_PER_PIECE = -2;
+
+// Material sums of the drawn balances without pawns.
+constexpr int32_t MINOR_LIMIT = 645;  // at most a minor piece or two knights
+constexpr int32_t ONE_ROOK = pval[W_ROOK];
+constexpr int32_t KNIGHT_BISHOP = pval[W_KNIGHT] + pval[W_BISHOP];
+constexpr int32_t TWO_BISHOPS = 2 * pval[W_BISHOP];
+constexpr int32_t TWO_ROOKS = 2 * pval[W_ROOK];
+
+inline int distance(int a, int b) { return distance_table[a][b]; }
+
+// King proximity and rook support of the colour's passed pawns.
+template <int C>
+int passers() {
+    constexpr int them = 1 - C;
+    const int own_king = king_square(C), enemy_king = king_square(them);
+    int v = 0;
+    for (const int sq : pieces_of(make_code(C, PAWN))) {
+        if (board->pawn_bb[them] & passer_mask[C][rsz[sq]]) continue;
+        v += king_activity[distance(own_king, sq)] - king_activity[distance(enemy_king, sq)];
+        for (const int rook : pieces_of(make_code(C, ROOK)))
+            if (file_of(rook) == file_of(sq) && (C == WHITE ? rook < sq : rook > sq)) v += ROOK_BEHIND_PASSER;
+    }
+    return v;
+}
+
+template <int C>
+int pieces() {
+    constexpr int them = 1 - C;
+    const int enemy_back_rank = C == WHITE ? 7 : 0, seventh = C == WHITE ? 6 : 1;
+    int v = 0;
+    for (const int sq : pieces_of(make_code(C, QUEEN))) {
+        v += psq_table[make_code(C, QUEEN)][sq];
+        if (rank_of(sq) == seventh && rank_of(king_square(them)) == enemy_back_rank) v += QUEEN_ON_SEVENTH;
+    }
+    for (const int sq : pieces_of(make_code(C, ROOK)))
+        v += psq_table[make_code(C, ROOK)][sq] + (C == WHITE ? eval_white_rook(sq) : eval_black_rook(sq));
+    for (const int sq : pieces_of(make_code(C, BISHOP)))
+        v += psq_table[make_code(C, BISHOP)][sq] + (C == WHITE ? eval_white_bishop(sq) : eval_black_bishop(sq)) +
+             eval_bishop_outpost(C, sq);
+    for (const int sq : pieces_of(make_code(C, KNIGHT)))
+        v += psq_table[make_code(C, KNIGHT)][sq] + eval_knight_outpost(C, sq);
+    return v;
+}
+
+// Knight and bishop against the bare king: drive the king to a corner of
+// the bishop's colour, where the mate can be given.
+template <int C>
+int knight_bishop_mate() {
+    const int bishop = piece[list_head(make_code(C, BISHOP))].next;
+    assert(bishop < LIST_END);
+    const int king = king_square(1 - C);
+    const bool dark = square_color[bishop] != 0;
+    const int corner_a = dark ? A1 : H1, corner_b = dark ? H8 : A8;
+    const int da = distance(king, corner_a), db = distance(king, corner_b);
+    return 2 * distance(king, E4) - 10 * (da < db ? da : db);
+}
+
+}  // namespace
+
+int evaluate_endgame() {
+    const pawn_entry_t *pawns = pawn_probe();
+    int w = pawns->eg[WHITE], b = pawns->eg[BLACK];
+
+    w += passers<WHITE>();
+    b += passers<BLACK>();
+
+    w += endgame_king_psq[WHITE][king_square(WHITE)];
+    b += endgame_king_psq[BLACK][king_square(BLACK)];
+
+    const int32_t mw = board->piece_mat[WHITE], mb = board->piece_mat[BLACK];
+    if (board->nonpawn_total != 0) {
+        w += pieces<WHITE>();
+        b += pieces<BLACK>();
+        w += eval_imbalance(WHITE);
+        b += eval_imbalance(BLACK);
+        // The side ahead in pieces or in pawns wants pieces off the board.
+        const int trade = TRADE_DOWN_PER_PIECE * (board->piece_count[WHITE] + board->piece_count[BLACK]);
+        if (mw > mb || board->pawn_mat[WHITE] > board->pawn_mat[BLACK]) w += trade;
+        if (mb > mw || board->pawn_mat[BLACK] > board->pawn_mat[WHITE]) b += trade;
+    }
+
+    if (board->pawn_count == 0) {
+        if (mw <= MINOR_LIMIT && mb <= MINOR_LIMIT && mw != ONE_ROOK && mb != ONE_ROOK) return 0;
+        if (mw == mb && (mw == ONE_ROOK || mw == TWO_ROOKS || mw == KNIGHT_BISHOP || mw == TWO_BISHOPS)) return 0;
+        if (mw == KNIGHT_BISHOP && mb == 0) w += knight_bishop_mate<WHITE>();
+        if (mb == KNIGHT_BISHOP && mw == 0) b += knight_bishop_mate<BLACK>();
+    }
+
+    w += mw + board->pawn_mat[WHITE];
+    b += mb + board->pawn_mat[BLACK];
+    return board->side == WHITE ? w - b : b - w;
+}

@@ -1,0 +1,304 @@
+#include "eval/pieces.h"
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "position/board.h"
+
+namespace {
+
+using row = std::array<int8_t, 128>;        // 0x88 squares
+
+// Central squares a piece is rewarded for reaching, for both colours.
+constexpr row sq_ctrl = from_ranks<int8_t>({
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 2, 2, 2, 2, 0, 0,
+    0, 0, 2, 4, 4, 2, 0, 0,
+    0, 0, 2, 4, 4, 2, 0, 0,
+    0, 0, 2, 2, 2, 2, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+});
+
+// King zones, white half first; the black half is the white half mirrored.
+constexpr row empty{};
+
+constexpr row safety_kingside_white = from_ranks<int8_t>({
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 4, 8, 4,
+    0, 0, 0, 0, 0, 4, 10, 4,
+});
+constexpr row safety_kingside[2] = {safety_kingside_white, mirrored(safety_kingside_white)};
+
+constexpr row safety_queenside_white = from_ranks<int8_t>({
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    4, 6, 8, 4, 0, 0, 0, 0,
+    0, 8, 10, 4, 0, 0, 0, 0,
+});
+constexpr row safety_queenside[2] = {safety_queenside_white, mirrored(safety_queenside_white)};
+
+constexpr row psq_outposts_white = from_ranks<int8_t>({
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 4, 4, 6, 6, 4, 4, 0,
+    0, 2, 6, 12, 12, 6, 2, 0,
+    0, 2, 6, 10, 10, 6, 2, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0,
+});
+constexpr row psq_outposts[2] = {psq_outposts_white, mirrored(psq_outposts_white)};
+
+// By the relative rank of the rearmost own pawn of a file; index 0 also
+// stands for a file without own pawns.
+constexpr int shelter_rank[8] = {-12, 2, -4, -8, -12, -12, -12, -12};
+
+// By piece type and number of reachable squares.
+constexpr int8_t mobility[6][28] = {
+    {},
+    {},
+    {-4, -3, -2, -1, 0, 1, 2, 3, 4},                                  // knight
+    {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8},                  // bishop
+    {-8, -7, -6, -5, -4, -1, 0, 1, 4, 5, 6, 7, 8, 9, 10},             // rook
+    {-3, -2, -1, -1, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4,  // queen
+     5, 5, 6, 6, 7, 7, 7, 0},
+};
+
+// What a reached square is worth to a piece: its square control plus its
+// value in the enemy king's zone, summed once here so that the ray walks
+// make one lookup per square. Indexed by the king's colour and zone.
+constexpr row plus(const row &a, const row &b) {
+    row t{};
+    for (int sq = 0; sq < 128; ++sq) t[sq] = static_cast<int8_t>(a[sq] + b[sq]);
+    return t;
+}
+constexpr row reach_value[2][3] = {
+    {plus(sq_ctrl, empty), plus(sq_ctrl, safety_kingside[WHITE]), plus(sq_ctrl, safety_queenside[WHITE])},
+    {plus(sq_ctrl, empty), plus(sq_ctrl, safety_kingside[BLACK]), plus(sq_ctrl, safety_queenside[BLACK])},
+};
+
+constexpr int QUEEN_ON_SEVENTH = 15;
+constexpr int ROOK_ON_SEVENTH = 20;
+constexpr int ROOK_OPEN_FILE = 5;
+constexpr int ROOKS_DOUBLED_OPEN = 4;
+constexpr int ROOK_HALF_OPEN_FILE = 7;
+constexpr int ROOK_TRAPPED = -50;
+constexpr int ROOK_CENTRE_FILE = 5;
+constexpr int SHELTER_CASTLE_COVERED = -15;
+constexpr int SHELTER_CASTLE_OPEN = -27;
+constexpr int SHELTER_CENTRE = -20;
+constexpr int STORM_PAWN = -4;
+
+// The square of the colour's own side that mirrors sq: squares seen from
+// white for white, flipped top to bottom for black.
+template <int C>
+constexpr int rel(int sq) { return sq ^ (C == WHITE ? 0 : 0x70); }
+
+template <int C>
+inline uint8_t rel_square(int sq) { return square[rel<C>(sq)]; }
+
+// Enemy pawns storming a castled king: three files, the second to fourth ranks
+// from the king's side.
+template <int C>
+constexpr uint64_t storm_mask(int first_file) {
+    uint64_t set = 0;
+    for (int rank = 1; rank <= 3; ++rank)
+        for (int file = first_file; file < first_file + 3; ++file)
+            set |= 1ULL << ((C == WHITE ? rank : 7 - rank) * 8 + file);
+    return set;
+}
+
+// shelter_rank of the rearmost own pawn of a file.
+template <int C>
+inline int shelter_of_file(int file) {
+    const uint64_t pawns = board->pawn_bb[C] & file_mask[file];
+    if (pawns == 0) return shelter_rank[0];
+    const int rank = C == WHITE ? std::countr_zero(pawns) >> 3 : (63 - std::countl_zero(pawns)) >> 3;
+    return shelter_rank[C == WHITE ? rank : 7 - rank];
+}
+
+template <int C>
+king_safety_t king_safety() {
+    constexpr int them = 1 - C;
+    constexpr int own_pawn = make_code(C, PAWN);
+    constexpr uint8_t rights = C == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
+    constexpr int up = C == WHITE ? 16 : -16;
+    const int k = king_square(C);
+
+    if (board->castle & rights) {
+        const bool covered = square[k + up] == own_pawn ||
+                             (square[k + up - 1] == own_pawn && square[k + up + 1] == own_pawn);
+        return {covered ? SHELTER_CASTLE_COVERED : SHELTER_CASTLE_OPEN, ZONE_EMPTY};
+    }
+    const int home = rel<C>(k);
+    const uint64_t enemy = board->pawn_bb[them];
+    if (home == G1 || home == H1) {
+        const int shelter = 3 * shelter_of_file<C>(5) + 2 * shelter_of_file<C>(6) + shelter_of_file<C>(7) +
+                            STORM_PAWN * std::popcount(enemy & storm_mask<C>(5));
+        return {shelter, ZONE_KINGSIDE};
+    }
+    if (home == A1 || home == B1 || home == C1) {
+        const int shelter = 3 * shelter_of_file<C>(2) + 2 * shelter_of_file<C>(1) + shelter_of_file<C>(0) +
+                            STORM_PAWN * std::popcount(enemy & storm_mask<C>(0));
+        return {shelter, ZONE_QUEENSIDE};
+    }
+    return {SHELTER_CENTRE, ZONE_EMPTY};
+}
+
+template <int C>
+int eval_rook(int sq) {
+    constexpr int them = 1 - C;
+    constexpr int own_rook = make_code(C, ROOK);
+    const int f = file_of(sq), home = rel<C>(sq);
+    const uint64_t own = board->pawn_bb[C] & file_mask[f], enemy = board->pawn_bb[them] & file_mask[f];
+    int v = 0;
+    if (rank_of(home) == 6) v += ROOK_ON_SEVENTH;
+    if ((own | enemy) == 0) {
+        v += ROOK_OPEN_FILE;
+        if (square[C == WHITE ? sq - 16 : sq + 16] == own_rook) v += ROOKS_DOUBLED_OPEN;
+    } else if (own == 0) {
+        v += ROOK_HALF_OPEN_FILE;
+    }
+    // A rook shut in the corner by its own uncastled king.
+    const int king = rel<C>(king_square(C));
+    if ((home == G1 || home == H1) && (king == F1 || king == G1)) v += ROOK_TRAPPED;
+    if ((home == A1 || home == B1 || home == C1) && (king >= A1 && king <= D1)) v += ROOK_TRAPPED;
+    if (f == 3 || f == 4) v += ROOK_CENTRE_FILE;
+    return v;
+}
+
+template <int C>
+int eval_bishop(int sq) {
+    constexpr int own_pawn = make_code(C, PAWN), enemy_pawn = make_code(1 - C, PAWN);
+    // Squares are named from the colour's own side.
+    switch (rel<C>(sq)) {
+        case A7: return rel_square<C>(B6) == enemy_pawn ? -80 : 0;
+        case H7: return rel_square<C>(G6) == enemy_pawn ? -80 : 0;
+        case B8: return rel_square<C>(C7) == enemy_pawn ? -80 : 0;
+        case G8: return rel_square<C>(F7) == enemy_pawn ? -80 : 0;
+        case A6: return rel_square<C>(B5) == enemy_pawn ? -40 : 0;
+        case H6: return rel_square<C>(G5) == enemy_pawn ? -40 : 0;
+        case C1: return rel_square<C>(D2) == own_pawn && rel_square<C>(D3) != EMPTY ? -50 : 0;
+        case F1: return rel_square<C>(E2) == own_pawn && rel_square<C>(E3) != EMPTY ? -50 : 0;
+        default: return 0;
+    }
+}
+
+template <int C>
+inline int knight_outpost(int sq) {
+    const uint64_t bit = mask64[rsz[sq]];
+    if (pawn_attacks[1 - C] & bit) return 0;
+    const int v = psq_outposts[C][sq];
+    return (pawn_attacks[C] & bit) ? 2 * v : v;
+}
+
+template <int C>
+inline int bishop_outpost(int sq) {
+    const uint64_t bit = mask64[rsz[sq]];
+    if (pawn_attacks[1 - C] & bit) return 0;
+    const int v = psq_outposts[C][sq] / 2;
+    return (pawn_attacks[C] & bit) ? 2 * v : v;
+}
+
+// Walks one ray from sq: every empty square and a first enemy piece are
+// reached. The guard band ends the walk at the board's edge. Returns the
+// value of the squares reached and counts them into n.
+template <int C>
+inline int ray(int sq, int step, const int8_t *value, int &n) {
+    int s = sq + step, v = 0;
+    while (square[s] == EMPTY) {
+        v += value[s];
+        ++n;
+        s += step;
+    }
+    if (piece_colour(square[s]) == 1 - C) {
+        v += value[s];
+        ++n;
+    }
+    return v;
+}
+
+template <int C, int... Steps>
+inline int slider(int sq, int type, const int8_t *value) {
+    int n = 0;
+    const int v = (ray<C>(sq, Steps, value, n) + ...);
+    return v + mobility[type][n];
+}
+
+template <int C>
+inline int knight_reach(int sq, const int8_t *value) {
+    int n = 0, v = 0;
+    for (const int step : {14, -14, 18, -18, 31, -31, 33, -33}) {
+        const int content = square[sq + step];
+        // Empty squares and enemy pieces; own pieces and guard cells are not reached.
+        if (content == EMPTY || piece_colour(content) == 1 - C) {
+            v += value[sq + step];
+            ++n;
+        }
+    }
+    return v + mobility[KNIGHT][n];
+}
+
+template <int C>
+int pieces(king_zone_t enemy_zone) {
+    constexpr int them = 1 - C;
+    const int8_t *value = reach_value[them][enemy_zone].data();
+    int v = 0;
+
+    for (const int sq : pieces_of(make_code(C, QUEEN))) {
+        v += psq_table[make_code(C, QUEEN)][sq];
+        if (rank_of(rel<C>(sq)) == 6 && rank_of(rel<C>(king_square(them))) == 7) v += QUEEN_ON_SEVENTH;
+        v += slider<C, 17, -17, 15, -15, 16, -16, 1, -1>(sq, QUEEN, value);
+    }
+    for (const int sq : pieces_of(make_code(C, ROOK))) {
+        v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
+        v += slider<C, 16, -16, 1, -1>(sq, ROOK, value);
+    }
+    for (const int sq : pieces_of(make_code(C, BISHOP))) {
+        v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq);
+        v += slider<C, 17, -17, 15, -15>(sq, BISHOP, value);
+        v += bishop_outpost<C>(sq);
+    }
+    for (const int sq : pieces_of(make_code(C, KNIGHT))) {
+        v += psq_table[make_code(C, KNIGHT)][sq];
+        v += knight_reach<C>(sq, value);
+        v += knight_outpost<C>(sq);
+    }
+    return v;
+}
+
+}  // namespace
+
+king_safety_t eval_white_king_safety() { return king_safety<WHITE>(); }
+king_safety_t eval_black_king_safety() { return king_safety<BLACK>(); }
+
+int eval_white_pieces(king_zone_t black_king_zone) { return pieces<WHITE>(black_king_zone); }
+int eval_black_pieces(king_zone_t white_king_zone) { return pieces<BLACK>(white_king_zone); }
+
+int eval_white_rook(int sq) { return eval_rook<WHITE>(sq); }
+int eval_black_rook(int sq) { return eval_rook<BLACK>(sq); }
+
+int eval_white_bishop(int sq) { return eval_bishop<WHITE>(sq); }
+int eval_black_bishop(int sq) { return eval_bishop<BLACK>(sq); }
+
+int eval_knight_outpost(int colour, int sq) {
+    return colour == WHITE ? knight_outpost<WHITE>(sq) : knight_outpost<BLACK>(sq);
+}
+int eval_bishop_outpost(int colour, int sq) {
+    return colour == WHITE ? bishop_outpost<WHITE>(sq) : bishop_outpost<BLACK>(sq);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The terms of knights, bishops, rooks and queens (mobility, square control,
+// attacks on the enemy king's zone, outposts, file and pattern terms) and the
+// kings' pawn shelter.
+
+// Which squares around a king its enemy's pieces are rewarded for reaching.
+enum king_zone_t : int { ZONE_EMPTY = 0, ZONE_KINGSIDE = 1, ZONE_QUEENSIDE = 2 };
+
+struct king_safety_t {
+    int shelter;       // pawn-shelter score of the king's colour
+    king_zone_t zone;  // the king's zone, scored by the enemy's pieces
+};
+
+// Shelter and zone of the white and of the black king.
+king_safety_t eval_white_king_safety();
+king_safety_t eval_black_king_safety();
+
+// Sum over all queens, rooks, bishops and knights of one colour: piece-square
+// value, mobility, square control and attacks on the enemy king's zone, the
+// queen on the seventh, the rook and bishop terms and the outposts.
+// pawn_attacks must be set for the position.
+int eval_white_pieces(king_zone_t black_king_zone);
+int eval_black_pieces(king_zone_t white_king_zone);
+
+// Rook file, rank and trapped-rook term of a rook of that colour on sq.
+int eval_white_rook(int sq);
+int eval_black_rook(int sq);
+
+// Trapped and blocked bishop term of a bishop of that colour on sq.
+int eval_white_bishop(int sq);
+int eval_black_bishop(int sq);
+
+// Outpost values of a knight or bishop of the colour on sq; they read
+// pawn_attacks.
+int eval_knight_outpost(int colour, int sq);
+int eval_bishop_outpost(int colour, int sq);

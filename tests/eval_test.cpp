@@ -1,0 +1,259 @@
+// The evaluation driver: symmetry, the choice of evaluator, the material and
+// development terms, the console command, and checks along random games.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "eval/endgame.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "eval_support.h"
+#include "frontend/console.h"
+#include "frontend/options.h"
+#include "position/board.h"
+
+namespace {
+
+using namespace eval_support;
+
+void set(const std::string &fen) { ASSERT_TRUE(board_from_fen(fen.c_str())) << fen; }
+
+// Positions of every phase; in none of them is either side in check, so the
+// FEN reader takes them with either side to move.
+const char *const mixed_fens[] = {
+    START_FEN,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/3P1N1P/PPP1NbP1/R2Q1RK1 w - - 0 10",
+    "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9",
+    "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/2RQ1RK1 w - - 0 11",
+    "r2qr1k1/1b3pbp/p2p1np1/1pnP4/4P3/2N2N1P/PPB2PP1/R1BQR1K1 w - - 1 16",
+    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+    "8/5pk1/6p1/7p/7P/6P1/5PK1/8 w - - 0 1",
+    "8/8/4k3/3p4/3P4/4K3/8/8 w - - 0 1",
+    "2r3k1/5pp1/7p/8/8/1B5P/5PP1/6K1 w - - 0 1",
+    "8/8/8/3k4/8/8/1n6/R3K3 w - - 0 1",
+    "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+};
+
+TEST(EvalDriver, StartPositionScoresZero) {
+    use_pawn_table();
+    set(START_FEN);
+    EXPECT_EQ(evaluate(), 0);
+    EXPECT_EQ(static_eval(), 0);
+    set(flip_side(START_FEN));
+    EXPECT_EQ(evaluate(), 0);
+    EXPECT_EQ(static_eval(), 0);
+}
+
+// Neither evaluator has a side-to-move term: the other side to move sees
+// the negated score.
+TEST(EvalDriver, OtherSideToMoveNegates) {
+    use_pawn_table();
+    std::vector<std::string> fens(std::begin(mixed_fens), std::end(mixed_fens));
+    for (const std::string &fen : quick_epd_fens()) fens.push_back(fen);
+    int checked = 0;
+    for (const std::string &fen : fens) {
+        // Skip positions where a side is in check: one of the two is refused.
+        if (!board_from_fen(fen.c_str()) || !board_from_fen(flip_side(fen).c_str())) continue;
+        const int flipped_mg = evaluate(), flipped_eg = evaluate_endgame(), flipped = static_eval();
+        set(fen);
+        EXPECT_EQ(evaluate(), -flipped_mg) << fen;
+        EXPECT_EQ(evaluate_endgame(), -flipped_eg) << fen;
+        EXPECT_EQ(static_eval(), -flipped) << fen;
+        ++checked;
+    }
+    EXPECT_GE(checked, 30);
+}
+
+// Both colours are scored alike: the mirrored position, with the other side
+// to move, gets the same score.
+TEST(EvalDriver, ColourMirrorScoresAlike) {
+    use_pawn_table();
+    for (const char *fen : mixed_fens) {
+        set(fen);
+        const int mg = evaluate(), eg = evaluate_endgame();
+        const std::string mirror = mirror_fen(fen);
+        set(mirror);
+        EXPECT_EQ(evaluate(), mg) << fen << " / " << mirror;
+        EXPECT_EQ(evaluate_endgame(), eg) << fen << " / " << mirror;
+    }
+}
+
+TEST(EvalDriver, EvaluatorSwitch) {
+    use_pawn_table();
+    struct Case {
+        const char *fen;
+        int32_t material;
+        bool middle_game;
+    };
+    const Case cases[] = {
+        {"r2bk2r/8/8/8/8/8/4B3/R3K2R w - - 0 1", 2650, false},       // four rooks, two bishops
+        {"q3k3/8/8/8/8/8/8/RN1QK3 w - - 0 1", 2721, true},          // the least material above 2650
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 6484, true},
+        {"4k3/ppp5/8/8/8/8/PPPP4/R3K3 w - - 0 1", 500, false},
+    };
+    for (const Case &c : cases) {
+        set(c.fen);
+        ASSERT_EQ(board->nonpawn_total, c.material) << c.fen;
+        ASSERT_NE(evaluate(), evaluate_endgame()) << c.fen;  // else the test shows nothing
+        EXPECT_EQ(static_eval(), c.middle_game ? evaluate() : evaluate_endgame()) << c.fen;
+    }
+    // No position has 2651 exactly; the switch itself is tested on the counter.
+    set("r2bk2r/8/8/8/8/8/4B3/R3K2R w - - 0 1");
+    board_.nonpawn_total = 2651;
+    EXPECT_EQ(static_eval(), evaluate());
+    board_.nonpawn_total = 2650;
+    EXPECT_EQ(static_eval(), evaluate_endgame());
+}
+
+// After 1.e4 white has one centre pawn fewer at home: 15 better than black
+// in the development term, which counts above 5837 only. Only the term reads
+// the counter, so setting it isolates the term.
+TEST(EvalDriver, DevelopmentNeedsNearlyAllPieces) {
+    use_pawn_table();
+    set("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    board_.nonpawn_total = 5838;
+    const int with_term = evaluate();
+    board_.nonpawn_total = 5837;
+    const int without_term = evaluate();
+    EXPECT_EQ(without_term - with_term, 15);  // black to move: white's advantage lowers the score
+}
+
+TEST(EvalDriver, BishopPairAndImbalance) {
+    struct Case {
+        const char *what;
+        const char *fen;
+        int white, black;
+    };
+    const Case cases[] = {
+        {"bishop pair with 16 pawns", "2b1kb2/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 w - - 0 1", 34, 34},
+        {"bishop pair without pawns", "2b1kb2/8/8/8/8/8/8/2B1KB2 w - - 0 1", 50, 50},
+        {"bishops of one colour count too", "4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", 50, 0},
+        {"two rooks with eight pawns", "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1", -72, 0},
+        {"two knights without pawns", "4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", -60, 0},
+        {"rook and knight with three pawns", "4k3/pp6/8/8/8/8/PPP5/RN2K3 w - - 0 1", 24 - 12, 0},
+        {"black rooks count black pawns", "r3k2r/p7/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0, 2 * 48},
+    };
+    for (const Case &c : cases) {
+        set(c.fen);
+        EXPECT_EQ(eval_imbalance(WHITE), c.white) << c.what;
+        EXPECT_EQ(eval_imbalance(BLACK), c.black) << c.what;
+    }
+}
+
+std::string eval_output(const char *fen, int engine_side) {
+    use_pawn_table();
+    EXPECT_TRUE(board_from_fen(fen));
+    const int32_t saved = opt->engine_side;
+    opt->engine_side = engine_side;
+    testing::internal::CaptureStdout();
+    const bool handled = parse_input("eval");
+    std::string out = testing::internal::GetCapturedStdout();
+    opt->engine_side = saved;
+    EXPECT_TRUE(handled);
+    return out;
+}
+
+TEST(EvalCommand, PrintsPawnsFromTheEngineSide) {
+    use_pawn_table();
+    const char *queen_up = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
+    set(queen_up);
+    const int score = static_eval();
+    ASSERT_NE(score, 0);
+    char expected[32], negated[32];
+    std::snprintf(expected, sizeof expected, " %.2f \n", score / 100.0f);
+    std::snprintf(negated, sizeof negated, " %.2f \n", -score / 100.0f);
+    EXPECT_EQ(eval_output(queen_up, 0), expected);
+    EXPECT_EQ(eval_output(queen_up, 1), negated);
+    // A zero score is never negated: no "-0.00".
+    EXPECT_EQ(eval_output(START_FEN, 1), " 0.00 \n");
+    EXPECT_EQ(eval_output(START_FEN, 0), " 0.00 \n");
+}
+
+TEST(EvalCommand, ThroughTheProgram) {
+    EXPECT_EQ(run_engine("eval\n"), " 0.00 \n");
+    EXPECT_EQ(run_engine("eval \n"), "Unknown option: eval \n\n");
+    EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n");
+}
+
+bool has_doubled_pawns() {
+    for (int colour = 0; colour < 2; ++colour)
+        for (const uint64_t file : file_mask)
+            if (std::popcount(board->pawn_bb[colour] & file) > 1) return true;
+    return false;
+}
+
+bool is_knight_bishop_against_king() {
+    const int32_t w = board->piece_mat[WHITE], b = board->piece_mat[BLACK];
+    return board->pawn_count == 0 && ((w == 646 && b == 0) || (b == 646 && w == 0));
+}
+
+// Seeded random games from many positions: at every ply the cached pawn entry
+// equals one recomputed from a wiped slot, and the other side to move sees
+// the negated scores. Sampled positions are checked against their mirror
+// images, where the two asymmetries of the terms cannot show (a connected
+// passer next to a file with two pawns, the mating pattern's centre square).
+TEST(EvalPlayouts, CachedEntriesAndSymmetry) {
+    use_pawn_table();
+    std::vector<std::string> starts = quick_epd_fens();
+    for (const char *fen : mixed_fens) starts.emplace_back(fen);
+    rng_t rng{0x9E3779B97F4A7C15ULL};
+    int plies = 0, hits = 0, middle = 0, endgame = 0;
+    std::vector<std::string> samples;
+
+    for (const std::string &start : starts)
+        for (int game = 0; game < 4; ++game) {
+            if (!board_from_fen(start.c_str())) break;  // the perft file holds one the reader refuses
+            random_playout(rng, 160, [&] {
+                ++plies;
+                pawn_entry_t *slot = &pnt[board->pawn_key & (PAWN_TABLE_ENTRIES - 1)];
+                if (slot->key == board->pawn_key) ++hits;
+                const int score = static_eval();
+                (board->nonpawn_total > ENDGAME_MATERIAL ? middle : endgame)++;
+
+                const pawn_entry_t cached = *pawn_probe();
+                const uint64_t attacks_white = pawn_attacks[WHITE], attacks_black = pawn_attacks[BLACK];
+                std::memset(slot, 0, sizeof(*slot));
+                slot->key = ~board->pawn_key;
+                const pawn_entry_t *recomputed = pawn_probe();
+                ASSERT_EQ(std::memcmp(&cached, recomputed, sizeof(cached)), 0) << current_fen();
+                ASSERT_EQ(attacks_white, pawn_attacks[WHITE]) << current_fen();
+                ASSERT_EQ(attacks_black, pawn_attacks[BLACK]) << current_fen();
+
+                const int mg = evaluate(), eg = evaluate_endgame();
+                board_.side ^= 1;
+                board_.xside ^= 1;
+                const int flipped = static_eval(), flipped_mg = evaluate(), flipped_eg = evaluate_endgame();
+                board_.side ^= 1;
+                board_.xside ^= 1;
+                ASSERT_EQ(flipped, -score) << current_fen();
+                ASSERT_EQ(flipped_mg, -mg) << current_fen();
+                ASSERT_EQ(flipped_eg, -eg) << current_fen();
+
+                if (plies % 5 == 0 && !has_doubled_pawns() && !is_knight_bishop_against_king())
+                    samples.push_back(current_fen());
+            });
+        }
+
+    EXPECT_GE(plies, 5000);
+    EXPECT_GE(hits, 500);  // entries were really reused from earlier positions
+    EXPECT_GE(middle, 500);
+    EXPECT_GE(endgame, 500);
+
+    for (const std::string &fen : samples) {
+        set(fen);
+        const int mg = evaluate(), eg = evaluate_endgame();
+        const std::string mirror = mirror_fen(fen);
+        set(mirror);
+        EXPECT_EQ(evaluate(), mg) << fen << " / " << mirror;
+        EXPECT_EQ(evaluate_endgame(), eg) << fen << " / " << mirror;
+    }
+    EXPECT_GE(samples.size(), 300u);
+}
+
+}  // namespace
