@@ -129,7 +129,9 @@ TEST_F(SearchTest, FindsMatesAtTheirTrueDistance) {
     for (const Case &c : cases) {
         ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
         const int proven = shortest_mate(3);
-        if (c.moves != 0) ASSERT_EQ(proven, c.moves) << "fixture " << c.fen;
+        if (c.moves != 0) {
+            ASSERT_EQ(proven, c.moves) << "fixture " << c.fen;
+        }
         if (proven == 0) continue;
         tt_clear();
         std::memset(&si_, 0, sizeof(si_));

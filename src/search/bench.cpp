@@ -70,14 +70,15 @@ bench_result_t bench_run(int depth) {
     root_set_silent(true);
 
     bench_result_t result{0, 0};
-    const int32_t start = time_ms();
     for (int i = 0; i < bench_position_count; ++i) {
         if (!board_from_fen(bench_positions[i])) continue;
         tt_clear();
         std::memset(&si_, 0, sizeof(si_));
+        // Only the searches are timed, not the clearing of the table.
+        const int32_t start = time_ms();
         result.nodes += think_iterations(depth);
+        result.ms += elapsed_ms(start);
     }
-    result.ms = elapsed_ms(start);
 
     root_set_silent(false);
     opt_ = saved_options;

@@ -194,6 +194,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
         const uint32_t word = move_word(m);
         const bool may_reduce = tried > 4 && depth > 2 * ONE_PLY && !check && !mate_threat && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
+        tt_prefetch();
 
         const move_traits_t t = made_move_traits(word);
         if (futility && t.reducible && t.extension == 0) {

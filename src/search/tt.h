@@ -3,6 +3,7 @@
 // move of a finished search node, in 64-byte buckets of four entries.
 #include <cstdint>
 
+#include "frontend/options.h"
 #include "position/board.h"
 
 constexpr uint8_t TT_UPPER = 0;  // failed low: the score is at most this
@@ -39,6 +40,12 @@ tt_entry_t *tt_probe();
 uint32_t tt_move();
 
 void tt_save(int depth, int score, int bound, uint32_t move);
+
+// Starts loading the bucket of the current position into the cache, so that
+// the probe of a node just entered does not wait for memory.
+inline void tt_prefetch() {
+    if (tt != nullptr) __builtin_prefetch(tt + (static_cast<uint32_t>(board->hash_key) & opt->tt_mask));
+}
 
 // The figure of the hashfull output: stores of this search per thousand entries.
 double tt_hashfull();
