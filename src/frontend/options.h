@@ -19,6 +19,7 @@ struct options_t {
     uint8_t own_book;     // book.bin is open and asked before searching
     uint64_t max_nodes;   // go nodes: stop once this many nodes are searched, 0 for no limit
     int32_t mate_limit;   // go mate: stop once a mate in this many moves is proven, 0 for none
+    uint8_t until_stop;   // go infinite or ponder: the answer waits for stop or ponderhit
 };
 
 extern options_t opt_;

@@ -5,8 +5,9 @@
 #include "frontend/options.h"
 #include "search/searchinfo.h"
 
-// Reads one pending line and acts on it (UCI mode only; console lines typed
-// during a search are dropped). End of input in UCI mode ends the program.
+// Reads one line, waiting for it, and acts on it (UCI mode only; console
+// lines typed during a search are dropped). End of input in UCI mode ends
+// the program.
 void check_for_poll();
 
 // Closes the book, frees the table and ends the program with status 0.

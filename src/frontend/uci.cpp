@@ -94,6 +94,7 @@ void uci_play_moves(const char *list) {
 void uci_go_limits(const char *line) {
     const char *text = text_at(line, 3);
     opt->max_depth = 50;
+    opt->until_stop = 0;
     const int64_t nodes = keyword_number(text, "nodes");
     opt->max_nodes = nodes > 0 ? static_cast<uint64_t>(nodes) : 0;
     opt->mate_limit = clamp_ms(keyword_number(text, "mate"));
@@ -111,6 +112,7 @@ void uci_go_limits(const char *line) {
     const int64_t t = board->side == WHITE ? wtime : btime;
     const int64_t inc = board->side == WHITE ? winc : binc;
     opt->infinite = (std::strstr(text, "infinite") || std::strstr(text, "ponder")) ? 1 : 0;
+    opt->until_stop = opt->infinite;
     // A node or mate limit without a clock is the only limit of the search.
     if ((opt->max_nodes != 0 || opt->mate_limit > 0) && t == 0 && movetime == 0) opt->infinite = 1;
 

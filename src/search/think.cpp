@@ -5,6 +5,7 @@
 
 #include "book/book.h"
 #include "frontend/options.h"
+#include "frontend/poll.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
@@ -106,6 +107,9 @@ void think() {
     }
 
     const int v = iterate(limit);
+    // An infinite or ponder search that has run out of depth still answers
+    // only when the interface asks for it.
+    while (opt->mode == 1 && opt->until_stop && opt->infinite && !si->stop) check_for_poll();
     // Stopped before any root move was searched: play a legal move all the same.
     uint32_t best = move_word(si->best_move);
     if (best == 0) best = first_legal_move();
