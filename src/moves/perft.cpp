@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -147,18 +148,16 @@ bool read_file_line(std::FILE *file, std::string &line) {
     return c != EOF || !line.empty();
 }
 
-// The expected count of an entry: after the token that starts at its D and
-// the white space behind it, a decimal number; false when there is none.
+// The expected count of an entry: the number after the token that starts
+// at its D, read as the C library reads an unsigned decimal (leading white
+// space and a sign allowed, too large a number saturating); false when there
+// is none.
 bool entry_count(const char *d, uint64_t &count) {
     const char *s = d;
     while (*s != '\0' && !std::isspace(static_cast<unsigned char>(*s))) ++s;
-    s = skip_space(s);
-    if (!std::isdigit(static_cast<unsigned char>(*s))) return false;
-    uint64_t value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*s)); ++s) {
-        const unsigned digit = static_cast<unsigned>(*s - '0');
-        value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
-    }
+    char *end = nullptr;
+    const unsigned long long value = std::strtoull(s, &end, 10);
+    if (end == s) return false;
     count = value;
     return true;
 }
