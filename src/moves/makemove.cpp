@@ -47,45 +47,80 @@ constexpr std::array<uint8_t, 128> castle_keep = [] {
 
 inline uint64_t bit(int sq) { return 1ULL << rsz[sq]; }
 
-// The square of the captured piece: for en passant the pawn behind the target.
-inline int capture_square(int to, int flags, int mover) {
-    if (!(flags & MOVE_EP)) return to;
-    return mover == WHITE ? to - 16 : to + 16;
-}
+// Make and undo come in two forms per colour: the common one for every move
+// that neither castles nor promotes, which calls nothing and so keeps its
+// values in scratch registers, and the special one for castling and
+// promotions, kept out of line.
 
-}  // namespace
+// Plays a move of side Us; the colour is fixed at compile time, so every
+// colour test below folds away. n is the history count. The history record
+// is written as soon as everything it holds is known, so that those values
+// need not be kept for the end.
+template <int Us, bool Special>
+inline bool make_move(uint32_t m, int n);
 
-bool move_make(uint32_t m) {
+// Takes back the last move, made by side Us.
+template <int Us, bool Special>
+inline void undo_move();
+
+template <int Us, bool Special>
+[[gnu::always_inline]] inline bool make_move(uint32_t m, int n) {
+    constexpr int Them = 1 - Us;
+    constexpr int pawn = make_code(Us, PAWN);
+    constexpr int up = Us == WHITE ? 16 : -16;
     board_t &b = board_;
-    if (b.hist_count >= HIST_SIZE) return false;
+    const int from = move_from(m), to = move_to(m), flags = move_flags(m);
 
-    const int from = move_from(m), to = move_to(m), flags = move_flags(m), promotion = move_promotion(m);
-    const int s = b.side, them = 1 - s;
-    uint64_t key = b.hash_key, pawn_key = b.pawn_key;
-
-    if (flags & MOVE_CASTLE) {
-        const castle_info_t &c = castle_info[flags & 15];
-        if (is_sq_attacked(king_square(s), them) || is_sq_attacked(c.pass_a, them) || is_sq_attacked(c.pass_b, them))
-            return false;
-        square[c.rook_to] = c.rook;
-        square[c.rook_from] = EMPTY;
-        list_move(c.rook_from, c.rook_to);
-        key ^= c.key;
+    if constexpr (Special) {
+        // A castle through or out of check is refused before anything changes.
+        if (flags & MOVE_CASTLE) {
+            const castle_info_t &c = castle_info[flags & 15];
+            if (is_sq_attacked(king_square(Us), Them) || is_sq_attacked(c.pass_a, Them) ||
+                is_sq_attacked(c.pass_b, Them))
+                return false;
+            square[c.rook_to] = c.rook;
+            square[c.rook_from] = EMPTY;
+            list_move(c.rook_from, c.rook_to);
+        }
     }
 
-    int captured = 0;
-    if (flags & MOVE_CAPTURE) {
-        const int c = capture_square(to, flags, s);
-        captured = square[c];
-        if (piece_type(captured) == PAWN) {
+    const int p = square[from];
+    // En passant takes the pawn behind the target.
+    const int c = (flags & MOVE_EP) ? to - up : to;
+    const int captured = (flags & MOVE_CAPTURE) ? square[c] : 0;
+    const int rights = b.castle;
+    const int kept = rights & castle_keep[from] & castle_keep[to];
+    const int old_ep = b.ep;
+    // The record keeps the old rights only when the move changed them.
+    b.hs[n] = hist_t{m,
+                     static_cast<uint8_t>(old_ep),
+                     static_cast<uint8_t>(kept != rights ? rights : 0),
+                     static_cast<uint8_t>(p),
+                     static_cast<uint8_t>(captured),
+                     b.fifty,
+                     b.hash_key,
+                     b.pawn_key};
+    b.hist_count = n + 1;
+
+    // The en-passant square is set after every double push, takeable or not.
+    const int new_ep = (p == pawn && to - from == 2 * up) ? from + up : 0;
+    // Unchanged rights cancel in the castle term.
+    uint64_t key = b.hash_key ^ zobrist_side[1] ^ zobrist_psq[p][from] ^ zobrist_ep[old_ep] ^ zobrist_ep[new_ep] ^
+                   zobrist_castle[rights] ^ zobrist_castle[kept];
+    uint64_t pawn_key = b.pawn_key;
+    b.ep = static_cast<uint8_t>(new_ep);
+    b.castle = static_cast<uint8_t>(kept);
+
+    if (captured) {
+        if (captured == make_code(Them, PAWN)) {
             --b.pawn_count;
-            b.pawn_mat[them] -= 100;
+            b.pawn_mat[Them] -= 100;
             pawn_key ^= zobrist_psq[captured][c];
-            b.pawn_bb[them] &= ~bit(c);
+            b.pawn_bb[Them] &= ~bit(c);
         } else {
             b.nonpawn_total -= pval[captured];
-            b.piece_mat[them] -= pval[captured];
-            --b.piece_count[them];
+            b.piece_mat[Them] -= pval[captured];
+            --b.piece_count[Them];
         }
         --b.code_count[captured];
         key ^= zobrist_psq[captured][c];
@@ -93,90 +128,67 @@ bool move_make(uint32_t m) {
         square[c] = EMPTY;
     }
 
-    const int p = square[from];
-    const int8_t old_fifty = b.fifty;
     list_move(from, to);
     square[to] = static_cast<uint8_t>(p);
     square[from] = EMPTY;
 
-    // The en-passant square is set after every double push, takeable or not.
-    const int old_ep = b.ep;
-    b.ep = 0;
-    if (p == W_PAWN && to - from == 32) b.ep = static_cast<uint8_t>(to - 16);
-    else if (p == B_PAWN && to - from == -32) b.ep = static_cast<uint8_t>(to + 16);
-    key ^= zobrist_psq[p][from] ^ zobrist_ep[old_ep] ^ zobrist_ep[b.ep];
-
-    const bool pawn_move = piece_type(p) == PAWN;
-    if (promotion) {
+    const int promotion = Special ? move_promotion(m) : 0;
+    if (Special && (flags & MOVE_CASTLE)) key ^= castle_info[flags & 15].key;
+    if (Special && promotion) {
         list_unlink(to);
         list_link(promotion, to);
         square[to] = static_cast<uint8_t>(promotion);
         key ^= zobrist_psq[promotion][to];
         pawn_key ^= zobrist_psq[p][from];
         --b.pawn_count;
-        b.pawn_mat[s] -= 100;
+        b.pawn_mat[Us] -= 100;
         --b.code_count[p];
-        ++b.piece_count[s];
+        ++b.piece_count[Us];
         b.nonpawn_total += pval[promotion];
-        b.piece_mat[s] += pval[promotion];
+        b.piece_mat[Us] += pval[promotion];
         ++b.code_count[promotion];
-        b.pawn_bb[s] &= ~bit(from);
+        b.pawn_bb[Us] &= ~bit(from);
     } else {
         key ^= zobrist_psq[p][to];
-        if (pawn_move) {
+        if (p == pawn) {
             pawn_key ^= zobrist_psq[p][from] ^ zobrist_psq[p][to];
-            b.pawn_bb[s] ^= bit(from) | bit(to);
+            b.pawn_bb[Us] ^= bit(from) | bit(to);
         }
     }
 
-    b.fifty = static_cast<int8_t>((captured || pawn_move) ? 0 : b.fifty + 1);
-
-    const int rights = b.castle;
-    b.castle = static_cast<uint8_t>(rights & castle_keep[from] & castle_keep[to]);
-    // The record keeps the old rights only when the move changed them.
-    const uint8_t saved_rights = b.castle != rights ? static_cast<uint8_t>(rights) : 0;
-    if (saved_rights) key ^= zobrist_castle[b.castle] ^ zobrist_castle[rights];
-
-    b.move_number += s;
-
-    hist_t &h = b.hs[b.hist_count];
-    h.move = m;
-    h.ep = static_cast<uint8_t>(old_ep);
-    h.castle = saved_rights;
-    h.moved = static_cast<uint8_t>(p);
-    h.captured = static_cast<uint8_t>(captured);
-    h.fifty = old_fifty;
-    h.hash_key = b.hash_key;
-    h.pawn_key = b.pawn_key;
-    ++b.ply;
-    ++b.hist_count;
-
-    b.side = static_cast<int8_t>(them);
-    b.xside = static_cast<int8_t>(s);
-    b.hash_key = key ^ zobrist_side[1];
+    b.fifty = static_cast<int8_t>((captured || p == pawn) ? 0 : b.fifty + 1);
+    // The counters next to each other in the record are updated far apart:
+    // a compiler that fused two of them into one wide load would make it
+    // wait for the separate stores of the last undo.
+    b.move_number += Us;
+    b.side = static_cast<int8_t>(Them);
+    b.xside = static_cast<int8_t>(Us);
+    b.hash_key = key;
     b.pawn_key = pawn_key;
+    ++b.ply;
 
-    if (is_sq_attacked(king_square(s), them)) {
-        move_undo();
+    if (sq_attacked_by<Them>(king_square(Us))) {
+        undo_move<Us, Special>();
         return false;
     }
     return true;
 }
 
-bool move_undo() {
+template <int Us, bool Special>
+[[gnu::always_inline]] inline void undo_move() {
+    constexpr int Them = 1 - Us;
+    constexpr int pawn = make_code(Us, PAWN);
+    constexpr int up = Us == WHITE ? 16 : -16;
     board_t &b = board_;
-    if (b.hist_count == 0) return false;
-    --b.hist_count;
-    --b.ply;
-    const int s = b.xside, them = b.side;
-    b.side = static_cast<int8_t>(s);
-    b.xside = static_cast<int8_t>(them);
+    const hist_t &h = b.hs[--b.hist_count];
+    b.side = static_cast<int8_t>(Us);
+    b.xside = static_cast<int8_t>(Them);
+    b.move_number -= Us;
 
-    const hist_t &h = b.hs[b.hist_count];
     const uint32_t m = h.move;
     const int from = move_from(m), to = move_to(m), flags = move_flags(m);
 
-    if (flags & MOVE_CASTLE) {
+    if (Special && (flags & MOVE_CASTLE)) {
         const castle_info_t &c = castle_info[flags & 15];
         square[c.rook_from] = c.rook;
         square[c.rook_to] = EMPTY;
@@ -184,47 +196,86 @@ bool move_undo() {
     }
 
     const int p = h.moved;
-    if (flags & MOVE_PROMOTION) {
+    if (Special && (flags & MOVE_PROMOTION)) {
+        // The pawn comes back at the front of its list.
         const int promotion = move_promotion(m);
         list_unlink(to);
         list_link(p, from);
-        --b.piece_count[s];
+        --b.piece_count[Us];
         ++b.pawn_count;
         b.nonpawn_total -= pval[promotion];
-        b.piece_mat[s] -= pval[promotion];
+        b.piece_mat[Us] -= pval[promotion];
         ++b.code_count[p];
-        b.pawn_mat[s] += 100;
+        b.pawn_mat[Us] += 100;
         --b.code_count[promotion];
-        b.pawn_bb[s] |= bit(from);
+        b.pawn_bb[Us] |= bit(from);
     } else {
         list_move(to, from);
-        if (piece_type(p) == PAWN) b.pawn_bb[s] ^= bit(from) | bit(to);
+        if (p == pawn) b.pawn_bb[Us] ^= bit(from) | bit(to);
     }
     square[from] = static_cast<uint8_t>(p);
     square[to] = EMPTY;
 
     if (flags & MOVE_CAPTURE) {
-        const int c = capture_square(to, flags, s);
+        const int c = (flags & MOVE_EP) ? to - up : to;
         const int x = h.captured;
         list_link(x, c);
         square[c] = static_cast<uint8_t>(x);
-        if (piece_type(x) == PAWN) {
+        if (x == make_code(Them, PAWN)) {
             ++b.pawn_count;
-            b.pawn_mat[them] += 100;
-            b.pawn_bb[them] |= bit(c);
+            b.pawn_mat[Them] += 100;
+            b.pawn_bb[Them] |= bit(c);
         } else {
             b.nonpawn_total += pval[x];
-            b.piece_mat[them] += pval[x];
-            ++b.piece_count[them];
+            b.piece_mat[Them] += pval[x];
+            ++b.piece_count[Them];
         }
         ++b.code_count[x];
     }
 
-    b.ep = h.ep;
     b.fifty = h.fifty;
+    b.ep = h.ep;
     if (h.castle) b.castle = h.castle;
-    b.move_number -= s;
     b.hash_key = h.hash_key;
     b.pawn_key = h.pawn_key;
+    // Far from the neighbouring counters, as in make.
+    --b.ply;
+}
+
+// The special forms, out of line.
+template <int Us>
+[[gnu::noinline]] bool make_special(uint32_t m, int n) {
+    return make_move<Us, true>(m, n);
+}
+
+template <int Us>
+[[gnu::noinline]] void undo_special() {
+    undo_move<Us, true>();
+}
+
+constexpr int SPECIAL = MOVE_CASTLE | MOVE_PROMOTION;
+
+}  // namespace
+
+bool move_make(uint32_t m) {
+    const int n = board_.hist_count;
+    if (n >= HIST_SIZE) return false;
+    const bool special = move_flags(m) & SPECIAL;
+    if (board_.side == WHITE) return special ? make_special<WHITE>(m, n) : make_move<WHITE, false>(m, n);
+    return special ? make_special<BLACK>(m, n) : make_move<BLACK, false>(m, n);
+}
+
+bool move_undo() {
+    const int n = board_.hist_count;
+    if (n == 0) return false;
+    const bool special = move_flags(board_.hs[n - 1].move) & SPECIAL;
+    // The mover is the side not to move now.
+    if (board_.side == BLACK) {
+        if (special) undo_special<WHITE>();
+        else undo_move<WHITE, false>();
+    } else {
+        if (special) undo_special<BLACK>();
+        else undo_move<BLACK, false>();
+    }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -45,6 +46,20 @@ inline bool probe(int depth, uint64_t &count) {
     if (e.depth != depth || e.nodes == 0) return false;
     count = e.nodes;
     return true;
+}
+
+// The key after a move that neither castles, promotes, takes en passant nor
+// changes the castling rights. It only tells which table entries to fetch
+// ahead; for the few moves that change more it names a wrong entry and the
+// fetch is wasted, nothing else.
+inline uint64_t plain_key_after(const move_t &m) {
+    const int p = square[m.from];
+    uint64_t key = board->hash_key ^ zobrist_psq[p][m.from] ^ zobrist_psq[p][m.to] ^ zobrist_side[1] ^
+                   zobrist_ep[board->ep];
+    if ((m.flags & (MOVE_CAPTURE | MOVE_EP)) == MOVE_CAPTURE) key ^= zobrist_psq[square[m.to]][m.to];
+    // A double push leaves the square it passed over.
+    if (piece_type(p) == PAWN && (m.to - m.from == 32 || m.from - m.to == 32)) key ^= zobrist_ep[(m.from + m.to) / 2];
+    return key;
 }
 
 inline void store(int depth, uint64_t count) {
@@ -147,18 +162,16 @@ bool read_file_line(std::FILE *file, std::string &line) {
     return c != EOF || !line.empty();
 }
 
-// The expected count of an entry: after the token that starts at its D and
-// the white space behind it, a decimal number; false when there is none.
+// The expected count of an entry: the number after the token that starts
+// at its D, read as the C library reads an unsigned decimal (leading white
+// space and a sign allowed, too large a number saturating); false when there
+// is none.
 bool entry_count(const char *d, uint64_t &count) {
     const char *s = d;
     while (*s != '\0' && !std::isspace(static_cast<unsigned char>(*s))) ++s;
-    s = skip_space(s);
-    if (!std::isdigit(static_cast<unsigned char>(*s))) return false;
-    uint64_t value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*s)); ++s) {
-        const unsigned digit = static_cast<unsigned>(*s - '0');
-        value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
-    }
+    char *end = nullptr;
+    const unsigned long long value = std::strtoull(s, &end, 10);
+    if (end == s) return false;
     count = value;
     return true;
 }
@@ -221,6 +234,9 @@ uint64_t perft(int depth) {
         // In check the cross-check has counted them already.
         count = legal >= 0 ? static_cast<uint64_t>(legal) : static_cast<uint64_t>(accepted(list, n));
     } else {
+        // Every child is probed; fetching all their entries now lets the
+        // memory work while the elder siblings are counted.
+        for (int i = 0; i < n; ++i) __builtin_prefetch(&entry_of(plain_key_after(list[i])));
         for (int i = 0; i < n; ++i) {
             if (!move_make(move_word(list[i]))) continue;
             count += perft_count(depth - 1);

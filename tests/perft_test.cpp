@@ -1,0 +1,179 @@
+// Perft counts against published values, and the perft, divide, pawndiv and
+// epdtest commands through the real program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "move_test_support.h"
+#include "moves/perft.h"
+#include "position/board.h"
+
+namespace {
+
+const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string PERFT_HEADER = "\n-----------------------\n depth   nodes \n-----------------------\n";
+const std::string PERFT_END = "-----------------------\n";
+const std::regex TIME_LINES("time elapsed: \n-------------------\n[0-9]+ s\n-------------------\n$");
+
+// The output without its closing time lines, which hold the elapsed seconds.
+std::string without_time(const std::string &out) {
+    EXPECT_TRUE(std::regex_search(out, TIME_LINES)) << out;
+    const auto at = out.rfind("time elapsed: \n");
+    return at == std::string::npos ? out : out.substr(0, at);
+}
+
+// A file of EPD lines in the temporary directory, removed at the end.
+struct epd_file {
+    std::string path;
+    explicit epd_file(const std::string &text) {
+        path = testing::TempDir() + "quoll_epd_XXXXXX";
+        const int fd = mkstemp(path.data());
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) {
+            EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            close(fd);
+        }
+    }
+    ~epd_file() { std::remove(path.c_str()); }
+};
+
+TEST(Perft, PublishedCounts) {
+    struct Case {
+        const char *fen;
+        std::vector<uint64_t> counts;  // depths 1, 2, ...
+    };
+    const Case cases[] = {
+        {START_FEN, {20, 400, 8902, 197281}},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {48, 2039, 97862}},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", {14, 191, 2812, 43238, 674624}},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", {6, 264, 9467, 422333}},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", {44, 1486, 62379}},
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", {24, 496, 9483, 182838}},
+        {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", {15, 126, 1928, 13931}},
+        {"k1b5/8/8/3pP3/8/7K/8/8 w - d6 0 2", {5}},
+    };
+    ASSERT_TRUE(perft_table_alloc());
+    for (const Case &c : cases) {
+        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
+        const move_test::snapshot_t before = move_test::take_snapshot();
+        for (std::size_t d = 1; d <= c.counts.size(); ++d)
+            EXPECT_EQ(perft_count(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+        // The same counts again come from the table.
+        EXPECT_EQ(perft_count(static_cast<int>(c.counts.size())), c.counts.back()) << c.fen;
+        EXPECT_EQ(perft(0), 1u);
+        EXPECT_EQ(move_test::snapshot_diff(before, move_test::take_snapshot(), move_test::ALL_CODES, false), "") << c.fen;
+    }
+    perft_table_free();
+    EXPECT_EQ(pht, nullptr);
+}
+
+TEST(PerftCommands, PerftPrintsEachDepth) {
+    EXPECT_EQ(run_engine("perft 3\n"),
+              PERFT_HEADER + "     1   20\n     2   400\n     3   8902\n" + PERFT_END);
+    EXPECT_EQ(run_engine("perft 0\n"), PERFT_HEADER + PERFT_END);
+    EXPECT_EQ(run_engine("setboard 8/8/8/8/8/8/8/k1K5 b - - 0 1\nperft    2\n"),
+              PERFT_HEADER + "     1   1\n     2   3\n" + PERFT_END);
+}
+
+TEST(PerftCommands, MissingOrInvalidDepthsPrintNothing) {
+    int status = -1;
+    EXPECT_EQ(run_engine("divide 0\npawndiv 0\ndivide x\nperft\nperft x\npawndiv\ndivide\ndivide -1\n", {}, &status),
+              "");
+    EXPECT_EQ(status, 0);
+}
+
+TEST(PerftCommands, DivideListsTheRootMoves) {
+    const std::string moves[] = {"h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4", "e2e3", "e2e4", "d2d3", "d2d4",
+                                 "c2c3", "c2c4", "b2b3", "b2b4", "a2a3", "a2a4", "g1f3", "g1h3", "b1a3", "b1c3"};
+    std::string expected;
+    for (const std::string &m : moves) expected += m + " 1\n";
+    expected += "\nNodes: 20\nMoves: 20\n\n";
+    EXPECT_EQ(without_time(run_engine("divide 1\n")), expected);
+
+    const std::string two = without_time(run_engine("divide 2\n"));
+    EXPECT_EQ(two.rfind("h2h3 20\nh2h4 20\n", 0), 0u) << two;
+    EXPECT_NE(two.find("\nNodes: 400\nMoves: 20\n\n"), std::string::npos) << two;
+}
+
+TEST(PerftCommands, DivideInCheckWithAnEnPassantThatDoesNotAnswer) {
+    // The evasion list holds e5d6 en passant, which move_make refuses: that
+    // is no disagreement with the full generator.
+    const std::string out = without_time(run_engine("setboard k1b5/8/8/3pP3/8/7K/8/8 w - d6 0 2\ndivide 1\n"));
+    EXPECT_EQ(out, "e5e6 1\nh3g3 1\nh3h4 1\nh3h2 1\nh3g2 1\n\nNodes: 5\nMoves: 5\n\n");
+    const std::string deeper = run_engine("setboard k1b5/8/8/3pP3/8/7K/8/8 w - d6 0 2\ndivide 3\nperft 3\n");
+    EXPECT_EQ(deeper.find("error"), std::string::npos) << deeper;
+}
+
+TEST(PerftCommands, PawnDivide) {
+    const std::string out = without_time(run_engine("pawndiv 4\n"));
+    EXPECT_EQ(out.rfind("h2h3 8457\nh2h4 9329\n", 0), 0u) << out;
+    const std::regex tail("\nNodes: 197281\nMoves: 20\nPawnHits: [0-9]+\nPawnCollisions: 0\n\n$");
+    EXPECT_TRUE(std::regex_search(out, tail)) << out;
+    // Transpositions below the root are found in the table.
+    EXPECT_EQ(out.find("PawnHits: 0\n"), std::string::npos) << out;
+}
+
+TEST(PerftCommands, EpdTestErrors) {
+    EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\n"), "EPD error!");
+    EXPECT_EQ(run_engine("epdtest\n"), "EPD error!");
+    EXPECT_EQ(run_engine("epdtest " + std::string(5000, 'a') + "\n"), "EPD error!");
+}
+
+TEST(PerftCommands, EpdTestLines) {
+    const std::string long_token = std::string("D") + std::string(3000, 'x');
+    epd_file file(START + " ;D1 20 ;D2 400\n" +                  // both right
+                  START + " ;D2 400\n" +                         // its only entry is taken for depth 1
+                  "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n" +            // no entries
+                  "xyz;D1 20\n" +                                // a FEN that does not read
+                  START + " ;" + long_token + " 20" + std::string(3000, ' ') + ";D 999\n" +
+                  "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;D1 ;D2\n");   // no counts: the last one read stays
+    const std::string out = without_time(run_engine("epdtest " + file.path + "\n"));
+    const std::string rule = "----------------------\n";
+    std::string expected = "\nposition 1\n";
+    expected += rule + START + " \n" + rule + "depth 1: done\ndepth 2: done\n" + rule + "unmatched: 0 \n\n" +
+        "\nposition 2\n" + rule + START + " \n" + rule + "depth 1: error\n" + rule + "unmatched: 1 \n\n" +
+        "\nposition 3\n" + rule + "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n" + rule + rule + "unmatched: 0 \n\n" +
+        "position 4 - FEN error!\n\n" +
+        "\nposition 5\n" + rule + START + " \n" + rule + "depth 1: done\ndepth 2: error\n" + rule + "unmatched: 1 \n\n" +
+        "\nposition 6\n" + rule + "4k3/8/8/8/8/8/8/4K2R w K - 0 1 \n" + rule + "depth 1: error\ndepth 2: error\n" + rule + "unmatched: 2 \n\n" +
+        rule + "end_of_file.\ntotal mismatched depths: 4\n";
+    EXPECT_EQ(out, expected);
+    // The last position read stays set.
+    const std::string then = run_engine("epdtest " + file.path + "\ngetfen\n");
+    const std::string last = "-------------------\n\n4k3/8/8/8/8/8/8/4K2R w K - 0 1\n\n";
+    ASSERT_GT(then.size(), last.size());
+    EXPECT_EQ(then.substr(then.size() - last.size()), last);
+}
+
+TEST(PerftCommands, EpdTestCountsAreSixtyFourBits) {
+    // 2^32 + 20 must not be taken for 20.
+    epd_file file(START + " ;D1 4294967316\n" + START + " ;D1 18446744073709551636\n");
+    const std::string out = without_time(run_engine("epdtest " + file.path + "\n"));
+    EXPECT_NE(out.find("total mismatched depths: 2\n"), std::string::npos) << out;
+}
+
+// The quick suite: every depth of every position matches, and the one
+// position whose side not to move stands in check is refused.
+TEST(PerftCommands, QuickSuite) {
+    const std::string out = run_engine("epdtest " + std::string(QUOLL_TEST_DATA) + "/quick.epd\n", {}, nullptr);
+    EXPECT_NE(out.find("total mismatched depths: 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("position 29 - FEN error!\n\n"), std::string::npos);
+    EXPECT_NE(out.find("\nposition 30\n"), std::string::npos);
+    std::size_t errors = 0;
+    for (std::size_t at = out.find("error"); at != std::string::npos; at = out.find("error", at + 1)) ++errors;
+    EXPECT_EQ(errors, 1u) << out;
+    EXPECT_EQ(out.find("pawn_error"), std::string::npos);
+}
+
+TEST(ConsoleUndo, IsAnExactCommand) {
+    EXPECT_EQ(run_engine("undo\ngetfen\n"), "\n" + START + "\n\n");
+    EXPECT_EQ(run_engine("undo \n"), "Unknown option: undo \n\n");
+}
+
+}  // namespace
