@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,12 +131,72 @@ bool has_mate_in_one() {
 
 // ---- The program's output ----------------------------------------------
 
-const std::string MOVE = "[a-h][1-8][a-h][1-8][NBRQ]?";
-const std::regex DEPTH_LINE("info depth (\\d+) seldepth (\\d+) score (cp|mate) (-?\\d+) time (-?\\d+) nodes (\\d+) "
-                            "nps (\\d+) hashfull (\\d+) pv ((?:" + MOVE + " )+)");
-const std::regex CURRMOVE_LINE("info currmove (" + MOVE + ")  currmovenumber (\\d+)");
-const std::regex TIME_LINE("info time (-?\\d+) nodes (\\d+) nps (\\d+) hashfull (\\d+)");
-const std::regex BESTMOVE_LINE("bestmove (?:0000|(" + MOVE + ") (?:ponder (" + MOVE + ") )?)");
+// Splits a line at every blank: two blanks give an empty field between
+// them, and a blank at the end an empty last field.
+std::vector<std::string> fields_of(const std::string &line) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ' ') fields.emplace_back();
+        else fields.back() += c;
+    }
+    return fields;
+}
+
+std::string joined_fields(const std::vector<std::string> &fields) {
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? " " : "") + fields[i];
+    return out;
+}
+
+bool is_number(const std::string &s, bool may_be_negative) {
+    const std::size_t first = may_be_negative && !s.empty() && s[0] == '-' ? 1 : 0;
+    return s.size() > first && s.find_first_not_of("0123456789", first) == std::string::npos;
+}
+
+// A move as the program writes it: e2e4, e7e8Q.
+bool is_move_text(const std::string &s) {
+    const auto square = [&](std::size_t i) { return s[i] >= 'a' && s[i] <= 'h' && s[i + 1] >= '1' && s[i + 1] <= '8'; };
+    return (s.size() == 4 || (s.size() == 5 && std::string("NBRQ").find(s[4]) != std::string::npos)) && square(0) &&
+           square(2);
+}
+
+// Matches a line against a form, field by field. Form fields: # an
+// unsigned number, -# a signed one, M a move, M+ one or more moves, a|b one
+// of the words, anything else itself. The values of all but the literal
+// fields go to values, a move list as one text.
+bool matches(const std::string &line, const std::string &form, std::vector<std::string> *values) {
+    const std::vector<std::string> got = fields_of(line), want = fields_of(form);
+    values->clear();
+    std::size_t g = 0;
+    for (const std::string &w : want) {
+        if (w == "M+") {
+            std::string list;
+            while (g < got.size() && is_move_text(got[g])) list += (list.empty() ? "" : " ") + got[g++];
+            if (list.empty()) return false;
+            values->push_back(list);
+            continue;
+        }
+        if (g == got.size()) return false;
+        const std::string &f = got[g++];
+        bool ok;
+        if (w == "#" || w == "-#") ok = is_number(f, w == "-#");
+        else if (w == "M") ok = is_move_text(f);
+        else if (w.find('|') != std::string::npos) ok = !f.empty() && ("|" + w + "|").find("|" + f + "|") != std::string::npos;
+        else if (f == w) continue;
+        else ok = false;
+        if (!ok) return false;
+        values->push_back(f);
+    }
+    return g == got.size();
+}
+
+// The lines a search prints. The move text ends with a blank, hence the two
+// blanks in a currmove line and the blank at the end of a pv or a bestmove.
+const std::string DEPTH_LINE = "info depth # seldepth # score cp|mate -# time -# nodes # nps # hashfull # pv M+ ";
+const std::string CURRMOVE_LINE = "info currmove M  currmovenumber #";
+const std::string TIME_LINE = "info time -# nodes # nps # hashfull #";
+const std::string BESTMOVE_LINE = "bestmove M ";
+const std::string BESTMOVE_PONDER_LINE = "bestmove M ponder M ";
 
 // What one search printed, from the go line to its bestmove.
 struct SearchOutput {
@@ -166,14 +225,14 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
     uint64_t last_nodes = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
-        std::smatch m;
-        if (std::regex_match(line, m, DEPTH_LINE)) {
+        std::vector<std::string> m;
+        if (matches(line, DEPTH_LINE, &m)) {
             out.depth_lines.push_back(line);
-            const int depth = std::stoi(m[1]), seldepth = std::stoi(m[2]), value = std::stoi(m[4]);
-            const uint64_t nodes = std::stoull(m[6]);
+            const int depth = std::stoi(m[0]), seldepth = std::stoi(m[1]), value = std::stoi(m[3]);
+            const uint64_t nodes = std::stoull(m[5]);
             EXPECT_GE(depth, last_depth) << line;
             EXPECT_TRUE(seldepth == 0 || seldepth > depth) << line;
-            if (m[3] == "cp") {
+            if (m[2] == "cp") {
                 EXPECT_LE(std::abs(value), 9743) << line;
             } else {
                 EXPECT_NE(value, 0) << line;
@@ -181,34 +240,33 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             if (!counts_restart) {
                 EXPECT_GE(nodes, last_nodes) << line;
             }
-            EXPECT_TRUE(line_is_legal(words(m[9]))) << "illegal pv: " << line;
+            EXPECT_TRUE(line_is_legal(words(m[8]))) << "illegal pv: " << line;
             last_depth = depth;
             last_nodes = nodes;
             out.max_nodes = std::max(out.max_nodes, nodes);
-        } else if (std::regex_match(line, m, CURRMOVE_LINE)) {
-            const int number = std::stoi(m[2]);
+        } else if (matches(line, CURRMOVE_LINE, &m)) {
+            const int number = std::stoi(m[1]);
             // Numbered 1, 2, ... through the root moves of each iteration.
             EXPECT_TRUE(number == 1 || number == last_number + 1) << line << " after " << last_number;
             EXPECT_LE(static_cast<std::size_t>(number), root_moves) << line;
-            EXPECT_TRUE(legal_here(m[1])) << line;
+            EXPECT_TRUE(legal_here(m[0])) << line;
             last_number = number;
-        } else if (std::regex_match(line, m, TIME_LINE)) {
-            const uint64_t nodes = std::stoull(m[2]);
+        } else if (matches(line, TIME_LINE, &m)) {
+            const uint64_t nodes = std::stoull(m[1]);
             EXPECT_EQ(last_number % 7, 0) << "an info time line comes with every seventh root move: " << line;
             if (!counts_restart) {
                 EXPECT_GE(nodes, last_nodes) << line;
             }
             last_nodes = nodes;
             out.max_nodes = std::max(out.max_nodes, nodes);
-        } else if (std::regex_match(line, m, BESTMOVE_LINE)) {
+        } else if (line == "bestmove 0000") {
             EXPECT_EQ(i + 1, lines.size()) << "the bestmove line ends the search";
-            if (line == "bestmove 0000") {
-                out.best = "0000";
-                EXPECT_EQ(root_moves, 0u) << "a null move although there are legal moves";
-                continue;
-            }
-            out.best = m[1];
-            out.ponder = m[2];
+            out.best = "0000";
+            EXPECT_EQ(root_moves, 0u) << "a null move although there are legal moves";
+        } else if (matches(line, BESTMOVE_LINE, &m) || matches(line, BESTMOVE_PONDER_LINE, &m)) {
+            EXPECT_EQ(i + 1, lines.size()) << "the bestmove line ends the search";
+            out.best = m[0];
+            out.ponder = m.size() > 1 ? m[1] : "";
             EXPECT_TRUE(legal_here(out.best)) << line << " after " << game.fen << " moves " << joined(game.moves);
             if (!out.ponder.empty()) {
                 EXPECT_TRUE(line_is_legal({out.best, out.ponder})) << line;
@@ -536,9 +594,13 @@ TEST(Uci, NodeLimit) {
 
 // The output of a search with its clock readings taken out.
 std::vector<std::string> without_clock(const std::vector<std::string> &lines) {
-    static const std::regex clock_field(" (time|nps) -?\\d+");
     std::vector<std::string> out;
-    for (const std::string &line : lines) out.push_back(std::regex_replace(line, clock_field, " $1 _"));
+    for (const std::string &line : lines) {
+        std::vector<std::string> fields = fields_of(line);
+        for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+            if (fields[i] == "time" || fields[i] == "nps") fields[i + 1].assign(1, '_');
+        out.push_back(joined_fields(fields));
+    }
     return out;
 }
 
