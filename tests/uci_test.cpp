@@ -434,6 +434,31 @@ TEST(Uci, MoveListsAreFollowedToTheEnd) {
     EXPECT_EQ(session.quit(), 0);
 }
 
+TEST(Uci, FiftyMoveRuleAfterALongQuietGame) {
+    // A queen up, but after a hundred quiet plies every quiet move draws.
+    // Games sent by an interface that does not adjudicate can run on far
+    // beyond that, and the count must not wrap back to small numbers.
+    struct Case {
+        int shuffles;  // four quiet plies each
+        bool drawn;
+    };
+    const Case cases[] = {{0, false}, {24, false}, {25, true}, {33, true}, {64, true}, {70, true}};
+    Session session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(4 * c.shuffles);
+        const Game game{"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", repeated("d1d2 e8f8 d2d1 f8e8", c.shuffles)};
+        const SearchOutput out = session.search(game, "go depth 4");
+        ASSERT_FALSE(out.depth_lines.empty());
+        const std::string &last = out.depth_lines.back();
+        if (c.drawn) {
+            EXPECT_NE(last.find(" score cp 0 "), std::string::npos) << last;
+        } else {
+            EXPECT_EQ(last.find(" score cp 0 "), std::string::npos) << last;
+        }
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
 TEST(Uci, GoIsAnsweredWithinTheClock) {
     struct Case {
         Game game;

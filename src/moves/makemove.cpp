@@ -1,6 +1,7 @@
 #include "moves/makemove.h"
 
 #include <array>
+#include <cstdint>
 
 #include "moves/move.h"
 #include "position/attack.h"
@@ -129,7 +130,10 @@ bool move_make(uint32_t m) {
         }
     }
 
-    b.fifty = static_cast<int8_t>((captured || pawn_move) ? 0 : b.fifty + 1);
+    // The count stops at the top of its 8-bit range: wrapping to negative
+    // values after 127 quiet plies would let the fifty-move rule lapse.
+    if (captured || pawn_move) b.fifty = 0;
+    else if (b.fifty < INT8_MAX) ++b.fifty;
 
     const int rights = b.castle;
     b.castle = static_cast<uint8_t>(rights & castle_keep[from] & castle_keep[to]);
