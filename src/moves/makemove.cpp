@@ -1,6 +1,7 @@
 #include "moves/makemove.h"
 
 #include <array>
+#include <cstdint>
 
 #include "moves/move.h"
 #include "position/attack.h"
@@ -156,7 +157,9 @@ template <int Us, bool Special>
         }
     }
 
-    b.fifty = static_cast<int8_t>((captured || p == pawn) ? 0 : b.fifty + 1);
+    // The count stops at the top of its 8-bit range: wrapping to negative
+    // values after 127 quiet plies would let the fifty-move rule lapse.
+    b.fifty = static_cast<int8_t>((captured || p == pawn) ? 0 : b.fifty + (b.fifty < INT8_MAX));
     // The counters next to each other in the record are updated far apart:
     // a compiler that fused two of them into one wide load would make it
     // wait for the separate stores of the last undo.

@@ -1,0 +1,780 @@
+// The UCI protocol through the real program, as a chess interface drives
+// it: the identification, position set-up with long games, every kind of
+// go, the commands served while a search runs, node and mate limits, the
+// form of the info and bestmove lines, and the opening book. Every move the
+// program names is checked in-process against the engine's own generator.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/move.h"
+#include "moves/movegen.h"
+#include "position/attack.h"
+#include "position/board.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string IDENTIFICATION =
+    "id name Quoll 0.3.1 XR\n"
+    "id author Zarvek\n"
+    "option name Hash type spin default 32 min 8 max 1024\n"
+    "option name Reset Timer On Ponderhit type check default false\n"
+    "option name OwnBook type check default true\n"
+    "option name Ponder type check default false\n"
+    "uciok\n";
+
+// Generous bound for any answer that should come within a second or two:
+// sanitizer builds and a loaded machine are many times slower.
+constexpr int ANSWER_TIMEOUT_MS = 20000;
+
+// ---- The position in-process -------------------------------------------
+
+// A position as the interface names it: a FEN and the moves played from it.
+struct Game {
+    std::string fen;
+    std::vector<std::string> moves;
+};
+
+std::vector<std::string> words(const std::string &text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+std::string joined(const std::vector<std::string> &moves) {
+    std::string out;
+    for (const std::string &m : moves) out += (out.empty() ? "" : " ") + m;
+    return out;
+}
+
+// Plays the move the text names when it is legal here.
+bool play(const std::string &text) {
+    move_t m;
+    if (!parse_move(text.c_str(), &m) || !make_if_legal(move_word(m))) return false;
+    // A long game would fill the undo history; setting the position up
+    // again from its FEN keeps the position and empties the history.
+    if (board->hist_count > HIST_SIZE / 2) {
+        char fen[256];
+        board_to_fen(fen);
+        if (!board_from_fen(fen)) return false;
+    }
+    return true;
+}
+
+// Sets up the game on the engine's board; false when a move is illegal.
+bool set_up(const Game &game) {
+    if (!board_from_fen(game.fen.c_str())) return false;
+    for (const std::string &m : game.moves)
+        if (!play(m)) return false;
+    return true;
+}
+
+bool legal_here(const std::string &text) {
+    move_t m;
+    if (!parse_move(text.c_str(), &m) || !make_if_legal(move_word(m))) return false;
+    move_undo();
+    return true;
+}
+
+std::vector<uint32_t> legal_moves() {
+    move_t list[MAX_MOVES];
+    const int n = move_gen(list);
+    std::vector<uint32_t> legal;
+    for (int i = 0; i < n; ++i)
+        if (move_make(move_word(list[i]))) {
+            move_undo();
+            legal.push_back(move_word(list[i]));
+        }
+    return legal;
+}
+
+// True when the line of moves can be played move after move from here.
+bool line_is_legal(const std::vector<std::string> &line) {
+    int made = 0;
+    bool legal = true;
+    for (const std::string &m : line) {
+        move_t parsed;
+        if (!parse_move(m.c_str(), &parsed) || !make_if_legal(move_word(parsed))) {
+            legal = false;
+            break;
+        }
+        ++made;
+    }
+    while (made-- > 0) move_undo();
+    return legal;
+}
+
+bool side_is_mated() { return in_check() && legal_moves().empty(); }
+
+bool has_mate_in_one() {
+    for (uint32_t m : legal_moves()) {
+        make_if_legal(m);
+        const bool mate = side_is_mated();
+        move_undo();
+        if (mate) return true;
+    }
+    return false;
+}
+
+// ---- The program's output ----------------------------------------------
+
+// Splits a line at every blank: two blanks give an empty field between
+// them, and a blank at the end an empty last field.
+std::vector<std::string> fields_of(const std::string &line) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ' ') fields.emplace_back();
+        else fields.back() += c;
+    }
+    return fields;
+}
+
+std::string joined_fields(const std::vector<std::string> &fields) {
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? " " : "") + fields[i];
+    return out;
+}
+
+bool is_number(const std::string &s, bool may_be_negative) {
+    const std::size_t first = may_be_negative && !s.empty() && s[0] == '-' ? 1 : 0;
+    return s.size() > first && s.find_first_not_of("0123456789", first) == std::string::npos;
+}
+
+// A move as the program writes it: e2e4, e7e8Q.
+bool is_move_text(const std::string &s) {
+    const auto square = [&](std::size_t i) { return s[i] >= 'a' && s[i] <= 'h' && s[i + 1] >= '1' && s[i + 1] <= '8'; };
+    return (s.size() == 4 || (s.size() == 5 && std::string("NBRQ").find(s[4]) != std::string::npos)) && square(0) &&
+           square(2);
+}
+
+// Matches a line against a form, field by field. Form fields: # an
+// unsigned number, -# a signed one, M a move, M+ one or more moves, a|b one
+// of the words, anything else itself. The values of all but the literal
+// fields go to values, a move list as one text.
+bool matches(const std::string &line, const std::string &form, std::vector<std::string> *values) {
+    const std::vector<std::string> got = fields_of(line), want = fields_of(form);
+    values->clear();
+    std::size_t g = 0;
+    for (const std::string &w : want) {
+        if (w == "M+") {
+            std::string list;
+            while (g < got.size() && is_move_text(got[g])) list += (list.empty() ? "" : " ") + got[g++];
+            if (list.empty()) return false;
+            values->push_back(list);
+            continue;
+        }
+        if (g == got.size()) return false;
+        const std::string &f = got[g++];
+        bool ok;
+        if (w == "#" || w == "-#") ok = is_number(f, w == "-#");
+        else if (w == "M") ok = is_move_text(f);
+        else if (w.find('|') != std::string::npos) ok = !f.empty() && ("|" + w + "|").find("|" + f + "|") != std::string::npos;
+        else if (f == w) continue;
+        else ok = false;
+        if (!ok) return false;
+        values->push_back(f);
+    }
+    return g == got.size();
+}
+
+// The lines a search prints. The move text ends with a blank, hence the two
+// blanks in a currmove line and the blank at the end of a pv or a bestmove.
+const std::string DEPTH_LINE = "info depth # seldepth # score cp|mate -# time -# nodes # nps # hashfull # pv M+ ";
+const std::string CURRMOVE_LINE = "info currmove M  currmovenumber #";
+const std::string TIME_LINE = "info time -# nodes # nps # hashfull #";
+const std::string BESTMOVE_LINE = "bestmove M ";
+const std::string BESTMOVE_PONDER_LINE = "bestmove M ponder M ";
+
+// What one search printed, from the go line to its bestmove.
+struct SearchOutput {
+    bool answered = false;  // a bestmove line arrived
+    std::vector<std::string> lines;
+    std::string best, ponder;  // "0000" when there was no legal move
+    std::vector<std::string> depth_lines;
+    uint64_t max_nodes = 0;  // largest node count of the info lines
+};
+
+// Checks every line of a search's output against the forms the program may
+// print, and the moves in them against the root position of the game.
+// A ponder hit with Reset Timer On Ponderhit restarts the node count.
+SearchOutput check_output(const Game &game, const std::vector<std::string> &lines, bool answered,
+                          bool counts_restart = false) {
+    SearchOutput out;
+    out.answered = answered;
+    out.lines = lines;
+    EXPECT_TRUE(answered) << "no bestmove; last line: " << (lines.empty() ? "" : lines.back());
+    if (!set_up(game)) {
+        ADD_FAILURE() << "the test's own game is illegal: " << joined(game.moves);
+        return out;
+    }
+    const std::size_t root_moves = legal_moves().size();
+    int last_number = 0, last_depth = 0;
+    uint64_t last_nodes = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string &line = lines[i];
+        std::vector<std::string> m;
+        if (matches(line, DEPTH_LINE, &m)) {
+            out.depth_lines.push_back(line);
+            const int depth = std::stoi(m[0]), seldepth = std::stoi(m[1]), value = std::stoi(m[3]);
+            const uint64_t nodes = std::stoull(m[5]);
+            EXPECT_GE(depth, last_depth) << line;
+            EXPECT_TRUE(seldepth == 0 || seldepth > depth) << line;
+            if (m[2] == "cp") {
+                EXPECT_LE(std::abs(value), 9743) << line;
+            } else {
+                EXPECT_NE(value, 0) << line;
+            }
+            if (!counts_restart) {
+                EXPECT_GE(nodes, last_nodes) << line;
+            }
+            EXPECT_TRUE(line_is_legal(words(m[8]))) << "illegal pv: " << line;
+            last_depth = depth;
+            last_nodes = nodes;
+            out.max_nodes = std::max(out.max_nodes, nodes);
+        } else if (matches(line, CURRMOVE_LINE, &m)) {
+            const int number = std::stoi(m[1]);
+            // Numbered 1, 2, ... through the root moves of each iteration.
+            EXPECT_TRUE(number == 1 || number == last_number + 1) << line << " after " << last_number;
+            EXPECT_LE(static_cast<std::size_t>(number), root_moves) << line;
+            EXPECT_TRUE(legal_here(m[0])) << line;
+            last_number = number;
+        } else if (matches(line, TIME_LINE, &m)) {
+            const uint64_t nodes = std::stoull(m[1]);
+            EXPECT_EQ(last_number % 7, 0) << "an info time line comes with every seventh root move: " << line;
+            if (!counts_restart) {
+                EXPECT_GE(nodes, last_nodes) << line;
+            }
+            last_nodes = nodes;
+            out.max_nodes = std::max(out.max_nodes, nodes);
+        } else if (line == "bestmove 0000") {
+            EXPECT_EQ(i + 1, lines.size()) << "the bestmove line ends the search";
+            out.best = "0000";
+            EXPECT_EQ(root_moves, 0u) << "a null move although there are legal moves";
+        } else if (matches(line, BESTMOVE_LINE, &m) || matches(line, BESTMOVE_PONDER_LINE, &m)) {
+            EXPECT_EQ(i + 1, lines.size()) << "the bestmove line ends the search";
+            out.best = m[0];
+            out.ponder = m.size() > 1 ? m[1] : "";
+            EXPECT_TRUE(legal_here(out.best)) << line << " after " << game.fen << " moves " << joined(game.moves);
+            if (!out.ponder.empty()) {
+                EXPECT_TRUE(line_is_legal({out.best, out.ponder})) << line;
+            }
+        } else if (line != "readyok") {
+            ADD_FAILURE() << "unexpected line during a search: \"" << line << "\"";
+        }
+    }
+    return out;
+}
+
+// A UCI session with the real program, identified and set up.
+class Session {
+public:
+    explicit Session(const std::string &dir = "") : engine_({}, dir) {
+        engine_.send("uci");
+        EXPECT_TRUE(engine_.wait_for("uciok"));
+    }
+
+    EngineProcess &engine() { return engine_; }
+
+    static std::string position_line(const Game &game) {
+        const std::string start = game.fen == START_FEN ? "position startpos" : "position fen " + game.fen;
+        return game.moves.empty() ? start : start + " moves " + joined(game.moves);
+    }
+
+    // Sends the position and the go line and reads up to the bestmove.
+    SearchOutput search(const Game &game, const std::string &go, int timeout_ms = ANSWER_TIMEOUT_MS) {
+        engine_.send(position_line(game));
+        return search_from(game, go, timeout_ms);
+    }
+
+    // The same with a position line of the test's own making.
+    SearchOutput search_from(const Game &game, const std::string &go, int timeout_ms = ANSWER_TIMEOUT_MS) {
+        engine_.send(go);
+        std::vector<std::string> seen;
+        const bool answered = engine_.wait_for("bestmove", nullptr, timeout_ms, &seen);
+        return check_output(game, seen, answered);
+    }
+
+    // Reads the rest of a running search; lines already read come first.
+    SearchOutput finish(const Game &game, std::vector<std::string> seen, bool counts_restart = false) {
+        const bool answered = engine_.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS, &seen);
+        return check_output(game, seen, answered, counts_restart);
+    }
+
+    // Ends the session with quit; the program's exit status.
+    int quit() {
+        engine_.send("quit");
+        return engine_.wait_exit();
+    }
+
+private:
+    EngineProcess engine_;
+};
+
+// An empty directory for the program to run in, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "quoll-uci-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::vector<std::string> repeated(const std::string &moves, int times) {
+    std::vector<std::string> out;
+    const std::vector<std::string> one = words(moves);
+    for (int i = 0; i < times; ++i) out.insert(out.end(), one.begin(), one.end());
+    return out;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Knights out and back: the start position again after every four plies.
+const std::string SHUFFLE = "g1f3 g8f6 f3g1 f6g8";
+// After these black's only legal move is g7g6: a distinctive end of a game.
+const std::vector<std::string> QUEEN_CHECK = words("e2e4 f7f6 d1h5");
+
+// ---- Tests ---------------------------------------------------------------
+
+TEST(Uci, IdentificationAndQuietCommands) {
+    struct Case {
+        std::string input, output;
+    };
+    const Case cases[] = {
+        {"uci\n", IDENTIFICATION},
+        {"uci\nisready\n", IDENTIFICATION + "readyok\n"},
+        {"uci\nucinewgame\nposition startpos moves e2e4\nisready\n", IDENTIFICATION + "readyok\n"},
+        // Unknown lines, options without visible effect and commands that
+        // only mean something during a search print nothing.
+        {"uci\ndebug on\nfoo bar\n\nponderhit\nstop\nregister later\nsetoption name Ponder value true\n"
+         "setoption name Hash value 64\nsetoption name Reset Timer On Ponderhit value true\n"
+         "setoption name OwnBook value false\nposition fen not a fen\nisready\n",
+         IDENTIFICATION + "readyok\n"},
+        {"uci\nquit\nisready\n", IDENTIFICATION},
+        // A last line without its newline is still read.
+        {"uci\nisready", IDENTIFICATION + "readyok\n"},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        EXPECT_EQ(run_engine(c.input, {}, &status), c.output) << c.input;
+        EXPECT_EQ(status, 0) << "end of input or quit ends the program normally: " << c.input;
+    }
+}
+
+TEST(Uci, MoveListsAreFollowedToTheEnd) {
+    struct Case {
+        const char *name;
+        Game game;
+        std::string line;  // the position line when it is not written from the game
+        std::string forced;  // the only legal answer, when there is one
+        const char *go;
+    };
+    const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const std::string promotion = "8/P6k/8/8/8/8/6p1/K7 w - - 0 1";
+    const std::vector<std::string> long_line = repeated(SHUFFLE, 225) + QUEEN_CHECK;
+    const std::vector<std::string> longer_than_history = repeated(SHUFFLE, 300) + QUEEN_CHECK;
+    const std::vector<std::string> with_pawn_moves =
+        words("e2e4 e7e5") + repeated(SHUFFLE, 150) + words("d2d4 d7d6") + repeated(SHUFFLE, 150) + words("d1h5 a7a6");
+    const Case cases[] = {
+        {"three moves", {START_FEN, words("e2e4 e7e5 g1f3")}, "", "", "go depth 1"},
+        {"an illegal move ends the list", {START_FEN, words("e2e4")}, "position startpos moves e2e4 e2e4", "",
+         "go depth 1"},
+        {"an undecodable move ends the list", {START_FEN, words("e2e4")}, "position startpos moves e2e4 zz e7e5",
+         "", "go depth 1"},
+        {"a token is tried as its first four characters", {START_FEN, words("e2e4 e7e5")},
+         "position startpos moves e2e4x e7e5", "", "go depth 1"},
+        {"castling, en passant", {START_FEN, words("e2e4 g8f6 e4e5 d7d5 e5d6 e7d6 g1f3 f8e7 f1c4 e8g8")}, "", "",
+         "go depth 2"},
+        {"fen without moves", {kiwipete, {}}, "", "", "go depth 2"},
+        {"fen with moves", {kiwipete, words("e1c1 e8g8 d5e6")}, "", "", "go depth 2"},
+        {"promotions", {promotion, words("a7a8q g2g1N")}, "", "", "go depth 2"},
+        {"start position without moves", {START_FEN, {}}, "position startpos", "", "go depth 1"},
+        {"a line longer than 4095 characters", {START_FEN, long_line}, "", "g7g6", "go depth 1"},
+        {"a game longer than the undo history", {START_FEN, longer_than_history}, "", "g7g6",
+         "go wtime 1000 btime 1000"},
+        {"a long game with pawn moves", {START_FEN, with_pawn_moves}, "", "", "go wtime 1000 btime 1000"},
+        {"a long game from a fen", {kiwipete, repeated("e1f1 e8f8 f1e1 f8e8", 280) + words("d5e6")}, "", "",
+         "go depth 3"},
+    };
+    ASSERT_GT(Session::position_line({START_FEN, long_line}).size(), 4095u);
+    ASSERT_GT(longer_than_history.size(), static_cast<std::size_t>(HIST_SIZE));
+    Session session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        session.engine().send(c.line.empty() ? Session::position_line(c.game) : c.line);
+        const SearchOutput out = session.search_from(c.game, c.go);
+        EXPECT_NE(out.best, "0000");
+        if (!c.forced.empty()) {
+            EXPECT_EQ(out.best, c.forced);
+        }
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, FiftyMoveRuleAfterALongQuietGame) {
+    // A queen up, but after a hundred quiet plies every quiet move draws.
+    // Games sent by an interface that does not adjudicate can run on far
+    // beyond that, and the count must not wrap back to small numbers.
+    struct Case {
+        int shuffles;  // four quiet plies each
+        bool drawn;
+    };
+    const Case cases[] = {{0, false}, {24, false}, {25, true}, {33, true}, {64, true}, {70, true}};
+    Session session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(4 * c.shuffles);
+        const Game game{"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", repeated("d1d2 e8f8 d2d1 f8e8", c.shuffles)};
+        const SearchOutput out = session.search(game, "go depth 4");
+        ASSERT_FALSE(out.depth_lines.empty());
+        const std::string &last = out.depth_lines.back();
+        if (c.drawn) {
+            EXPECT_NE(last.find(" score cp 0 "), std::string::npos) << last;
+        } else {
+            EXPECT_EQ(last.find(" score cp 0 "), std::string::npos) << last;
+        }
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, GoIsAnsweredWithinTheClock) {
+    struct Case {
+        Game game;
+        const char *go;
+    };
+    const Case cases[] = {
+        {{START_FEN, words("e2e4")}, "go wtime 2000 btime 2000 winc 50 binc 50"},
+        {{START_FEN, {}}, "go wtime 2000 btime 2000 winc 50 binc 50"},
+        {{START_FEN, words("d2d4 d7d5")}, "go movetime 300"},
+        {{START_FEN, words("d2d4")}, "go btime 800 movestogo 1"},
+        {{START_FEN, words("c2c4")}, "go wtime 100 btime 100"},
+        // No clock at all: the first clock test stops the search.
+        {{START_FEN, words("g1f3")}, "go"},
+    };
+    Session session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        const SearchOutput out = session.search(c.game, c.go);
+        EXPECT_NE(out.best, "0000");
+    }
+    // A search long enough to report shows its progress.
+    const SearchOutput out = session.search({START_FEN, {}}, "go wtime 2000 btime 2000 winc 50 binc 50");
+    EXPECT_FALSE(out.depth_lines.empty());
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, InfiniteSearchRunsUntilStop) {
+    const Game game{START_FEN, words("e2e4 c7c5")};
+    Session session;
+    EngineProcess &engine = session.engine();
+    engine.send(Session::position_line(game));
+    engine.send("go infinite");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("info depth 4 ", nullptr, ANSWER_TIMEOUT_MS, &seen));
+    EXPECT_FALSE(engine.wait_for("bestmove", nullptr, 300, &seen)) << "an infinite search ended by itself";
+    engine.send("stop");
+    const SearchOutput out = session.finish(game, seen);
+    EXPECT_NE(out.best, "0000");
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, PonderSearchBecomesATimedOne) {
+    struct Case {
+        const char *option;  // sent before the search
+        const char *then;    // sent while it ponders
+        bool resets;         // the node count starts again at the ponder hit
+    };
+    const Case cases[] = {
+        {"setoption name Reset Timer On Ponderhit value false", "ponderhit", false},
+        {"setoption name Reset Timer On Ponderhit value true", "ponderhit", true},
+        {"setoption name Reset Timer On Ponderhit value false", "stop", false},  // the opponent played another move
+    };
+    const Game game{START_FEN, words("e2e4 e7e5 g1f3")};
+    Session session;
+    EngineProcess &engine = session.engine();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.option) + ", " + c.then);
+        engine.send(c.option);
+        engine.send(Session::position_line(game));
+        engine.send("go ponder wtime 1000 btime 1000");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.wait_for("info depth 2 ", nullptr, ANSWER_TIMEOUT_MS, &seen));
+        // Well past the clock's limit: pondering has none.
+        EXPECT_FALSE(engine.wait_for("bestmove", nullptr, 500, &seen)) << "a ponder search ended by itself";
+        engine.send(c.then);
+        const SearchOutput out = session.finish(game, seen, c.resets);
+        EXPECT_NE(out.best, "0000");
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, CommandsDuringASearch) {
+    const Game game{START_FEN, words("d2d4 g8f6 c2c4")};
+    Session session;
+    EngineProcess &engine = session.engine();
+    engine.send(Session::position_line(game));
+    engine.send("go infinite");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("info depth 2 ", nullptr, ANSWER_TIMEOUT_MS, &seen));
+
+    // isready is answered at once and the search goes on.
+    engine.send("isready");
+    ASSERT_TRUE(engine.wait_for("readyok", nullptr, ANSWER_TIMEOUT_MS, &seen));
+    EXPECT_FALSE(engine.wait_for("bestmove", nullptr, 300, &seen)) << "isready ended the search";
+
+    // A go or a position sent during the search is dropped: the readyok
+    // that follows shows it was read while the search ran.
+    engine.send("position startpos");
+    engine.send("go depth 1");
+    engine.send("isready");
+    ASSERT_TRUE(engine.wait_for("readyok", nullptr, ANSWER_TIMEOUT_MS, &seen));
+    EXPECT_FALSE(engine.wait_for("bestmove", nullptr, 100, &seen));
+    engine.send("stop");
+    const SearchOutput out = session.finish(game, seen);
+    EXPECT_NE(out.best, "0000");
+
+    // Nothing of the dropped go is left: the next line is the next answer.
+    engine.send("isready");
+    std::string line;
+    ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
+    EXPECT_EQ(line, "readyok");
+    // The position was not changed by the dropped position line either.
+    const SearchOutput again = session.search_from(game, "go depth 1");
+    EXPECT_NE(again.best, "0000");
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, QuitOrEndOfInputDuringASearch) {
+    for (const bool end_of_input : {false, true}) {
+        SCOPED_TRACE(end_of_input ? "end of input" : "quit");
+        EngineProcess engine;
+        engine.send("uci");
+        engine.send("position startpos moves e2e4");
+        engine.send("go infinite");
+        ASSERT_TRUE(engine.wait_for("info depth 3 ", nullptr, ANSWER_TIMEOUT_MS));
+        if (end_of_input) engine.close_input();
+        else engine.send("quit");
+        const std::string rest = engine.read_all(ANSWER_TIMEOUT_MS);
+        EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}
+
+TEST(Uci, NoLegalMoveGivesTheNullMove) {
+    struct Case {
+        const char *fen;
+        const char *go;
+    };
+    const Case cases[] = {
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 3"},                      // mated
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 3"},                      // stalemated
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go wtime 1000 btime 1000"},        // mated, on the clock
+        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "go wtime 5000 btime 5000 binc 100"},  // stalemated, on the clock
+    };
+    Session session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ", " + c.go);
+        const SearchOutput out = session.search({c.fen, {}}, c.go);
+        EXPECT_EQ(out.best, "0000");
+        ASSERT_FALSE(out.lines.empty());
+        EXPECT_EQ(out.lines.back(), "bestmove 0000");
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, NodeLimit) {
+    const uint64_t limits[] = {1, 20000, 100000};
+    Session session;
+    for (const uint64_t limit : limits) {
+        SCOPED_TRACE(limit);
+        const SearchOutput out = session.search({START_FEN, words("e2e4 e7e5")}, "go nodes " + std::to_string(limit));
+        EXPECT_NE(out.best, "0000");
+        // The limit is honoured at least as finely as input is polled.
+        EXPECT_LE(out.max_nodes, limit + 8192);
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+// The output of a search with its clock readings taken out.
+std::vector<std::string> without_clock(const std::vector<std::string> &lines) {
+    std::vector<std::string> out;
+    for (const std::string &line : lines) {
+        std::vector<std::string> fields = fields_of(line);
+        for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+            if (fields[i] == "time" || fields[i] == "nps") fields[i + 1].assign(1, '_');
+        out.push_back(joined_fields(fields));
+    }
+    return out;
+}
+
+TEST(Uci, NodeLimitedSearchesRepeatExactly) {
+    const Game game{"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", {}};
+    const std::string go = "go nodes 30000";
+    TempDir dir;  // no book.bin, whatever the tests' working directory holds
+    std::vector<std::string> first;
+    std::string last_depth_line;
+    for (int run = 0; run < 2; ++run) {
+        Session session(dir.path());
+        const SearchOutput out = session.search(game, go);
+        ASSERT_FALSE(out.depth_lines.empty());
+        if (run == 0) {
+            first = without_clock(out.lines);
+            last_depth_line = without_clock(out.depth_lines).back();
+        } else {
+            const std::vector<std::string> second = without_clock(out.lines);
+            EXPECT_EQ(second.back(), first.back()) << "the bestmove differs";
+            EXPECT_EQ(without_clock(out.depth_lines).back(), last_depth_line) << "the final info line differs";
+            EXPECT_EQ(second, first) << "two fresh programs searched the same position differently";
+        }
+        EXPECT_EQ(session.quit(), 0);
+    }
+}
+
+TEST(Uci, MateLimit) {
+    struct Case {
+        const char *fen;
+        int moves;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},
+        {"4k3/8/3K4/8/8/8/8/7R w - - 0 1", 2},
+        {"4K3/8/3k4/8/8/8/8/7r b - - 0 1", 2},
+    };
+    Session session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        // The search ends by itself once the mate is proven: it has no clock.
+        const SearchOutput out = session.search({c.fen, {}}, "go mate " + std::to_string(c.moves));
+        ASSERT_FALSE(out.depth_lines.empty());
+        EXPECT_NE(out.depth_lines.back().find(" score mate " + std::to_string(c.moves) + " "), std::string::npos)
+            << out.depth_lines.back();
+        // The position really is a mate in that many moves, and the move played starts one.
+        ASSERT_TRUE(board_from_fen(c.fen));
+        if (c.moves == 2) {
+            EXPECT_FALSE(has_mate_in_one());
+        }
+        ASSERT_TRUE(play(out.best));
+        if (c.moves == 1) {
+            EXPECT_TRUE(side_is_mated()) << out.best;
+        } else {
+            for (uint32_t reply : legal_moves()) {
+                ASSERT_TRUE(make_if_legal(reply));
+                EXPECT_TRUE(has_mate_in_one()) << out.best << " lets the defence escape";
+                move_undo();
+            }
+        }
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, LineForms) {
+    // A promotion on the board shows the upper-case letter in the pv and the bestmove.
+    const Game promotion{"8/4P1k1/8/8/8/8/8/K7 w - - 0 1", {}};
+    Session session;
+    const SearchOutput out = session.search(promotion, "go depth 4");
+    EXPECT_EQ(out.best, "e7e8Q");
+    ASSERT_FALSE(out.depth_lines.empty());
+    EXPECT_NE(out.depth_lines.back().find(" pv e7e8Q "), std::string::npos) << out.depth_lines.back();
+    // Exact texts of the lines around a search: two blanks after the move of
+    // a currmove line, a blank at the end of a bestmove line.
+    const SearchOutput start = session.search({START_FEN, {}}, "go depth 3");
+    ASSERT_GE(start.lines.size(), 2u);
+    EXPECT_EQ(start.lines.front().rfind("info currmove ", 0), 0u);
+    EXPECT_NE(start.lines.front().find("  currmovenumber 1"), std::string::npos) << start.lines.front();
+    const std::string &last = start.lines.back();
+    EXPECT_TRUE(last == "bestmove " + start.best + " " || last == "bestmove " + start.best + " ponder " + start.ponder + " ")
+        << "\"" << last << "\"";
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, HashOption) {
+    Session session;
+    EngineProcess &engine = session.engine();
+    for (const char *size : {"64", "8", "1"}) {
+        engine.send(std::string("setoption name Hash value ") + size);
+        engine.send("isready");
+        std::string line;
+        ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
+        EXPECT_EQ(line, "readyok") << "setoption prints nothing";
+        const SearchOutput out = session.search({START_FEN, words("e2e4")}, "go depth 5");
+        EXPECT_NE(out.best, "0000");
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+// One book entry in the book format: four big-endian fields.
+void write_entry(std::ofstream &file, uint64_t key, uint16_t move, uint16_t weight) {
+    unsigned char bytes[16] = {};
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(key >> (56 - 8 * i));
+    bytes[8] = static_cast<unsigned char>(move >> 8);
+    bytes[9] = static_cast<unsigned char>(move);
+    bytes[10] = static_cast<unsigned char>(weight >> 8);
+    bytes[11] = static_cast<unsigned char>(weight);
+    file.write(reinterpret_cast<const char *>(bytes), sizeof bytes);
+}
+
+constexpr uint16_t book_move(int from_file, int from_rank, int to_file, int to_rank) {
+    return static_cast<uint16_t>(to_file | to_rank << 3 | from_file << 6 | from_rank << 9);
+}
+
+TEST(Uci, OpeningBookInTheWorkingDirectory) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    {
+        std::ofstream book(dir.path() + "/book.bin", std::ios::binary);
+        write_entry(book, 0x463b96181691fc9cULL, book_move(4, 1, 4, 3), 1);  // start position: e2e4
+        write_entry(book, 0x823c9b50fd114196ULL, book_move(4, 6, 4, 4), 1);  // after 1. e4: e7e5
+    }
+    Session session(dir.path());
+    EngineProcess &engine = session.engine();
+    const auto book_answer = [&](const Game &game) {
+        engine.send(Session::position_line(game));
+        engine.send("go wtime 60000 btime 60000");
+        std::vector<std::string> seen;
+        EXPECT_TRUE(engine.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS, &seen));
+        return seen;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4 "}) << "a book move comes at once, unsearched";
+    EXPECT_EQ(book_answer({START_FEN, words("e2e4")}), Lines{"bestmove e7e5 "});
+
+    // A position the book does not hold is searched.
+    const Game out_of_book{START_FEN, words("e2e4 e7e5")};
+    engine.send(Session::position_line(out_of_book));
+    SearchOutput searched = session.search_from(out_of_book, "go wtime 60000 btime 60000");
+    EXPECT_FALSE(searched.depth_lines.empty());
+    EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4 "}) << "the book stays in use";
+
+    engine.send("setoption name OwnBook value false");
+    engine.send(Session::position_line({START_FEN, {}}));
+    searched = session.search_from({START_FEN, {}}, "go wtime 60000 btime 60000");
+    EXPECT_FALSE(searched.depth_lines.empty()) << "the book was asked after OwnBook false";
+
+    engine.send("setoption name OwnBook value true");
+    EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4 "}) << "OwnBook true reopens the book";
+    EXPECT_EQ(session.quit(), 0);
+}
+
+}  // namespace
