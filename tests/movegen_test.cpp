@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "move_test_support.h"
+#include "frontend/options.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/board.h"
@@ -141,6 +142,11 @@ TEST(MoveText, PrintAndParse) {
     EXPECT_STREQ(text, "e7e8Q ");
     EXPECT_STREQ((move_to_text(move_word(move_t{A2, B1, 0x60, B_KNIGHT, 0}), text), text), "a2b1N ");
     EXPECT_STREQ((move_to_text(move_word(move_t{E2, E4, 0, 0, 0}), text), text), "e2e4 ");
+    // The UCI protocol spells promotions in lower case.
+    opt->mode = 1;
+    EXPECT_STREQ((move_to_text(queen, text), text), "e7e8q ");
+    EXPECT_STREQ((move_to_text(move_word(move_t{A2, B1, 0x60, B_KNIGHT, 0}), text), text), "a2b1n ");
+    opt->mode = 0;
 
     struct Case {
         const char *text;

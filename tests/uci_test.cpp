@@ -153,10 +153,10 @@ bool is_number(const std::string &s, bool may_be_negative) {
     return s.size() > first && s.find_first_not_of("0123456789", first) == std::string::npos;
 }
 
-// A move as the program writes it: e2e4, e7e8Q.
+// A move as the program writes it in UCI mode: e2e4, e7e8q.
 bool is_move_text(const std::string &s) {
     const auto square = [&](std::size_t i) { return s[i] >= 'a' && s[i] <= 'h' && s[i + 1] >= '1' && s[i + 1] <= '8'; };
-    return (s.size() == 4 || (s.size() == 5 && std::string("NBRQ").find(s[4]) != std::string::npos)) && square(0) &&
+    return (s.size() == 4 || (s.size() == 5 && std::string("nbrq").find(s[4]) != std::string::npos)) && square(0) &&
            square(2);
 }
 
@@ -690,13 +690,13 @@ TEST(Uci, MateLimit) {
 }
 
 TEST(Uci, LineForms) {
-    // A promotion on the board shows the upper-case letter in the pv and the bestmove.
+    // A promotion shows the protocol's lower-case letter in the pv and the bestmove.
     const Game promotion{"8/4P1k1/8/8/8/8/8/K7 w - - 0 1", {}};
     Session session;
     const SearchOutput out = session.search(promotion, "go depth 4");
-    EXPECT_EQ(out.best, "e7e8Q");
+    EXPECT_EQ(out.best, "e7e8q");
     ASSERT_FALSE(out.depth_lines.empty());
-    EXPECT_NE(out.depth_lines.back().find(" pv e7e8Q "), std::string::npos) << out.depth_lines.back();
+    EXPECT_NE(out.depth_lines.back().find(" pv e7e8q "), std::string::npos) << out.depth_lines.back();
     // Exact texts of the lines around a search: two blanks after the move of
     // a currmove line, a blank at the end of a bestmove line.
     const SearchOutput start = session.search({START_FEN, {}}, "go depth 3");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frontend/options.h"
 #include "position/board.h"
 
 int move_to_text(uint32_t word, char *out) {
@@ -11,13 +12,11 @@ int move_to_text(uint32_t word, char *out) {
     out[n++] = static_cast<char>('1' + (from >> 4));
     out[n++] = static_cast<char>('a' + (to & 7));
     out[n++] = static_cast<char>('1' + (to >> 4));
-    switch (move_promotion(word) & 7) {
-        case 2: out[n++] = 'N'; break;
-        case 3: out[n++] = 'B'; break;
-        case 4: out[n++] = 'R'; break;
-        case 5: out[n++] = 'Q'; break;
-        default: break;
-    }
+    // The console shows promotions in upper case (e7e8Q); the UCI protocol
+    // and the interfaces that parse it expect lower case (e7e8q).
+    static constexpr char console_letters[8] = {0, 0, 'N', 'B', 'R', 'Q', 0, 0};
+    static constexpr char uci_letters[8] = {0, 0, 'n', 'b', 'r', 'q', 0, 0};
+    if (const char letter = (opt->mode == 1 ? uci_letters : console_letters)[move_promotion(word) & 7]) out[n++] = letter;
     out[n++] = ' ';
     out[n] = '\0';
     return n;

@@ -30,9 +30,10 @@ constexpr int move_to(uint32_t word) { return (word >> 8) & 0xFF; }
 constexpr int move_flags(uint32_t word) { return (word >> 16) & 0xFF; }
 constexpr int move_promotion(uint32_t word) { return word >> 24; }
 
-// Writes the move as text (e7e8Q, upper-case promotion letter) followed by
-// one blank and a NUL into out, which holds at least 7 bytes; returns the
-// number of characters written before the NUL.
+// Writes the move as text followed by one blank and a NUL into out, which
+// holds at least 7 bytes; returns the number of characters written before
+// the NUL. Promotions carry an upper-case letter in console mode (e7e8Q) and
+// the lower-case one of the protocol in UCI mode (e7e8q).
 int move_to_text(uint32_t word, char *out);
 
 // Prints the move and one blank to standard output.
