@@ -131,20 +131,8 @@ int root_search(int alpha, int beta, int depth) {
 
         const move_traits_t t = made_move_traits(word);
         const int child_depth = depth - ONE_PLY + check_extension + t.extension;
-        int v;
-        if (may_reduce && t.reducible && t.extension == 0) {
-            const int reduced = (m.flags & MOVE_CAPTURE) || depth <= 3 * ONE_PLY ? depth - 2 * ONE_PLY : depth - 3 * ONE_PLY;
-            v = -search(-alpha - 1, -alpha, reduced, 1);
-            if (v > alpha) {
-                v = -search(-alpha - 1, -alpha, depth - ONE_PLY, 1);
-                if (v > alpha && v < beta) v = -search(-beta, -alpha, depth - ONE_PLY, 1);
-            }
-        } else if (si->root_moves == 1) {
-            v = -search(-beta, -alpha, child_depth, 1);
-        } else {
-            v = -search(-alpha - 1, -alpha, child_depth, 1);
-            if (v > alpha && v < beta) v = -search(-beta, -alpha, child_depth, 1);
-        }
+        const int v = search_made_move(alpha, beta, depth, child_depth, may_reduce && t.reducible && t.extension == 0,
+                                       si->root_moves == 1, m.flags & MOVE_CAPTURE);
         move_undo();
         if (si->stop) return 0;
 

@@ -91,6 +91,22 @@ move_traits_t made_move_traits(uint32_t move) {
     return t;
 }
 
+int search_made_move(int alpha, int beta, int depth, int child_depth, bool reduce, bool first, bool capture) {
+    if (reduce) {
+        // A reduced move is searched at the full depth again only when it
+        // surprises; it is reduced only when no extension applies, so the
+        // full depth is child_depth.
+        const int reduced = capture || depth <= 3 * ONE_PLY ? depth - 2 * ONE_PLY : depth - 3 * ONE_PLY;
+        const int v = -search(-alpha - 1, -alpha, reduced, 1);
+        if (v <= alpha) return v;
+    } else if (first) {
+        return -search(-beta, -alpha, child_depth, 1);
+    }
+    int v = -search(-alpha - 1, -alpha, child_depth, 1);
+    if (v > alpha && v < beta) v = -search(-beta, -alpha, child_depth, 1);
+    return v;
+}
+
 bool ok_to_reduce(uint32_t move, int score) {
     if (move_promotion(move)) return false;
     if (!material_condition()) return false;
@@ -209,20 +225,8 @@ int search(int alpha, int beta, int depth, int allow_null) {
         }
 
         const int child_depth = depth - ONE_PLY + check_extension + t.extension;
-        int v;
-        if (may_reduce && t.reducible && t.extension == 0) {
-            const int reduced = (m.flags & MOVE_CAPTURE) || depth <= 3 * ONE_PLY ? depth - 2 * ONE_PLY : depth - 3 * ONE_PLY;
-            v = -search(-alpha - 1, -alpha, reduced, 1);
-            if (v > alpha) {
-                v = -search(-alpha - 1, -alpha, depth - ONE_PLY, 1);
-                if (v > alpha && v < beta) v = -search(-beta, -alpha, depth - ONE_PLY, 1);
-            }
-        } else if (tried == 0) {
-            v = -search(-beta, -alpha, child_depth, 1);
-        } else {
-            v = -search(-alpha - 1, -alpha, child_depth, 1);
-            if (v > alpha && v < beta) v = -search(-beta, -alpha, child_depth, 1);
-        }
+        const int v = search_made_move(alpha, beta, depth, child_depth, may_reduce && t.reducible && t.extension == 0,
+                                       tried == 0, m.flags & MOVE_CAPTURE);
         move_undo();
         if (si->stop) return 0;
         ++tried;
