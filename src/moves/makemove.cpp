@@ -91,24 +91,26 @@ template <int Us, bool Special>
     const int rights = b.castle;
     const int kept = rights & castle_keep[from] & castle_keep[to];
     const int old_ep = b.ep;
+    const uint64_t old_key = b.hash_key, old_pawn_key = b.pawn_key;
     // The record keeps the old rights only when the move changed them.
     b.hs[n] = hist_t{m,
                      static_cast<uint8_t>(old_ep),
                      static_cast<uint8_t>(kept != rights ? rights : 0),
                      static_cast<uint8_t>(p),
                      static_cast<uint8_t>(captured),
-                     b.hash_key,
-                     b.pawn_key};
+                     old_key,
+                     old_pawn_key};
     b.hist_count = n + 1;
 
     // The en-passant square is set after every double push, takeable or not.
     const int new_ep = (p == pawn && to - from == 2 * up) ? from + up : 0;
-    // Unchanged rights cancel in the castle term.
-    uint64_t key = b.hash_key ^ zobrist_side[1] ^ zobrist_psq[p][from] ^ zobrist_ep[old_ep] ^ zobrist_ep[new_ep] ^
-                   zobrist_castle[rights] ^ zobrist_castle[kept];
-    uint64_t pawn_key = b.pawn_key;
+    uint64_t key = old_key ^ zobrist_side[1] ^ zobrist_psq[p][from] ^ zobrist_ep[old_ep] ^ zobrist_ep[new_ep];
+    uint64_t pawn_key = old_pawn_key;
     b.ep = static_cast<uint8_t>(new_ep);
-    b.castle = static_cast<uint8_t>(kept);
+    if (kept != rights) [[unlikely]] {
+        b.castle = static_cast<uint8_t>(kept);
+        key ^= zobrist_castle[rights] ^ zobrist_castle[kept];
+    }
 
     if (captured) {
         if (captured == make_code(Them, PAWN)) {
