@@ -84,6 +84,12 @@ template <int Us, bool Special>
         }
     }
 
+    // The counters next to each other in the record (move number, ply, history
+    // count) are updated in different blocks: a compiler that fused two of
+    // them into one wide load would make it wait for the separate stores of
+    // the last undo.
+    b.move_number += Us;
+
     const int p = square[from];
     // En passant takes the pawn behind the target.
     const int c = (flags & MOVE_EP) ? to - up : to;
@@ -158,10 +164,6 @@ template <int Us, bool Special>
     }
 
     b.fifty = static_cast<int8_t>((captured || p == pawn) ? 0 : b.fifty + 1);
-    // The counters next to each other in the record are updated far apart:
-    // a compiler that fused two of them into one wide load would make it
-    // wait for the separate stores of the last undo.
-    b.move_number += Us;
     b.side = static_cast<int8_t>(Them);
     b.xside = static_cast<int8_t>(Us);
     b.hash_key = key;
@@ -184,7 +186,7 @@ template <int Us, bool Special>
     const hist_t &h = b.hs[--b.hist_count];
     b.side = static_cast<int8_t>(Us);
     b.xside = static_cast<int8_t>(Them);
-    b.move_number -= Us;
+    b.move_number -= Us;  // far from the ply, as in make
 
     const uint32_t m = h.move;
     const int from = move_from(m), to = move_to(m), flags = move_flags(m);
@@ -240,7 +242,6 @@ template <int Us, bool Special>
     if (h.castle) b.castle = h.castle;
     b.hash_key = h.hash_key;
     b.pawn_key = h.pawn_key;
-    // Far from the neighbouring counters, as in make.
     --b.ply;
 }
 
