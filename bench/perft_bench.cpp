@@ -1,5 +1,6 @@
 // Perft speed: the start position to depth 6 as the perft command counts it
-// (depths 1 to 6 with one perft hash table), then every line of deep.epd as
+// (depths 1 to 6 with one perft hash table) and depth 6 alone, then every
+// line of deep.epd as
 // the EPD test counts it (one table for the whole file, each entry of a line
 // counted at its depth). Prints the counted nodes (the sum of the counts
 // reported), seconds and millions of counted nodes per second, and checks
@@ -53,6 +54,16 @@ int main() {
         ++failures;
     }
     report("start position, depths 1-6", start_nodes, start_seconds);
+
+    // Depth 6 alone, with a fresh table.
+    perft_table_free();
+    if (!perft_table_alloc()) {
+        std::printf("not enough memory.\n");
+        return 1;
+    }
+    start = std::chrono::steady_clock::now();
+    const uint64_t alone = perft_count(6);
+    report("start position, depth 6 only", alone, seconds_since(start));
     perft_table_free();
 
     const std::string path = std::string(QUOLL_BENCH_DATA) + "/deep.epd";

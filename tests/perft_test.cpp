@@ -1,6 +1,8 @@
 // Perft counts against published values, and the perft, divide, pawndiv and
 // epdtest commands through the real program.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -169,6 +171,51 @@ TEST(PerftCommands, QuickSuite) {
     for (std::size_t at = out.find("error"); at != std::string::npos; at = out.find("error", at + 1)) ++errors;
     EXPECT_EQ(errors, 1u) << out;
     EXPECT_EQ(out.find("pawn_error"), std::string::npos);
+}
+
+// Runs a command in a child process whose address space has no room left for
+// the perft table, and returns what it prints.
+std::string output_without_memory(void (*command)(const char *), const char *line) {
+    int out[2];
+    if (pipe(out) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        long pages = 0;
+        if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (8u << 20);
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        command(line);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
+TEST(PerftCommands, NotEnoughMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs a large address space of its own";
+#else
+    ASSERT_TRUE(board_from_fen(START_FEN));
+    EXPECT_EQ(output_without_memory(perft_command, "perft 3"), "not enough memory.\n");
+    EXPECT_EQ(output_without_memory(divide_command, "divide 2"), "not enough memory.\n");
+    EXPECT_EQ(output_without_memory(pawndiv_command, "pawndiv 2"), "not enough memory.\n");
+    const epd_file file(START + " ;D1 20\n");
+    EXPECT_EQ(output_without_memory(epdtest_command, ("epdtest " + file.path).c_str()), "not enough memory.\n");
+    // A missing file is reported before any memory is asked for.
+    EXPECT_EQ(output_without_memory(epdtest_command, "epdtest /nonexistent/quoll.epd"), "EPD error!");
+#endif
 }
 
 TEST(ConsoleUndo, IsAnExactCommand) {

@@ -51,9 +51,9 @@ struct check_line_t {
 // Captures of the checker and interpositions by the own pieces of one code.
 // Capture first, then the blocking squares ray by ray, nearest first.
 template <int Them>
-inline void piece_answers(move_t *list, int &count, int code, int mask, int king, const check_line_t &line,
+inline void piece_answers(move_t *list, int &count, int code, int mask, int king, const check_line_t &check,
                           bool interpose) {
-    const int c = line.checker;
+    const int c = check.checker;
     const auto &row = attack_vector[c];
     const int32_t *steps = dir_vect[code];
     for (int q : pieces_of(code)) {
@@ -63,7 +63,7 @@ inline void piece_answers(move_t *list, int &count, int code, int mask, int king
         if (!interpose) continue;
         for (int i = 0; steps[i] != 0; ++i)
             for (int t = q + steps[i]; square[t] == EMPTY; t += steps[i])
-                if (line.between(t) && is_legal(q, t, king, Them)) add(list, count, q, t, 0);
+                if (check.between(t) && is_legal(q, t, king, Them)) add(list, count, q, t, 0);
     }
 }
 
@@ -92,11 +92,11 @@ int evasions(move_t *list) {
     if (checkers == 1) {
         // Only a line piece's check can be blocked.
         const bool line = slider[square[c]] != 0;
-        const check_line_t between{c, direction[c][k], distance_table[c][k]};
+        const check_line_t check{c, direction[c][k], distance_table[c][k]};
 
-        piece_answers<Them>(list, count, own + QUEEN, ATK_LINE | ATK_DIAG, k, between, line);
-        piece_answers<Them>(list, count, own + ROOK, ATK_LINE, k, between, line);
-        piece_answers<Them>(list, count, own + BISHOP, ATK_DIAG, k, between, line);
+        piece_answers<Them>(list, count, own + QUEEN, ATK_LINE | ATK_DIAG, k, check, line);
+        piece_answers<Them>(list, count, own + ROOK, ATK_LINE, k, check, line);
+        piece_answers<Them>(list, count, own + BISHOP, ATK_DIAG, k, check, line);
 
         const auto &crow = attack_vector[c];
         for (int q : pieces_of(own + KNIGHT)) {
@@ -106,7 +106,7 @@ int evasions(move_t *list) {
             for (const int32_t *d = dir_vect[own + KNIGHT]; *d != 0; ++d) {
                 const int t = q + *d;
                 // A blocking square is empty, which also keeps t on the board.
-                if (square[t] == EMPTY && between.between(t) && is_legal(q, t, k, Them)) add(list, count, q, t, 0);
+                if (square[t] == EMPTY && check.between(t) && is_legal(q, t, k, Them)) add(list, count, q, t, 0);
             }
         }
 
@@ -129,12 +129,12 @@ int evasions(move_t *list) {
             for (int b : pieces_of(own + PAWN)) {
                 const int t = b + pawn_push[Us][0];
                 if (square[t] != EMPTY) continue;
-                if (between.between(t) && is_legal(b, t, k, Them)) {
+                if (check.between(t) && is_legal(b, t, k, Them)) {
                     if (rank_of(t) == pawn_prom_rank_[Us]) move_promote(list, &count, b, t);
                     else move_push(list, &count, b, t, 0);
                 }
                 const int t2 = b + pawn_push[Us][1];
-                if (rank_of(b) == pawn_dpush_rank[Us] && square[t2] == EMPTY && between.between(t2) &&
+                if (rank_of(b) == pawn_dpush_rank[Us] && square[t2] == EMPTY && check.between(t2) &&
                     is_legal(b, t2, k, Them))
                     move_push(list, &count, b, t2, 0);
             }

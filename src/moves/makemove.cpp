@@ -85,6 +85,12 @@ template <int Us, bool Special>
         }
     }
 
+    // The counters next to each other in the record (move number, ply, history
+    // count) are updated in different blocks: a compiler that fused two of
+    // them into one wide load would make it wait for the separate stores of
+    // the last undo.
+    b.move_number += Us;
+
     const int p = square[from];
     // En passant takes the pawn behind the target.
     const int c = (flags & MOVE_EP) ? to - up : to;
@@ -92,6 +98,7 @@ template <int Us, bool Special>
     const int rights = b.castle;
     const int kept = rights & castle_keep[from] & castle_keep[to];
     const int old_ep = b.ep;
+    const uint64_t old_key = b.hash_key, old_pawn_key = b.pawn_key;
     // The record keeps the old rights only when the move changed them.
     b.hs[n] = hist_t{m,
                      static_cast<uint8_t>(old_ep),
@@ -99,18 +106,19 @@ template <int Us, bool Special>
                      static_cast<uint8_t>(p),
                      static_cast<uint8_t>(captured),
                      b.fifty,
-                     b.hash_key,
-                     b.pawn_key};
+                     old_key,
+                     old_pawn_key};
     b.hist_count = n + 1;
 
     // The en-passant square is set after every double push, takeable or not.
     const int new_ep = (p == pawn && to - from == 2 * up) ? from + up : 0;
-    // Unchanged rights cancel in the castle term.
-    uint64_t key = b.hash_key ^ zobrist_side[1] ^ zobrist_psq[p][from] ^ zobrist_ep[old_ep] ^ zobrist_ep[new_ep] ^
-                   zobrist_castle[rights] ^ zobrist_castle[kept];
-    uint64_t pawn_key = b.pawn_key;
+    uint64_t key = old_key ^ zobrist_side[1] ^ zobrist_psq[p][from] ^ zobrist_ep[old_ep] ^ zobrist_ep[new_ep];
+    uint64_t pawn_key = old_pawn_key;
     b.ep = static_cast<uint8_t>(new_ep);
-    b.castle = static_cast<uint8_t>(kept);
+    if (kept != rights) [[unlikely]] {
+        b.castle = static_cast<uint8_t>(kept);
+        key ^= zobrist_castle[rights] ^ zobrist_castle[kept];
+    }
 
     if (captured) {
         if (captured == make_code(Them, PAWN)) {
@@ -160,10 +168,6 @@ template <int Us, bool Special>
     // The count stops at the top of its 8-bit range: wrapping to negative
     // values after 127 quiet plies would let the fifty-move rule lapse.
     b.fifty = static_cast<int8_t>((captured || p == pawn) ? 0 : b.fifty + (b.fifty < INT8_MAX));
-    // The counters next to each other in the record are updated far apart:
-    // a compiler that fused two of them into one wide load would make it
-    // wait for the separate stores of the last undo.
-    b.move_number += Us;
     b.side = static_cast<int8_t>(Them);
     b.xside = static_cast<int8_t>(Us);
     b.hash_key = key;
@@ -186,7 +190,7 @@ template <int Us, bool Special>
     const hist_t &h = b.hs[--b.hist_count];
     b.side = static_cast<int8_t>(Us);
     b.xside = static_cast<int8_t>(Them);
-    b.move_number -= Us;
+    b.move_number -= Us;  // far from the ply, as in make
 
     const uint32_t m = h.move;
     const int from = move_from(m), to = move_to(m), flags = move_flags(m);
@@ -241,7 +245,6 @@ template <int Us, bool Special>
     if (h.castle) b.castle = h.castle;
     b.hash_key = h.hash_key;
     b.pawn_key = h.pawn_key;
-    // Far from the neighbouring counters, as in make.
     --b.ply;
 }
 

@@ -1,5 +1,6 @@
 #include "moves/perft.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,7 @@ void perft_table_free() { aligned_free(pht); }
 
 uint64_t perft(int depth) {
     if (depth == 0) return 1;
+    assert(pht != nullptr && depth > 0);
     uint64_t count = 0;
     if (probe(depth, count)) return count;
     check_pawn_sets();
