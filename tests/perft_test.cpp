@@ -175,7 +175,7 @@ TEST(PerftCommands, QuickSuite) {
 
 // Runs a command in a child process whose address space has no room left for
 // the perft table, and returns what it prints.
-std::string output_without_memory(void (*command)(const char *), const char *line) {
+[[maybe_unused]] std::string output_without_memory(void (*command)(const char *), const char *line) {
     int out[2];
     if (pipe(out) != 0) return "pipe failed";
     const pid_t pid = fork();
