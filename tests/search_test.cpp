@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "move_test_support.h"
 #include "frontend/options.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -23,6 +24,8 @@
 #include "search/tt.h"
 
 namespace {
+
+using move_test::legal_moves;
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -46,18 +49,6 @@ protected:
 };
 
 constexpr uint32_t mv(int from, int to) { return uint32_t(from) | uint32_t(to) << 8; }
-
-std::vector<uint32_t> legal_moves() {
-    move_t list[MAX_MOVES];
-    const int n = move_gen(list);
-    std::vector<uint32_t> legal;
-    for (int i = 0; i < n; ++i)
-        if (move_make(move_word(list[i]))) {
-            move_undo();
-            legal.push_back(move_word(list[i]));
-        }
-    return legal;
-}
 
 // Exhaustive proof search: can the side to move force mate within n moves?
 bool forces_mate(int n);

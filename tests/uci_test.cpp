@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "move_test_support.h"
 #include "engine_process.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -23,6 +24,8 @@
 #include "position/board.h"
 
 namespace {
+
+using move_test::legal_moves;
 
 namespace fs = std::filesystem;
 
@@ -87,18 +90,6 @@ bool legal_here(const std::string &text) {
     if (!parse_move(text.c_str(), &m) || !make_if_legal(move_word(m))) return false;
     move_undo();
     return true;
-}
-
-std::vector<uint32_t> legal_moves() {
-    move_t list[MAX_MOVES];
-    const int n = move_gen(list);
-    std::vector<uint32_t> legal;
-    for (int i = 0; i < n; ++i)
-        if (move_make(move_word(list[i]))) {
-            move_undo();
-            legal.push_back(move_word(list[i]));
-        }
-    return legal;
 }
 
 // True when the line of moves can be played move after move from here.
