@@ -69,7 +69,7 @@ int qsearch(int alpha, int beta) {
 
     move_t list[MAX_MOVES];
     int count;
-    const bool check = in_check();
+    const bool check = in_check_noted();
     if (check) {
         count = move_gen_evasions(list);
         if (count == 0) return best;  // a mate is not recognised here

@@ -128,7 +128,10 @@ int see(uint32_t move, int score) {
     assert(square[from] != EMPTY && colour_at(from) == side);
     assert(square[to] != EMPTY && colour_at(to) == opp);
 
-    exchange_t x{};
+    // Only the counts need clearing: the lists are filled before they are read.
+    exchange_t x;
+    x.list[WHITE].count = x.list[BLACK].count = 0;
+    x.in_check[side] = false;
     collect_attackers(x, from, to);
 
     // A king may not step onto a defended square.
