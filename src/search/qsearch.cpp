@@ -1,6 +1,8 @@
 #include "search/qsearch.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "eval/eval.h"
@@ -17,8 +19,11 @@
 
 namespace {
 
+// Writes the whole record, score and promotion 0 included, as one word: the
+// fields lie in the low bytes in order on the little-endian x86.
 inline void add(move_t *list, int &count, int from, int to, uint8_t flags) {
-    list[count++] = move_t{static_cast<uint8_t>(from), static_cast<uint8_t>(to), flags, 0, 0};
+    const uint64_t record = uint64_t(from) | uint64_t(to) << 8 | uint64_t(flags) << 16;
+    std::memcpy(&list[count++], &record, sizeof record);
 }
 
 // The number of steps in a row of dir_vect (the row ends with 0).
