@@ -107,8 +107,9 @@ void add_xray(exchange_t &x, int sq, int to) {
 
 // Whether the king of colour k stands in check once the piece on the vacated
 // square sq has left: the first standing piece beyond sq, seen from the king,
-// is a line piece of the other colour aiming at the king.
-bool discovered_check(const exchange_t &x, int k, int sq) {
+// is a line piece of the other colour aiming at the king. Forced inline: it
+// runs at every step of the exchange, and the call cost as much as the test.
+[[gnu::always_inline]] inline bool discovered_check(const exchange_t &x, int k, int sq) {
     const int ksq = king_square(k);
     const int d = direction[ksq][sq];
     if (d == 0) return false;
