@@ -1,6 +1,8 @@
 #include "moves/movegen.h"
 
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "position/board.h"
 #include "position/geometry.h"
@@ -14,27 +16,51 @@ inline void add(move_t *list, int &count, int from, int to, uint8_t flags) {
     std::memcpy(&list[count++], &record, sizeof record);
 }
 
-// Rays nearest square first, the capture that ends a ray last.
-template <int Them>
-inline void slider_moves(move_t *list, int &count, int code) {
-    const int32_t *steps = dir_vect[code];
-    for (int sq : pieces_of(code))
-        for (int i = 0; steps[i] != 0; ++i) {
-            const int d = steps[i];
-            int t = sq + d;
-            for (; square[t] == EMPTY; t += d) add(list, count, sq, t, 0);
-            if ((square[t] >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
-        }
+// The number of steps in a row of dir_vect (the row ends with 0).
+constexpr int step_count(int code) {
+    int n = 0;
+    while (dir_vect[code][n] != 0) ++n;
+    return n;
 }
 
-template <int Them>
-inline void step_moves(move_t *list, int &count, int sq, const int32_t *steps) {
-    for (int i = 0; steps[i] != 0; ++i) {
-        const int t = sq + steps[i];
-        const int content = square[t];
-        if (content == EMPTY) add(list, count, sq, t, 0);
-        else if ((content >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
-    }
+// One ray, nearest square first, the capture that ends it last. The step is
+// a compile-time constant so that the walk's loop needs no step load.
+template <int Them, int Step>
+inline void ray_moves(move_t *list, int &count, int sq) {
+    int t = sq + Step;
+    for (; square[t] == EMPTY; t += Step) add(list, count, sq, t, 0);
+    if ((square[t] >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
+}
+
+template <int Them, int Step>
+inline void jump_move(move_t *list, int &count, int sq) {
+    const int t = sq + Step;
+    const int content = square[t];
+    if (content == EMPTY) add(list, count, sq, t, 0);
+    else if ((content >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
+}
+
+// The rays or jumps of the piece of code Code on sq in dir_vect order (the
+// order the moves are listed in decides ties in ordering); the fold
+// expressions unroll the row at compile time.
+template <int Them, int Code, std::size_t... I>
+inline void rays_of(move_t *list, int &count, int sq, std::index_sequence<I...>) {
+    (ray_moves<Them, dir_vect[Code][I]>(list, count, sq), ...);
+}
+
+template <int Them, int Code, std::size_t... I>
+inline void jumps_of(move_t *list, int &count, int sq, std::index_sequence<I...>) {
+    (jump_move<Them, dir_vect[Code][I]>(list, count, sq), ...);
+}
+
+template <int Them, int Code>
+inline void slider_moves(move_t *list, int &count) {
+    for (int sq : pieces_of(Code)) rays_of<Them, Code>(list, count, sq, std::make_index_sequence<step_count(Code)>{});
+}
+
+template <int Them, int Code>
+inline void step_moves(move_t *list, int &count, int sq) {
+    jumps_of<Them, Code>(list, count, sq, std::make_index_sequence<step_count(Code)>{});
 }
 
 template <int Us>
@@ -66,11 +92,11 @@ int generate(move_t *list) {
         }
     }
 
-    slider_moves<Them>(list, count, base + QUEEN);
-    slider_moves<Them>(list, count, base + ROOK);
-    slider_moves<Them>(list, count, base + BISHOP);
-    for (int sq : pieces_of(base + KNIGHT)) step_moves<Them>(list, count, sq, dir_vect[base + KNIGHT]);
-    step_moves<Them>(list, count, king_square(Us), dir_vect[base + KING]);
+    slider_moves<Them, base + QUEEN>(list, count);
+    slider_moves<Them, base + ROOK>(list, count);
+    slider_moves<Them, base + BISHOP>(list, count);
+    for (int sq : pieces_of(base + KNIGHT)) step_moves<Them, base + KNIGHT>(list, count, sq);
+    step_moves<Them, base + KING>(list, count, king_square(Us));
 
     // Castling from the rights alone; move_make tests the attacks.
     const uint8_t castle = board->castle;

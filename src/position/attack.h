@@ -49,3 +49,26 @@ inline bool is_sq_attacked(int sq, int attacker) {
 
 // True when the side to move stands in check.
 bool in_check();
+
+// The check status of one position, keyed by its hash key. The search learns
+// whether a move gives check right after making it, and the search of the
+// position that follows needs the same answer: the note spares it a second
+// attack test. A note about any other position is ignored.
+struct check_note_t {
+    uint64_t key;
+    bool check;
+};
+extern check_note_t check_note;
+
+// in_check(), noting the answer for the current position.
+inline bool in_check_noting() {
+    const bool check = in_check();
+    check_note = {board->hash_key, check};
+    return check;
+}
+
+// in_check(), taken from the note when the note is about the current position.
+inline bool in_check_noted() {
+    if (check_note.key == board->hash_key) return check_note.check;
+    return in_check();
+}

@@ -80,13 +80,17 @@ void ordering_captures(move_t *moves, int count) {
 
 const move_t &pick_move(move_t *moves, int i, int count) {
     assert(i < count);
+    // The first move of the highest score above the floor; move i when none
+    // is above it. The scan keeps the score and the index apart so that each
+    // step is two conditional moves rather than a branch.
     int best = i;
-    int best_score = PICK_FLOOR;
-    for (int j = i; j < count; ++j)
-        if (moves[j].score > best_score) {
-            best_score = moves[j].score;
-            best = j;
-        }
+    int best_score = moves[i].score > PICK_FLOOR ? moves[i].score : PICK_FLOOR;
+    for (int j = i + 1; j < count; ++j) {
+        const int score = moves[j].score;
+        const bool better = score > best_score;
+        best_score = better ? score : best_score;
+        best = better ? j : best;
+    }
     if (best != i) {
         const move_t chosen = moves[best];
         moves[best] = moves[i];

@@ -73,7 +73,7 @@ inline void store_killer(uint32_t move) {
 }  // namespace
 
 move_traits_t made_move_traits(uint32_t move) {
-    move_traits_t t{0, in_check(), false};
+    move_traits_t t{0, in_check_noting(), false};
     const int mover = board->xside;
     const int to = move_to(move);
     const int arrived = square[to];
@@ -149,7 +149,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
     }
 
     ++si->nodes;
-    const bool check = in_check();
+    const bool check = in_check_noted();
     move_t list[MAX_MOVES];
     int count;
     int check_extension = 0;

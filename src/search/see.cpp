@@ -71,6 +71,26 @@ inline bool line_reaches(int q, int target, int step) {
     return c == target;
 }
 
+// The pieces of code Code that attack to directly, in list order. The code
+// is a compile-time constant so that each list's walk has its kind mask and
+// its colour fixed.
+template <int Code>
+inline void add_line_attackers(exchange_t &x, const attack_entry_t *row, int from, int to) {
+    for (int q : pieces_of(Code)) {
+        const attack_entry_t e = row[q];
+        if (q != from && (e.mask & atk_masks[Code]) && line_reaches(q, to, e.step)) add(x.list[piece_colour(Code)], q);
+    }
+}
+
+// Knight entries include repeated jumps, hence the landing test.
+template <int Code>
+inline void add_knight_attackers(exchange_t &x, const attack_entry_t *row, int from, int to) {
+    for (int q : pieces_of(Code)) {
+        const attack_entry_t e = row[q];
+        if (q != from && (e.mask & ATK_KNIGHT) && q + e.step == to) add(x.list[piece_colour(Code)], q);
+    }
+}
+
 // Direct attackers of to, pawns first, then queens, rooks, bishops and
 // knights, white before black; the order decides between equal values.
 void collect_attackers(exchange_t &x, int from, int to) {
@@ -79,20 +99,15 @@ void collect_attackers(exchange_t &x, int from, int to) {
     if (to + 15 != from && square[to + 15] == B_PAWN) add(x.list[BLACK], to + 15);
     if (to + 17 != from && square[to + 17] == B_PAWN) add(x.list[BLACK], to + 17);
 
-    const auto &row = attack_vector[to];
-    constexpr int line_pieces[6] = {W_QUEEN, B_QUEEN, W_ROOK, B_ROOK, W_BISHOP, B_BISHOP};
-    for (int code : line_pieces)
-        for (int q : pieces_of(code)) {
-            const attack_entry_t e = row[q];
-            if (q != from && (e.mask & atk_masks[code]) && line_reaches(q, to, e.step))
-                add(x.list[piece_colour(code)], q);
-        }
-    constexpr int knights[2] = {W_KNIGHT, B_KNIGHT};
-    for (int code : knights)
-        for (int q : pieces_of(code)) {
-            const attack_entry_t e = row[q];
-            if (q != from && (e.mask & ATK_KNIGHT) && q + e.step == to) add(x.list[piece_colour(code)], q);
-        }
+    const attack_entry_t *row = attack_vector[to].data();
+    add_line_attackers<W_QUEEN>(x, row, from, to);
+    add_line_attackers<B_QUEEN>(x, row, from, to);
+    add_line_attackers<W_ROOK>(x, row, from, to);
+    add_line_attackers<B_ROOK>(x, row, from, to);
+    add_line_attackers<W_BISHOP>(x, row, from, to);
+    add_line_attackers<B_BISHOP>(x, row, from, to);
+    add_knight_attackers<W_KNIGHT>(x, row, from, to);
+    add_knight_attackers<B_KNIGHT>(x, row, from, to);
 }
 
 // A line piece standing behind sq, seen from to, joins the exchange once the
@@ -107,8 +122,9 @@ void add_xray(exchange_t &x, int sq, int to) {
 
 // Whether the king of colour k stands in check once the piece on the vacated
 // square sq has left: the first standing piece beyond sq, seen from the king,
-// is a line piece of the other colour aiming at the king.
-bool discovered_check(const exchange_t &x, int k, int sq) {
+// is a line piece of the other colour aiming at the king. Forced inline: it
+// runs at every step of the exchange, and the call cost as much as the test.
+[[gnu::always_inline]] inline bool discovered_check(const exchange_t &x, int k, int sq) {
     const int ksq = king_square(k);
     const int d = direction[ksq][sq];
     if (d == 0) return false;
@@ -128,7 +144,10 @@ int see(uint32_t move, int score) {
     assert(square[from] != EMPTY && colour_at(from) == side);
     assert(square[to] != EMPTY && colour_at(to) == opp);
 
-    exchange_t x{};
+    // Only the counts need clearing: the lists are filled before they are read.
+    exchange_t x;
+    x.list[WHITE].count = x.list[BLACK].count = 0;
+    x.in_check[side] = false;
     collect_attackers(x, from, to);
 
     // A king may not step onto a defended square.
