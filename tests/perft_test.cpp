@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,21 @@ namespace {
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string PERFT_HEADER = "\n-----------------------\n depth   nodes \n-----------------------\n";
 const std::string PERFT_END = "-----------------------\n";
-const std::regex TIME_LINES("time elapsed: \n-------------------\n[0-9]+ s\n-------------------\n$");
+// True when text is prefix, a decimal number and suffix, in that order.
+bool is_number_between(const std::string &text, const std::string &prefix, const std::string &suffix) {
+    if (text.size() <= prefix.size() + suffix.size() || text.compare(0, prefix.size(), prefix) != 0 ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
 
 // The output without its closing time lines, which hold the elapsed seconds.
 std::string without_time(const std::string &out) {
-    EXPECT_TRUE(std::regex_search(out, TIME_LINES)) << out;
     const auto at = out.rfind("time elapsed: \n");
+    EXPECT_TRUE(at != std::string::npos &&
+                is_number_between(out.substr(at), "time elapsed: \n-------------------\n", " s\n-------------------\n"))
+        << out;
     return at == std::string::npos ? out : out.substr(0, at);
 }
 
@@ -115,8 +123,10 @@ TEST(PerftCommands, DivideInCheckWithAnEnPassantThatDoesNotAnswer) {
 TEST(PerftCommands, PawnDivide) {
     const std::string out = without_time(run_engine("pawndiv 4\n"));
     EXPECT_EQ(out.rfind("h2h3 8457\nh2h4 9329\n", 0), 0u) << out;
-    const std::regex tail("\nNodes: 197281\nMoves: 20\nPawnHits: [0-9]+\nPawnCollisions: 0\n\n$");
-    EXPECT_TRUE(std::regex_search(out, tail)) << out;
+    const auto tail = out.rfind("\nNodes: ");
+    ASSERT_NE(tail, std::string::npos) << out;
+    EXPECT_TRUE(is_number_between(out.substr(tail), "\nNodes: 197281\nMoves: 20\nPawnHits: ", "\nPawnCollisions: 0\n\n"))
+        << out;
     // Transpositions below the root are found in the table.
     EXPECT_EQ(out.find("PawnHits: 0\n"), std::string::npos) << out;
 }
