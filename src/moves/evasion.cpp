@@ -25,9 +25,6 @@ constexpr int32_t pawn_prom_rank_[2] = {7, 0};
 // Non-zero for the line pieces, by piece code: bishop 1, rook 2, queen 3.
 constexpr int32_t slider[15] = {0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0};
 
-inline void add(move_t *list, int &count, int from, int to, uint8_t flags) {
-    list[count++] = move_t{static_cast<uint8_t>(from), static_cast<uint8_t>(to), flags, 0, 0};
-}
 
 // A line piece on from reaches target when nothing stands between; the
 // attack table names only squares on a line with the target.
@@ -59,11 +56,11 @@ inline void piece_answers(move_t *list, int &count, int code, int mask, int king
     for (int q : pieces_of(code)) {
         const attack_entry_t e = row[q];
         if ((e.mask & mask) && line_reaches(q, c, e.step) && is_legal(q, c, king, Them))
-            add(list, count, q, c, MOVE_CAPTURE);
+            move_add(list, count, q, c, MOVE_CAPTURE);
         if (!interpose) continue;
         for (int i = 0; steps[i] != 0; ++i)
             for (int t = q + steps[i]; square[t] == EMPTY; t += steps[i])
-                if (check.between(t) && is_legal(q, t, king, Them)) add(list, count, q, t, 0);
+                if (check.between(t) && is_legal(q, t, king, Them)) move_add(list, count, q, t, 0);
     }
 }
 
@@ -101,12 +98,12 @@ int evasions(move_t *list) {
         const auto &crow = attack_vector[c];
         for (int q : pieces_of(own + KNIGHT)) {
             if ((crow[q].mask & ATK_KNIGHT) && q + crow[q].step == c && is_legal(q, c, k, Them))
-                add(list, count, q, c, MOVE_CAPTURE);
+                move_add(list, count, q, c, MOVE_CAPTURE);
             if (!line) continue;
             for (const int32_t *d = dir_vect[own + KNIGHT]; *d != 0; ++d) {
                 const int t = q + *d;
                 // A blocking square is empty, which also keeps t on the board.
-                if (square[t] == EMPTY && check.between(t) && is_legal(q, t, k, Them)) add(list, count, q, t, 0);
+                if (square[t] == EMPTY && check.between(t) && is_legal(q, t, k, Them)) move_add(list, count, q, t, 0);
             }
         }
 
@@ -114,7 +111,7 @@ int evasions(move_t *list) {
             const int f = c + pawn_delta[Them][i];
             if (square[f] != own + PAWN || !is_legal(f, c, k, Them)) continue;
             if (rank_of(f) == pawn_prom_rank[Us]) move_promote(list, &count, f, c);
-            else add(list, count, f, c, MOVE_CAPTURE);
+            else move_add(list, count, f, c, MOVE_CAPTURE);
         }
 
         // En-passant captures go in untested: the temporary move cannot
@@ -122,7 +119,7 @@ int evasions(move_t *list) {
         if (const int ep = board->ep)
             for (int i = 0; i < 2; ++i) {
                 const int f = ep + pawn_delta[Them][i];
-                if (square[f] == own + PAWN) add(list, count, f, ep, MOVE_EP | MOVE_CAPTURE);
+                if (square[f] == own + PAWN) move_add(list, count, f, ep, MOVE_EP | MOVE_CAPTURE);
             }
 
         if (line)
@@ -144,9 +141,9 @@ int evasions(move_t *list) {
         const int t = k + *d;
         const int content = square[t];
         if (content == EMPTY) {
-            if (is_legal(k, t, t, Them)) add(list, count, k, t, 0);
+            if (is_legal(k, t, t, Them)) move_add(list, count, k, t, 0);
         } else if ((content >> 3) == Them) {
-            if (is_legal(k, t, t, Them)) add(list, count, k, t, MOVE_CAPTURE);
+            if (is_legal(k, t, t, Them)) move_add(list, count, k, t, MOVE_CAPTURE);
         }
     }
     return count;

@@ -1,66 +1,37 @@
 #include "moves/movegen.h"
 
-#include <cstddef>
-#include <cstring>
-#include <utility>
-
 #include "position/board.h"
 #include "position/geometry.h"
 
 namespace {
 
-// Writes the whole record, score and promotion 0 included, as one word: the
-// fields lie in the low bytes in order on the little-endian x86.
-inline void add(move_t *list, int &count, int from, int to, uint8_t flags) {
-    const uint64_t record = uint64_t(from) | uint64_t(to) << 8 | uint64_t(flags) << 16;
-    std::memcpy(&list[count++], &record, sizeof record);
-}
-
-// The number of steps in a row of dir_vect (the row ends with 0).
-constexpr int step_count(int code) {
-    int n = 0;
-    while (dir_vect[code][n] != 0) ++n;
-    return n;
-}
-
-// One ray, nearest square first, the capture that ends it last. The step is
-// a compile-time constant so that the walk's loop needs no step load.
+// One ray, nearest square first, the capture that ends it last.
 template <int Them, int Step>
 inline void ray_moves(move_t *list, int &count, int sq) {
     int t = sq + Step;
-    for (; square[t] == EMPTY; t += Step) add(list, count, sq, t, 0);
-    if ((square[t] >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
+    for (; square[t] == EMPTY; t += Step) move_add(list, count, sq, t, 0);
+    if ((square[t] >> 3) == Them) move_add(list, count, sq, t, MOVE_CAPTURE);
 }
 
 template <int Them, int Step>
 inline void jump_move(move_t *list, int &count, int sq) {
     const int t = sq + Step;
     const int content = square[t];
-    if (content == EMPTY) add(list, count, sq, t, 0);
-    else if ((content >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
+    if (content == EMPTY) move_add(list, count, sq, t, 0);
+    else if ((content >> 3) == Them) move_add(list, count, sq, t, MOVE_CAPTURE);
 }
 
-// The rays or jumps of the piece of code Code on sq in dir_vect order (the
-// order the moves are listed in decides ties in ordering); the fold
-// expressions unroll the row at compile time.
-template <int Them, int Code, std::size_t... I>
-inline void rays_of(move_t *list, int &count, int sq, std::index_sequence<I...>) {
-    (ray_moves<Them, dir_vect[Code][I]>(list, count, sq), ...);
-}
-
-template <int Them, int Code, std::size_t... I>
-inline void jumps_of(move_t *list, int &count, int sq, std::index_sequence<I...>) {
-    (jump_move<Them, dir_vect[Code][I]>(list, count, sq), ...);
-}
-
+// The rays of every piece of a sliding code, in dir_vect order: the order
+// the moves are listed in decides ties in ordering.
 template <int Them, int Code>
 inline void slider_moves(move_t *list, int &count) {
-    for (int sq : pieces_of(Code)) rays_of<Them, Code>(list, count, sq, std::make_index_sequence<step_count(Code)>{});
+    for (int sq : pieces_of(Code))
+        for_each_step<Code>([&](auto step) { ray_moves<Them, decltype(step)::value>(list, count, sq); });
 }
 
 template <int Them, int Code>
 inline void step_moves(move_t *list, int &count, int sq) {
-    jumps_of<Them, Code>(list, count, sq, std::make_index_sequence<step_count(Code)>{});
+    for_each_step<Code>([&](auto step) { jump_move<Them, decltype(step)::value>(list, count, sq); });
 }
 
 template <int Us>
@@ -80,14 +51,14 @@ int generate(move_t *list) {
             // Off-board cells hold GUARD, which is nobody's piece.
             if ((square[t] >> 3) != Them) continue;
             if (promotes) move_promote(list, &count, sq, t);
-            else add(list, count, sq, t, MOVE_CAPTURE);
+            else move_add(list, count, sq, t, MOVE_CAPTURE);
         }
         const int t = sq + up;
         if (square[t] != EMPTY) continue;
         if (promotes) {
             move_promote(list, &count, sq, t);
         } else {
-            add(list, count, sq, t, 0);
+            move_add(list, count, sq, t, 0);
             if (rank_of(sq) == double_push_rank && square[t + up] == EMPTY) move_push(list, &count, sq, t + up, 0);
         }
     }
@@ -118,7 +89,7 @@ int generate(move_t *list) {
         // The cells from which an own pawn reaches the square are those an
         // enemy pawn on it would attack.
         for (const int32_t *step = dir_vect[Them * 8 + PAWN]; *step != 0; ++step)
-            if (square[ep + *step] == base + PAWN) add(list, count, ep + *step, ep, MOVE_EP | MOVE_CAPTURE);
+            if (square[ep + *step] == base + PAWN) move_add(list, count, ep + *step, ep, MOVE_EP | MOVE_CAPTURE);
     }
     return count;
 }
@@ -127,7 +98,7 @@ int generate(move_t *list) {
 
 void move_push(move_t *list, int *count, int from, int to, int castle_kind) {
     const uint8_t flags = castle_kind ? static_cast<uint8_t>(castle_kind | MOVE_CASTLE) : 0;
-    add(list, *count, from, to, flags);
+    move_add(list, *count, from, to, flags);
 }
 
 void move_promote(move_t *list, int *count, int from, int to) {

@@ -4,7 +4,10 @@
 // standing on one square can reach another. All computed at compile time, so
 // every table is ready before the first position is read.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 // Step offsets per piece code, each row ending with 0. The row order fixes
 // the order of generated moves.
@@ -26,6 +29,25 @@ inline constexpr int32_t dir_vect[16][9] = {
     {1, -1, 16, -16, 15, -15, 17, -17, 0},
     {0},
 };
+
+// The number of steps in the row of a piece code (the row ends with 0).
+constexpr int step_count(int code) {
+    int n = 0;
+    while (dir_vect[code][n] != 0) ++n;
+    return n;
+}
+
+// Calls visit(std::integral_constant<int, step>{}) for each step of the row
+// of Code, in row order. The steps are compile-time constants, so a walk
+// along a ray needs no step load and the row is unrolled.
+template <int Code, typename Visit, std::size_t... I>
+inline void for_each_step(Visit &&visit, std::index_sequence<I...>) {
+    (visit(std::integral_constant<int, dir_vect[Code][I]>{}), ...);
+}
+template <int Code, typename Visit>
+inline void for_each_step(Visit &&visit) {
+    for_each_step<Code>(visit, std::make_index_sequence<step_count(Code)>{});
+}
 
 // Attack kinds: along a rank or file, along a diagonal, a knight jump.
 constexpr uint8_t ATK_LINE = 2;

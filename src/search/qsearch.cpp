@@ -1,10 +1,5 @@
 #include "search/qsearch.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <utility>
-
 #include "eval/eval.h"
 #include "frontend/poll.h"
 #include "moves/evasion.h"
@@ -19,52 +14,31 @@
 
 namespace {
 
-// Writes the whole record, score and promotion 0 included, as one word: the
-// fields lie in the low bytes in order on the little-endian x86.
-inline void add(move_t *list, int &count, int from, int to, uint8_t flags) {
-    const uint64_t record = uint64_t(from) | uint64_t(to) << 8 | uint64_t(flags) << 16;
-    std::memcpy(&list[count++], &record, sizeof record);
-}
-
-// The number of steps in a row of dir_vect (the row ends with 0).
-constexpr int step_count(int code) {
-    int n = 0;
-    while (dir_vect[code][n] != 0) ++n;
-    return n;
-}
-
-// A slider's capture along one ray, if the first piece on it is an enemy.
-// The step is a compile-time constant so that the walk's loop needs no
-// step load; the guard band ends the walk at the board's edge.
+// A slider's capture along one ray, if the first piece on it is an enemy;
+// the guard band ends the walk at the board's edge.
 template <int Them, int Step>
 inline void ray_capture(move_t *list, int &count, int sq) {
     int t = sq + Step;
     while (square[t] == EMPTY) t += Step;
-    if ((square[t] >> 3) == Them) add(list, count, sq, t, MOVE_CAPTURE);
+    if ((square[t] >> 3) == Them) move_add(list, count, sq, t, MOVE_CAPTURE);
 }
 
 template <int Them, int Step>
 inline void jump_capture(move_t *list, int &count, int sq) {
-    if ((square[sq + Step] >> 3) == Them) add(list, count, sq, sq + Step, MOVE_CAPTURE);
+    if ((square[sq + Step] >> 3) == Them) move_add(list, count, sq, sq + Step, MOVE_CAPTURE);
 }
 
-// The captures of the piece of code Code on sq, its rays or jumps taken in
-// dir_vect order (the order the moves are listed in decides ties in
-// ordering); the fold expressions unroll the row at compile time.
-template <int Them, int Code, std::size_t... I>
-inline void slider_captures(move_t *list, int &count, int sq, std::index_sequence<I...>) {
-    (ray_capture<Them, dir_vect[Code][I]>(list, count, sq), ...);
-}
-
-template <int Them, int Code, std::size_t... I>
-inline void jump_captures(move_t *list, int &count, int sq, std::index_sequence<I...>) {
-    (jump_capture<Them, dir_vect[Code][I]>(list, count, sq), ...);
+// The captures of every piece of a code, its rays or jumps in dir_vect
+// order: the order the moves are listed in decides ties in ordering.
+template <int Them, int Code>
+inline void slider_captures(move_t *list, int &count) {
+    for (int sq : pieces_of(Code))
+        for_each_step<Code>([&](auto step) { ray_capture<Them, decltype(step)::value>(list, count, sq); });
 }
 
 template <int Them, int Code>
-inline void piece_captures(move_t *list, int &count) {
-    for (int sq : pieces_of(Code))
-        slider_captures<Them, Code>(list, count, sq, std::make_index_sequence<step_count(Code)>{});
+inline void jump_captures(move_t *list, int &count, int sq) {
+    for_each_step<Code>([&](auto step) { jump_capture<Them, decltype(step)::value>(list, count, sq); });
 }
 
 // Captures and promotions only, walked from the piece lists of the side to move.
@@ -82,21 +56,19 @@ int generate_captures(move_t *list) {
             const int t = sq + *step;
             if ((square[t] >> 3) != Them) continue;
             if (promotes) move_promote(list, &count, sq, t);
-            else add(list, count, sq, t, MOVE_CAPTURE);
+            else move_add(list, count, sq, t, MOVE_CAPTURE);
         }
         if (promotes && square[sq + up] == EMPTY) move_promote(list, &count, sq, sq + up);
     }
-    piece_captures<Them, base + QUEEN>(list, count);
-    piece_captures<Them, base + ROOK>(list, count);
-    piece_captures<Them, base + BISHOP>(list, count);
-    constexpr auto knight_steps = std::make_index_sequence<step_count(base + KNIGHT)>{};
-    for (int sq : pieces_of(base + KNIGHT)) jump_captures<Them, base + KNIGHT>(list, count, sq, knight_steps);
-    jump_captures<Them, base + KING>(list, count, king_square(Us),
-                                     std::make_index_sequence<step_count(base + KING)>{});
+    slider_captures<Them, base + QUEEN>(list, count);
+    slider_captures<Them, base + ROOK>(list, count);
+    slider_captures<Them, base + BISHOP>(list, count);
+    for (int sq : pieces_of(base + KNIGHT)) jump_captures<Them, base + KNIGHT>(list, count, sq);
+    jump_captures<Them, base + KING>(list, count, king_square(Us));
 
     if (const int ep = board->ep)
         for (const int32_t *step = dir_vect[Them * 8 + PAWN]; *step != 0; ++step)
-            if (square[ep + *step] == base + PAWN) add(list, count, ep + *step, ep, MOVE_EP | MOVE_CAPTURE);
+            if (square[ep + *step] == base + PAWN) move_add(list, count, ep + *step, ep, MOVE_EP | MOVE_CAPTURE);
     return count;
 }
 
