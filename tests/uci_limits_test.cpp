@@ -35,7 +35,10 @@ TEST(UciLimits, TimeTable) {
         {WHITE_TO_MOVE, "go wtime 90000 winc 500 movestogo 40", {3500, 9500, 0, 0, 50}},
         {WHITE_TO_MOVE, "go movetime 3000", {30000, 2925, 1, 0, 50}},
         {WHITE_TO_MOVE, "go movetime 10000", {30000, 9900, 1, 0, 50}},
-        {WHITE_TO_MOVE, "go depth 6 wtime 1000", {30000, 50000, 0, 1, 6}},
+        // Every limit applies: the depth and the clock.
+        {WHITE_TO_MOVE, "go depth 6 wtime 1000", {25, 125, 0, 0, 6}},
+        {WHITE_TO_MOVE, "go movetime 1000 depth 30", {30000, 975, 1, 0, 30}},
+        {WHITE_TO_MOVE, "go depth 6", {0, 0, 0, 1, 6}},
         {WHITE_TO_MOVE, "go ponder wtime 60000 btime 60000", {1500, 7500, 0, 1, 50}},
         {WHITE_TO_MOVE, "go infinite", {0, 0, 0, 1, 50}},
         {WHITE_TO_MOVE, "go", {0, 0, 0, 0, 50}},

@@ -36,6 +36,10 @@ const std::string IDENTIFICATION =
     "option name Reset Timer On Ponderhit type check default false\n"
     "option name OwnBook type check default true\n"
     "option name Ponder type check default false\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
+    "option name Clear Hash type button\n"
+    "option name Move Overhead type spin default 50 min 0 max 5000\n"
+    "option name UCI_AnalyseMode type check default false\n"
     "uciok\n";
 
 // Generous bound for any answer that should come within a second or two:
@@ -184,6 +188,12 @@ bool matches(const std::string &line, const std::string &form, std::vector<std::
 // The lines a search prints. The move text ends with a blank, hence the two
 // blanks in a currmove line and the blank at the end of a pv or a bestmove.
 const std::string DEPTH_LINE = "info depth # seldepth # score cp|mate -# time -# nodes # nps # hashfull # pv M+ ";
+// A fail high or a fail low against the aspiration window.
+const std::string BOUND_LINE =
+    "info depth # seldepth # score cp|mate -# lowerbound|upperbound time -# nodes # nps # hashfull # pv M+ ";
+// One line of a finished iteration with MultiPV above 1.
+const std::string MULTIPV_LINE =
+    "info depth # seldepth # multipv # score cp|mate -# time -# nodes # nps # hashfull # pv M+ ";
 const std::string CURRMOVE_LINE = "info currmove M  currmovenumber #";
 const std::string TIME_LINE = "info time -# nodes # nps # hashfull #";
 const std::string BESTMOVE_LINE = "bestmove M ";
@@ -194,7 +204,10 @@ struct SearchOutput {
     bool answered = false;  // a bestmove line arrived
     std::vector<std::string> lines;
     std::string best, ponder;  // "0000" when there was no legal move
-    std::vector<std::string> depth_lines;
+    std::vector<std::string> depth_lines;   // exact scores of a single line
+    std::vector<std::string> bound_lines;   // lowerbound and upperbound
+    std::vector<std::string> multipv_lines;
+    std::vector<std::string> info_strings;
     uint64_t max_nodes = 0;  // largest node count of the info lines
 };
 
@@ -217,12 +230,22 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
         std::vector<std::string> m;
-        if (matches(line, DEPTH_LINE, &m)) {
-            out.depth_lines.push_back(line);
+        const bool bound = matches(line, BOUND_LINE, &m);
+        const bool multipv = !bound && matches(line, MULTIPV_LINE, &m);
+        if (bound || multipv) {
+            // Both carry one field more than a depth line: the bound word
+            // after the score, or the line number before it.
+            m.erase(m.begin() + (bound ? 4 : 2));
+            (bound ? out.bound_lines : out.multipv_lines).push_back(line);
+        }
+        if (bound || multipv || matches(line, DEPTH_LINE, &m)) {
+            if (!bound && !multipv) out.depth_lines.push_back(line);
             const int depth = std::stoi(m[0]), seldepth = std::stoi(m[1]), value = std::stoi(m[3]);
             const uint64_t nodes = std::stoull(m[5]);
             EXPECT_GE(depth, last_depth) << line;
-            EXPECT_TRUE(seldepth == 0 || seldepth > depth) << line;
+            // The deepest ply the iteration reached, quiescence included.
+            EXPECT_GE(seldepth, 1) << line;
+            EXPECT_LE(std::stoi(m[7]), 1000) << "hashfull is per mille: " << line;
             if (m[2] == "cp") {
                 EXPECT_LE(std::abs(value), 9743) << line;
             } else {
@@ -262,6 +285,8 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             if (!out.ponder.empty()) {
                 EXPECT_TRUE(line_is_legal({out.best, out.ponder})) << line;
             }
+        } else if (line.rfind("info string ", 0) == 0) {
+            out.info_strings.push_back(line);
         } else if (line != "readyok") {
             ADD_FAILURE() << "unexpected line during a search: \"" << line << "\"";
         }
@@ -362,7 +387,8 @@ TEST(Uci, IdentificationAndQuietCommands) {
         // only mean something during a search print nothing.
         {"uci\ndebug on\nfoo bar\n\nponderhit\nstop\nregister later\nsetoption name Ponder value true\n"
          "setoption name Hash value 64\nsetoption name Reset Timer On Ponderhit value true\n"
-         "setoption name OwnBook value false\nposition fen not a fen\nisready\n",
+         "setoption name OwnBook value false\nsetoption name Clear Hash\nsetoption name MultiPV value 2\n"
+         "setoption name Move Overhead value 100\nsetoption name UCI_AnalyseMode value true\nisready\n",
          IDENTIFICATION + "readyok\n"},
         {"uci\nquit\nisready\n", IDENTIFICATION},
         // A last line without its newline is still read.
@@ -535,9 +561,9 @@ TEST(Uci, CommandsDuringASearch) {
     ASSERT_TRUE(engine.wait_for("readyok", nullptr, ANSWER_TIMEOUT_MS, &seen));
     EXPECT_FALSE(engine.wait_for("bestmove", nullptr, 300, &seen)) << "isready ended the search";
 
-    // A go or a position sent during the search is dropped: the readyok
-    // that follows shows it was read while the search ran.
-    engine.send("position startpos");
+    // A position and a go sent during the search are kept for after it:
+    // the readyok that follows shows they were read while the search ran.
+    engine.send("position startpos moves e2e4");
     engine.send("go depth 1");
     engine.send("isready");
     ASSERT_TRUE(engine.wait_for("readyok", nullptr, ANSWER_TIMEOUT_MS, &seen));
@@ -546,14 +572,13 @@ TEST(Uci, CommandsDuringASearch) {
     const SearchOutput out = session.finish(game, seen);
     EXPECT_NE(out.best, "0000");
 
-    // Nothing of the dropped go is left: the next line is the next answer.
+    // Then the kept lines are served in order: the go searches the kept position.
+    const SearchOutput kept = session.finish({START_FEN, words("e2e4")}, {});
+    EXPECT_NE(kept.best, "0000");
     engine.send("isready");
     std::string line;
     ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
     EXPECT_EQ(line, "readyok");
-    // The position was not changed by the dropped position line either.
-    const SearchOutput again = session.search_from(game, "go depth 1");
-    EXPECT_NE(again.best, "0000");
     EXPECT_EQ(session.quit(), 0);
 }
 
