@@ -126,7 +126,7 @@ int iterate(int limit) {
             si->nodes = 0;
         }
         si->seldepth = 0;
-        if (lines > 1) {
+        if (opt->multipv > 1 && lines > 0) {
             if (!search_lines(lines, i, v, alpha, beta)) return 0;
         } else {
             v = search_window(alpha, beta, i);
