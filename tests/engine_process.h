@@ -14,7 +14,9 @@
 
 class EngineProcess {
 public:
-    explicit EngineProcess(const std::vector<std::string> &args = {}, const std::string &dir = "") {
+    // Runs quoll, or the program given (a client that drives quoll itself).
+    explicit EngineProcess(const std::vector<std::string> &args = {}, const std::string &dir = "",
+                           const std::string &program = QUOLL_BINARY) {
         int to_child[2], from_child[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
         pid_ = fork();
@@ -27,7 +29,7 @@ public:
             close(from_child[1]);
             if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
             std::vector<char *> argv;
-            std::string binary = QUOLL_BINARY;
+            std::string binary = program;
             argv.push_back(binary.data());
             std::vector<std::string> copy = args;
             for (auto &a : copy) argv.push_back(a.data());
