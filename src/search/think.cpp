@@ -208,7 +208,7 @@ void think() {
     if (uci) wait_for_release();
     // Stopped before any root move was searched: play a legal move all the same.
     uint32_t best = move_word(si->best_move);
-    if (best == 0) best = first_legal_move();
+    if (best == 0) best = si->searchmove_count != 0 ? si->searchmoves[0] : first_legal_move();
 
     if (uci) {
         report_answer(best, best != 0 ? ponder_move(best) : 0, false);
