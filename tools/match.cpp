@@ -232,7 +232,7 @@ void print_game(const Settings &s, const Outcome &o) {
 }
 
 // Elo difference of a score fraction by the logistic formula.
-double elo_of(double score) { return -400.0 * std::log10(1.0 / score - 1.0); }
+double elo_of(double score) { return 0.0 - 400.0 * std::log10(1.0 / score - 1.0); }
 
 void print_summary(const Settings &s, const std::vector<Outcome> &outcomes) {
     int wins = 0, draws = 0, losses = 0, faults = 0, time_losses = 0;

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs calibrate.sh in a tiny form, two games a pair at a very fast clock,
+# and checks the table it writes: one row per pair with the expected scores
+# of the rating differences, and the games counted. The ratings measured
+# from so few games mean nothing and are not checked.
+set -euo pipefail
+script=$1 match=$2 levels=$3
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+status=0
+"$script" -l "$levels" -m "$match" -t 200+10 -g 2 -j 2 -x 2000 -o "$out" >/dev/null || status=$?
+fail() { echo "calibrate test: $*"; cat "$out"; exit 1; }
+[ $status -eq 0 ] || fail "calibrate.sh exited with $status"
+grep -q '^| level | opponent | rating difference | expected score | measured score |' "$out" || fail "no table header"
+expect_row() {
+  grep -Eq "^\| $1 \| $2 \| $3 \| $4 \| [0-9.]+ % \| $3 \| [^|]+ \| 2 \([0-2] [0-2] [0-2]\) \| 0, 0 \| (yes|no) \|$" "$out" ||
+    fail "no row for $1 against $2"
+}
+expect_row hash8 full -200 '24\.0 %'
+expect_row hash16 full '\+0' '50\.0 %'
+expect_row hash16 hash8 '\+200' '76\.0 %'
+[ "$(grep -c '^| hash' "$out")" -eq 3 ] || fail "not three rows"
+echo "calibrate test: ok"

@@ -1,0 +1,239 @@
+// The referee's rules, the built-in openings, and quoll_match end to end:
+// games that end by the rules, a summary that adds up, and a side that
+// plays an illegal move losing loudly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_pipe.h"
+#include "openings.h"
+#include "position/board.h"
+#include "referee.h"
+
+namespace {
+
+std::vector<std::string> split(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+// Runs quoll_match with the arguments; its standard output and error together.
+std::string run_match(const std::string &arguments, int *status) {
+    EnginePipe shell("/bin/sh", {"-c", std::string(QUOLL_MATCH_BINARY) + " " + arguments + " 2>&1"});
+    shell.close_input();
+    std::string out = shell.read_all(300000);
+    *status = shell.wait_exit(10000);
+    return out;
+}
+
+class TempFile {
+public:
+    explicit TempFile(const std::string &text) {
+        char name[] = "/tmp/quoll_match_test_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        path = name;
+        std::ofstream(path) << text;
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+TEST(Referee, EndsGamesByTheRules) {
+    struct Case {
+        const char *moves;
+        bool ended;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"f2f3 e7e5 g2g4 d8h4", true, Ending::checkmate},
+        {"f2f3 e7e5 g2g4", false, Ending::checkmate},
+        // The shortest known stalemate from the start position.
+        {"e2e3 a7a5 d1h5 a8a6 h5a5 h7h5 h2h4 a6h6 a5c7 f7f6 c7d7 e8f7 d7b7 d8d3 b7b8 d3h7 b8c8 f7g6 c8e6", true,
+         Ending::stalemate},
+        // The start position for the third time.
+        {"g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", true, Ending::repetition},
+        {"g1f3 g8f6 f3g1 f6g8", false, Ending::repetition},
+        // A pawn move between the visits makes them different positions.
+        {"g1f3 g8f6 f3g1 f6g8 e2e3 e7e6 g1f3 g8f6 f3g1 f6g8", false, Ending::repetition},
+    };
+    for (const Case &c : cases) {
+        Referee game;
+        ASSERT_TRUE(game.start(split(c.moves))) << c.moves;
+        Ending how = Ending::no_answer;
+        EXPECT_EQ(game.ended(&how, 100), c.ended) << c.moves;
+        if (c.ended) {
+            EXPECT_EQ(how, c.ending) << c.moves;
+        }
+    }
+    Referee game;
+    ASSERT_TRUE(game.start({"e2e4", "e7e5", "g1f3", "b8c6"}));
+    Ending how = Ending::no_answer;
+    EXPECT_FALSE(game.ended(&how, 5));
+    ASSERT_TRUE(game.play("f1b5"));
+    EXPECT_TRUE(game.ended(&how, 5));
+    EXPECT_EQ(how, Ending::move_limit);
+
+    std::string why;
+    EXPECT_FALSE(game.start({"e2e4", "e7e5", "e1e3"}, &why));
+    EXPECT_NE(why.find("e1e3"), std::string::npos) << why;
+    ASSERT_TRUE(game.start({"e2e4"}));
+    EXPECT_FALSE(game.play("e2e4")) << "the pawn has gone";
+    EXPECT_FALSE(game.play("junk"));
+    EXPECT_EQ(game.position_line(), "position startpos moves e2e4");
+}
+
+TEST(Referee, InsufficientMaterial) {
+    const struct {
+        const char *fen;
+        bool insufficient;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/2N1K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/2B1K3 b - - 0 1", true},
+        {"2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", false},   // bishops on squares of both colours
+        {"1b2k3/8/8/8/8/8/8/2B1K3 w - - 0 1", true},    // both on dark squares
+        {"4k3/8/8/8/8/8/8/2BBK3 w - - 0 1", false},     // the bishop pair mates
+        {"4k3/8/8/8/8/8/1B6/2B1K3 w - - 0 1", true},     // two bishops on one colour
+        {"4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1", false},    // mate needs help, but exists
+        {"4k3/8/8/8/8/8/8/1N1BK3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
+        EXPECT_EQ(insufficient_material(), c.insufficient) << c.fen;
+    }
+    ASSERT_TRUE(board_from_fen(START_FEN));
+}
+
+TEST(MatchOpenings, BuiltInSetIsLegalShortAndVaried) {
+    const std::vector<Opening> &openings = builtin_openings();
+    EXPECT_GE(openings.size(), 40u);
+    std::set<Opening> seen;
+    std::set<std::string> first_moves;
+    for (const Opening &o : openings) {
+        std::string text;
+        for (const std::string &m : o) text += m + " ";
+        Referee game;
+        std::string why;
+        EXPECT_TRUE(game.start(o, &why)) << why;
+        Ending how;
+        EXPECT_FALSE(game.ended(&how, 1000)) << text;
+        EXPECT_GE(o.size(), 4u) << text;
+        EXPECT_LE(o.size(), 8u) << text;
+        EXPECT_TRUE(seen.insert(o).second) << "twice: " << text;
+        first_moves.insert(o[0]);
+    }
+    EXPECT_GE(first_moves.size(), 5u) << "openings from several first moves";
+    ASSERT_TRUE(board_from_fen(START_FEN));
+}
+
+TEST(MatchOpenings, ReadsAFileOfMoveLists) {
+    TempFile file("# a comment\n\ne2e4 e7e5\n  d2d4   d7d5 c2c4\n");
+    std::vector<Opening> openings;
+    std::string error;
+    ASSERT_TRUE(read_openings(file.path, &openings, &error)) << error;
+    EXPECT_EQ(openings, (std::vector<Opening>{{"e2e4", "e7e5"}, {"d2d4", "d7d5", "c2c4"}}));
+    TempFile empty("# nothing\n");
+    EXPECT_FALSE(read_openings(empty.path, &openings, &error));
+    EXPECT_FALSE(read_openings("/nonexistent/openings.txt", &openings, &error));
+    EXPECT_NE(error.find("/nonexistent/openings.txt"), std::string::npos);
+}
+
+// Two games between default engines at a very fast clock: each is replayed
+// here move by move and must be legal and end as reported, by a rule.
+TEST(MatchTool, PlaysLegalGamesAndSummarises) {
+    int status = -1;
+    const std::string out = run_match("--games 2 --tc 200+10 -j 2 --overrun 2000 --moves", &status);
+    EXPECT_EQ(status, 0) << out;
+    const std::regex game_line(
+        R"(game ([12]): white ([AB]), black ([AB]), (1-0|0-1|1/2-1/2) ([a-z -]+), (\d+) plies, moves(( \S+)*))");
+    std::istringstream lines(out);
+    std::string line;
+    int games = 0;
+    std::set<std::string> colours_of_a;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, game_line)) continue;
+        ++games;
+        colours_of_a.insert(m[2] == "A" ? "white" : "black");
+        const std::vector<std::string> moves = split(m[7]);
+        EXPECT_EQ(std::to_string(moves.size()), m[6].str()) << line;
+        Referee game;
+        std::string why;
+        ASSERT_TRUE(game.start(moves, &why)) << why;
+        Ending how;
+        ASSERT_TRUE(game.ended(&how, 400)) << line;
+        EXPECT_EQ(ending_name(how), m[5].str()) << line;
+        const std::string expected_result =
+            how == Ending::checkmate ? (board->side == WHITE ? "0-1" : "1-0") : "1/2-1/2";
+        EXPECT_EQ(m[4].str(), expected_result) << line;
+    }
+    EXPECT_EQ(games, 2) << out;
+    EXPECT_EQ(colours_of_a.size(), 2u) << "A plays each colour once\n" << out;
+    const std::regex summary(
+        R"(summary: A vs B, games 2, wins (\d), draws (\d), losses (\d), score [0-9.]+ %, Elo [^,]+, losses on time 0, faults 0)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, summary)) << out;
+    EXPECT_EQ(std::stoi(m[1]) + std::stoi(m[2]) + std::stoi(m[3]), 2) << out;
+    ASSERT_TRUE(board_from_fen(START_FEN));
+}
+
+// A side that answers with an illegal move loses that game, and the tool
+// says so loudly and fails.
+TEST(MatchTool, IllegalMoveLosesLoudly) {
+    TempFile engine(
+        "while read -r line; do case $line in\n"
+        "  uci) echo uciok ;; isready) echo readyok ;; go*) echo bestmove e2e5 ;; quit) exit 0 ;;\n"
+        "esac; done\n");
+    int status = -1;
+    const std::string out = run_match("--games 2 --tc 1000+10 --b-cmd 'sh " + engine.path + "'", &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("FAULT: black played illegal \"bestmove e2e5\" after position startpos moves"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("FAULT: white played illegal \"bestmove e2e5\""), std::string::npos) << out;
+    EXPECT_NE(out.find("summary: A vs B, games 2, wins 2, draws 0, losses 0, score 100.0 %"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("faults 2"), std::string::npos) << out;
+
+    const std::string missing = run_match("--games 2 --b-cmd /nonexistent/engine", &status);
+    EXPECT_EQ(status, 2) << missing;
+    EXPECT_NE(missing.find("FAULT: B did not start"), std::string::npos) << missing;
+}
+
+TEST(MatchTool, RefusesBadArguments) {
+    TempFile bad_opening("e2e4 e7e5\ne2e4 e2e4\n");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"--openings " + bad_opening.path, "opening move e2e4 is illegal after position startpos moves e2e4"},
+        {"--openings /nonexistent/openings.txt", "cannot read /nonexistent/openings.txt"},
+        {"--tc 2000", "bad value for --tc"},
+        {"--games 0", "bad value for --games"},
+        {"--move-limit 5000", "bad value for --move-limit"},
+        {"--frobnicate 1", "unknown option --frobnicate"},
+        {"--games", "--games needs a value"},
+    };
+    for (const auto &c : cases) {
+        int status = -1;
+        const std::string out = run_match(c.arguments, &status);
+        EXPECT_EQ(status, 1) << c.arguments;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.arguments << "\n" << out;
+        EXPECT_NE(out.find("usage: quoll_match"), std::string::npos) << c.arguments;
+    }
+}
+
+}  // namespace
