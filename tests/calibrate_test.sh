@@ -20,4 +20,11 @@ expect_row hash8 full -200 '24\.0 %'
 expect_row hash16 full '\+0' '50\.0 %'
 expect_row hash16 hash8 '\+200' '76\.0 %'
 [ "$(grep -c '^| hash' "$out")" -eq 3 ] || fail "not three rows"
+# A level whose option the engine does not offer would silently play at
+# full strength: the script refuses the table.
+printf 'full 1950\nodd 1750 | setoption name Hash value 8 | setoption name NoSuchOption value 3\n' >"$out"
+status=0
+message=$("$script" -l "$out" -m "$match" -g 2 2>&1 >/dev/null) || status=$?
+[ $status -eq 1 ] && grep -q 'the engine offers no option NoSuchOption' <<<"$message" ||
+  fail "an unknown option was not refused ($status): $message"
 echo "calibrate test: ok"

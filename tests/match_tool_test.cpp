@@ -158,7 +158,7 @@ TEST(MatchTool, PlaysLegalGamesAndSummarises) {
     const std::string out = run_match("--games 2 --tc 200+10 -j 2 --overrun 2000 --moves", &status);
     EXPECT_EQ(status, 0) << out;
     const std::regex game_line(
-        R"(game ([12]): white ([AB]), black ([AB]), (1-0|0-1|1/2-1/2) ([a-z -]+), (\d+) plies, moves(( \S+)*))");
+        R"(game ([12]): white ([AB]), black ([AB]), (1-0|0-1|1/2-1/2) ([a-z -]+), (\d+) plies, least time left: white -?\d+ ms, black -?\d+ ms, moves(( \S+)*))");
     std::istringstream lines(out);
     std::string line;
     int games = 0;

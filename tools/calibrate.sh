@@ -41,6 +41,7 @@ while getopts "l:t:g:j:x:m:e:o:k:h" opt; do
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
     k) logs=$OPTARG ;;
+    h) usage; exit 0 ;;
     *) usage >&2; exit 1 ;;
   esac
 done
@@ -63,14 +64,6 @@ while IFS= read -r line || [ -n "$line" ]; do
 done <"$levels_file"
 [ ${#names[@]} -ge 2 ] || { echo "calibrate.sh: $levels_file needs an anchor and a level" >&2; exit 1; }
 
-# The pairs: each level against the anchor, and each against the one above
-# it where that is not the anchor.
-pairs=()
-for ((i = 1; i < ${#names[@]}; i++)); do
-  pairs+=("$i 0")
-  [ "$i" -ge 2 ] && pairs+=("$i $((i - 1))")
-done
-
 # The quoll_match arguments of one side: --a or --b before each option line.
 side_arguments() {
   local flag=$1 opts=$2 part
@@ -81,6 +74,27 @@ side_arguments() {
   done
   return 0
 }
+
+# An option the engine does not offer would be dropped without a word and
+# the level would play at full strength: refuse the table instead.
+offered=$(printf 'uci\nquit\n' | ${engine:-$(dirname "$match")/quoll} 2>/dev/null | sed -n 's/^option name \(.*\) type .*/\1/p')
+for opts in "${options[@]}"; do
+  while IFS= read -r -d '' word; do
+    [[ $word =~ ^setoption\ name\ (.*)\ value\  ]] || continue
+    if ! grep -qxF "${BASH_REMATCH[1]}" <<<"$offered"; then
+      echo "calibrate.sh: the engine offers no option ${BASH_REMATCH[1]}" >&2
+      exit 1
+    fi
+  done < <(side_arguments -- "$opts")
+done
+
+# The pairs: each level against the anchor, and each against the one above
+# it where that is not the anchor.
+pairs=()
+for ((i = 1; i < ${#names[@]}; i++)); do
+  pairs+=("$i 0")
+  [ "$i" -ge 2 ] && pairs+=("$i $((i - 1))")
+done
 
 table="| level | opponent | rating difference | expected score | measured score | expected Elo | measured Elo | games (+ = -) | time losses, faults | within ±70 |
 |---|---|---|---|---|---|---|---|---|---|"

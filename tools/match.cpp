@@ -46,9 +46,10 @@ const char USAGE[] =
     "  --a LINE, --b LINE         a line sent to A / B after uciok, e.g. \"setoption name Hash value 64\";\n"
     "                             may be given many times\n"
     "  --a-name NAME, --b-name NAME  names in the report (default A and B)\n"
-    "  --games N                  number of games (default 2); opening k is played by games 2k and 2k+1\n"
+    "  --games N                  number of games (default 2); each opening is played twice in a row,\n"
+    "                             A taking white first\n"
     "  --tc BASE+INC              clock of each side in milliseconds (default 2000+20)\n"
-    "  -j N                       games played at once (default 1)\n"
+    "  -j N                       games played at once, each with its own two engines (default 1)\n"
     "  --openings FILE            openings, one a line as coordinate moves (default: the built-in set)\n"
     "  --overrun MS               time a side may exceed its clock before it loses on time (default 100)\n"
     "  --move-limit PLIES         plies after which a game is drawn (default 400)\n"
@@ -86,17 +87,22 @@ bool parse_arguments(int argc, char **argv, Settings *s) {
     s->sides[0].command = s->sides[1].command = default_engine();
     std::string openings_file;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i];
+        std::string joined;  // the value of -jN
+        if (arg.rfind("-j", 0) == 0 && arg.size() > 2) {
+            joined = arg.substr(2);
+            arg = "-j";
+        }
         if (arg == "--moves") {
             s->print_moves = true;
             continue;
         }
         if (arg == "-h" || arg == "--help") return false;
-        if (i + 1 >= argc) {
+        if (joined.empty() && i + 1 >= argc) {
             std::cerr << "quoll_match: " << arg << " needs a value\n";
             return false;
         }
-        const std::string value = argv[++i];
+        const std::string value = joined.empty() ? argv[++i] : joined;
         bool ok = true;
         if (arg == "--a-cmd" || arg == "--b-cmd") {
             s->sides[arg[2] == 'b'].command = value;
@@ -219,7 +225,8 @@ void print_game(const Settings &s, const Outcome &o) {
     const std::string &white = s.sides[o.a_colour == WHITE ? 0 : 1].name;
     const std::string &black = s.sides[o.a_colour == WHITE ? 1 : 0].name;
     std::cout << "game " << o.game + 1 << ": white " << white << ", black " << black << ", "
-              << result_text(r.winner) << " " << ending_name(r.ending) << ", " << r.moves.size() << " plies";
+              << result_text(r.winner) << " " << ending_name(r.ending) << ", " << r.moves.size() << " plies, least time left: white "
+              << r.lowest_clock_ms[WHITE] << " ms, black " << r.lowest_clock_ms[BLACK] << " ms";
     if (s.print_moves) {
         std::cout << ", moves";
         for (const std::string &m : r.moves) std::cout << " " << m;
