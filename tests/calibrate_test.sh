@@ -8,7 +8,7 @@ script=$1 match=$2 levels=$3
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
-"$script" -l "$levels" -m "$match" -t 200+10 -g 2 -j 2 -x 2000 -o "$out" >/dev/null || status=$?
+"$script" -l "$levels" -m "$match" -t 200+10 -g 2 -j 2 -x 10000 -o "$out" >/dev/null || status=$?
 fail() { echo "calibrate test: $*"; cat "$out"; exit 1; }
 [ $status -eq 0 ] || fail "calibrate.sh exited with $status"
 grep -q '^| level | opponent | rating difference | expected score | measured score |' "$out" || fail "no table header"
