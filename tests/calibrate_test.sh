@@ -20,6 +20,15 @@ expect_row hash8 full -200 '24\.0 %'
 expect_row hash16 full '\+0' '50\.0 %'
 expect_row hash16 hash8 '\+200' '76\.0 %'
 [ "$(grep -c '^| hash' "$out")" -eq 3 ] || fail "not three rows"
+# One pair chosen by name; a pair that is not in the table is refused.
+"$script" -l "$levels" -m "$match" -t 200+10 -g 2 -x 10000 -p hash16:hash8 -o "$out" >/dev/null ||
+  fail "calibrate.sh -p failed"
+[ "$(grep -c '^| hash' "$out")" -eq 1 ] || fail "-p played more than its pair"
+expect_row hash16 hash8 '\+200' '76\.0 %'
+status=0
+"$script" -l "$levels" -m "$match" -p hash8:hash16 >/dev/null 2>&1 || status=$?
+[ $status -eq 1 ] || fail "a pair not in the table was played"
+
 # A level whose option the engine does not offer would silently play at
 # full strength: the script refuses the table.
 printf 'full 1950\nodd 1750 | setoption name Hash value 8 | setoption name NoSuchOption value 3\n' >"$out"

@@ -17,6 +17,8 @@ usage: tools/calibrate.sh [options]
   -e CMD    engine command (default: the quoll beside quoll_match)
   -o FILE   write the table there as well as to standard output
   -k DIR    keep each match's output in DIR
+  -p A:B    play only the pair of levels A and B (may be given many times),
+            e.g. -p elo1800:full -t 10000+100 for a check at the longer clock
 USAGE
 }
 
@@ -30,7 +32,8 @@ match=$here/../build/quoll_match
 engine=
 out=
 logs=
-while getopts "l:t:g:j:x:m:e:o:k:h" opt; do
+only=()
+while getopts "l:t:g:j:x:m:e:o:k:p:h" opt; do
   case $opt in
     l) levels_file=$OPTARG ;;
     t) tc=$OPTARG ;;
@@ -41,6 +44,7 @@ while getopts "l:t:g:j:x:m:e:o:k:h" opt; do
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
     k) logs=$OPTARG ;;
+    p) only+=("$OPTARG") ;;
     h) usage; exit 0 ;;
     *) usage >&2; exit 1 ;;
   esac
@@ -95,6 +99,18 @@ for ((i = 1; i < ${#names[@]}; i++)); do
   pairs+=("$i 0")
   [ "$i" -ge 2 ] && pairs+=("$i $((i - 1))")
 done
+if [ ${#only[@]} -gt 0 ]; then
+  chosen=()
+  for want in "${only[@]}"; do
+    found=
+    for pair in "${pairs[@]}"; do
+      read -r a b <<<"$pair"
+      [ "$want" = "${names[a]}:${names[b]}" ] && chosen+=("$pair") && found=1
+    done
+    [ -n "$found" ] || { echo "calibrate.sh: no pair $want in $levels_file" >&2; exit 1; }
+  done
+  pairs=("${chosen[@]}")
+fi
 
 table="| level | opponent | rating difference | expected score | measured score | expected Elo | measured Elo | games (+ = -) | time losses, faults | within ±70 |
 |---|---|---|---|---|---|---|---|---|---|"
