@@ -19,17 +19,42 @@ bool has_legal_move() {
     return false;
 }
 
+// True when the side to move could take en passant on ep, were it the
+// en-passant square of the current position.
+bool en_passant_possible(int ep) {
+    board->ep = static_cast<uint8_t>(ep);
+    board->hash_key ^= zobrist_ep[ep];
+    move_t list[MAX_MOVES];
+    const int count = move_gen(list);
+    bool possible = false;
+    for (int i = 0; i < count && !possible; ++i)
+        if ((list[i].flags & MOVE_EP) && move_make(move_word(list[i]))) {
+            move_undo();
+            possible = true;
+        }
+    board->hash_key ^= zobrist_ep[ep];
+    board->ep = 0;
+    return possible;
+}
+
 // The current position stands for the third time: twice before in the
 // history since the last irreversible move (whose earlier positions cannot
-// recur), with the same side to move, pieces, castling rights and
-// en-passant square, as the hash key holds them.
+// recur), with the same side to move, pieces and castling rights. The
+// en-passant square is set after every double push, but a position differs
+// from a later one only when the capture could really be made.
 bool is_threefold_repetition() {
+    // A position right after a double push is the first of its run.
+    if (board->ep != 0) return false;
     const uint64_t key = board->hash_key;
     int seen = 1;
     for (int i = board->hist_count - 1; i >= 0; --i) {
         const hist_t &h = hs[i];
         if (h.captured != 0 || piece_type(h.moved) == PAWN) return false;
-        if (h.hash_key == key && ++seen == 3) return true;
+        if ((h.hash_key ^ zobrist_ep[h.ep]) != key) continue;
+        // Same pieces, side and rights as now: the board of now can tell
+        // whether that en-passant capture was there.
+        if (h.ep != 0 && en_passant_possible(h.ep)) continue;
+        if (++seen == 3) return true;
     }
     return false;
 }
