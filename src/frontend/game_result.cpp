@@ -1,5 +1,7 @@
 #include "frontend/game_result.h"
 
+#include <cassert>
+
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
@@ -22,6 +24,7 @@ bool has_legal_move() {
 // True when the side to move could take en passant on ep, were it the
 // en-passant square of the current position.
 bool en_passant_possible(int ep) {
+    assert(board->ep == 0);
     board->ep = static_cast<uint8_t>(ep);
     board->hash_key ^= zobrist_ep[ep];
     move_t list[MAX_MOVES];
