@@ -1,4 +1,4 @@
-// The referee's rules, the built-in openings, and quoll_match end to end:
+// The referee's endings, the built-in openings, and quoll_match end to end:
 // games that end by the rules, a summary that adds up, and a side that
 // plays an illegal move losing loudly.
 #include <gtest/gtest.h>
@@ -90,31 +90,6 @@ TEST(Referee, EndsGamesByTheRules) {
     EXPECT_FALSE(game.play("e2e4")) << "the pawn has gone";
     EXPECT_FALSE(game.play("junk"));
     EXPECT_EQ(game.position_line(), "position startpos moves e2e4");
-}
-
-TEST(Referee, InsufficientMaterial) {
-    const struct {
-        const char *fen;
-        bool insufficient;
-    } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
-        {"4k3/8/8/8/8/8/8/2N1K3 w - - 0 1", true},
-        {"4k3/8/8/8/8/8/8/2B1K3 b - - 0 1", true},
-        {"2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", false},   // bishops on squares of both colours
-        {"1b2k3/8/8/8/8/8/8/2B1K3 w - - 0 1", true},    // both on dark squares
-        {"4k3/8/8/8/8/8/8/2BBK3 w - - 0 1", false},     // the bishop pair mates
-        {"4k3/8/8/8/8/8/1B6/2B1K3 w - - 0 1", true},     // two bishops on one colour
-        {"4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1", false},    // mate needs help, but exists
-        {"4k3/8/8/8/8/8/8/1N1BK3 w - - 0 1", false},
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
-        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false},
-        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},
-    };
-    for (const auto &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        EXPECT_EQ(insufficient_material(), c.insufficient) << c.fen;
-    }
-    ASSERT_TRUE(board_from_fen(START_FEN));
 }
 
 TEST(MatchOpenings, BuiltInSetIsLegalShortAndVaried) {

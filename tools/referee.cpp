@@ -4,25 +4,12 @@
 #include <chrono>
 #include <sstream>
 
+#include "frontend/game_result.h"
 #include "moves/evasion.h"
-#include "moves/makemove.h"
 #include "moves/move.h"
-#include "moves/movegen.h"
-#include "position/attack.h"
 #include "position/board.h"
 
 namespace {
-
-bool has_legal_move() {
-    move_t list[MAX_MOVES];
-    const int n = move_gen(list);
-    for (int i = 0; i < n; ++i)
-        if (move_make(move_word(list[i]))) {
-            move_undo();
-            return true;
-        }
-    return false;
-}
 
 // True when the side has nothing but its king.
 bool bare_king(int side) {
@@ -66,33 +53,9 @@ bool ending_by_rule(Ending ending) {
 
 const char *result_text(int winner) { return winner == WHITE ? "1-0" : winner == BLACK ? "0-1" : "1/2-1/2"; }
 
-bool insufficient_material() {
-    int knights = 0, bishops = 0;
-    int bishop_square_colours = 0;  // bit 0: a bishop on a dark square, bit 1: on a light one
-    for (int sq = 0; sq < 128; ++sq) {
-        if (!on_board(sq) || square[sq] == EMPTY) continue;
-        const int type = piece_type(square[sq]);
-        if (type == KING) continue;
-        if (type == KNIGHT) {
-            ++knights;
-        } else if (type == BISHOP) {
-            ++bishops;
-            bishop_square_colours |= 1 << ((rank_of(sq) + file_of(sq)) & 1);
-        } else {
-            return false;
-        }
-    }
-    if (knights + bishops <= 1) return true;
-    // Bishops that all run on one colour can never attack the other one,
-    // so no king can be mated.
-    return knights == 0 && bishop_square_colours != 3;
-}
-
 bool Referee::start(const std::vector<std::string> &opening, std::string *why) {
     moves_.clear();
-    keys_.clear();
     if (!board_from_fen(START_FEN)) return false;
-    keys_.push_back(board->hash_key);
     for (const std::string &m : opening)
         if (!play(m)) {
             if (why) *why = "opening move " + m + " is illegal after " + position_line();
@@ -106,26 +69,23 @@ bool Referee::play(const std::string &text) {
     if (static_cast<int>(moves_.size()) >= MOVE_LIMIT_MAX) return false;
     if (!parse_move(text.c_str(), &m) || !make_if_legal(move_word(m))) return false;
     moves_.push_back(text);
-    // A capture or a pawn move makes every earlier position unreachable.
-    if (board->fifty == 0) keys_.clear();
-    keys_.push_back(board->hash_key);
     return true;
 }
 
 bool Referee::ended(Ending *how, int move_limit) const {
-    if (!has_legal_move()) {
-        *how = in_check() ? Ending::checkmate : Ending::stalemate;
-    } else if (board->fifty >= 100) {
-        *how = Ending::fifty_moves;
-    } else if (std::count(keys_.begin(), keys_.end(), board->hash_key) >= 3) {
-        *how = Ending::repetition;
-    } else if (insufficient_material()) {
-        *how = Ending::insufficient_material;
-    } else if (static_cast<int>(moves_.size()) >= move_limit) {
-        *how = Ending::move_limit;
-    } else {
-        return false;
+    // The engine's own rules; the whole game stays in the undo history, so
+    // that repetitions count from its start.
+    switch (game_result()) {
+        case game_result_t::white_mates:
+        case game_result_t::black_mates: *how = Ending::checkmate; return true;
+        case game_result_t::stalemate: *how = Ending::stalemate; return true;
+        case game_result_t::fifty_moves: *how = Ending::fifty_moves; return true;
+        case game_result_t::repetition: *how = Ending::repetition; return true;
+        case game_result_t::insufficient_material: *how = Ending::insufficient_material; return true;
+        case game_result_t::none: break;
     }
+    if (static_cast<int>(moves_.size()) < move_limit) return false;
+    *how = Ending::move_limit;
     return true;
 }
 

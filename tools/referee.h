@@ -2,8 +2,8 @@
 // The referee of games between two engines over UCI, for the self-play test
 // and the match tool. It keeps the game on the engine's one global board,
 // checks every move with the engine's own generator, keeps both clocks by
-// the time each side really takes, and ends each game by the rules of
-// chess, a move limit, a loss on time or a fault of one side.
+// the time each side really takes, and ends each game by the engine's own
+// rules of chess, a move limit, a loss on time or a fault of one side.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,12 +77,7 @@ public:
 
 private:
     std::vector<std::string> moves_;
-    std::vector<uint64_t> keys_;  // positions since the last capture or pawn move
 };
-
-// True when neither side can mate with what is left: bare kings, one minor
-// piece, or bishops only, all on squares of one colour.
-bool insufficient_material();
 
 // Asks the engine for "uci", sends the option lines and waits for readyok;
 // false, saying why in error, when it does not answer in time.
