@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frontend/options.h"
+#include "moves/san.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -112,8 +113,12 @@ void report_answer(uint32_t best, uint32_t ponder, bool in_check) {
         std::puts(in_check ? "\ncheckmate.\n" : "\nstalemate.\n");
         return;
     }
+    // The engine's move, made just before: its coordinates and, for a
+    // person, its algebraic notation.
     move_to_text(best, text);
-    std::printf("\nmove %s", text);
+    char san[SAN_SIZE];
+    last_move_to_san(san);
+    std::printf("\nmove %s(%s)", text, san);
     std::puts("\n");
 }
 

@@ -27,7 +27,8 @@ void report_lines(int plies, const root_line_t *lines, int count);
 void report_currmove(uint32_t move, int number);
 
 // The answer: UCI "bestmove" with a ponder move when there is one (0 for
-// none), or the console's move line. best 0 means no legal move: the null
+// none), or the console's move line for a move already made, with its
+// algebraic notation. best 0 means no legal move: the null
 // move for UCI, checkmate or stalemate on the console.
 void report_answer(uint32_t best, uint32_t ponder, bool in_check);
 
