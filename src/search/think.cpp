@@ -33,6 +33,8 @@ void prepare() {
     si->tt_stores = 0;
     si->excluded_count = 0;
     si->line_count = 0;
+    si->lines[0].move = 0;  // no variation of an earlier search is taken for this one
+    si->lines[0].pv_length = 0;
     age = age < 15 ? age + 1 : 1;
     time_start();
     console_total = 0;
@@ -95,7 +97,7 @@ bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
         }
         const int score = search_window(a, b, plies);
         if (si->stop) {
-            // A line cut short leaves the first line's move, or the partial one of line 1.
+            // A later line cut short: the answer is the first line's move of this iteration.
             if (k > 0) si->best_move = move_of(found[0].move);
             return false;
         }
