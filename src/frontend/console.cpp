@@ -14,6 +14,7 @@
 #include "moves/perft.h"
 #include "position/board.h"
 #include "search/bench.h"
+#include "search/tablebase.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "support/text.h"
@@ -111,6 +112,10 @@ bool parse_input(const char *line) {
         bench_command(text_at(line, 5));
         return true;
     }
+    if (is("tb") || starts_with(line, "tb ")) {
+        tb_console_command(text_at(line, 2));
+        return true;
+    }
     if (starts_with(line, "epdtest")) {
         epdtest_command(line);
         return true;
@@ -161,6 +166,7 @@ bool parse_input(const char *line) {
         float value = static_cast<float>(score) / 100.0f;
         if (score != 0 && opt->engine_side == 1) value = -value;
         std::printf(" %.2f \n", value);
+        tb_print_eval();
         return true;
     }
     return false;

@@ -14,6 +14,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace {
@@ -32,6 +33,7 @@ void prepare() {
     age = age < 15 ? age + 1 : 1;
     opt->start_time = time_ms();
     console_total = 0;
+    tb_new_search();
 }
 
 // The first legal move of the position, 0 when there is none.
