@@ -162,14 +162,16 @@ bool is_move_result(unsigned r) {
 
 // Rank of a root move whose distance to zeroing is v plies (positive: the
 // mover wins, negative: loses, 0: draw). Wins the fifty-move counter cannot
-// spoil rank equally, so the search chooses among them; nearer the limit the
-// shorter way ranks higher, so the engine makes progress. Losses rank equally
-// unless a fifty-move draw is within reach, then the longer way ranks higher.
+// spoil rank equally, so the search chooses among them; nearer the limit, or
+// once a position has come back (the search's choice went round in a
+// circle), the shorter way ranks higher, so the engine makes progress.
+// Losses rank equally unless a fifty-move draw is within reach, then the
+// longer way ranks higher.
 constexpr int RANK_CERTAIN = 1000;
 constexpr int RANK_FIFTY_BOUND = RANK_CERTAIN - 100;  // beyond it the fifty-move rule turns the result into a draw
 
-int root_rank(int v, int fifty) {
-    if (v > 0) return v + fifty <= 99 ? RANK_CERTAIN : RANK_CERTAIN - (v + fifty);
+int root_rank(int v, int fifty, bool repeated) {
+    if (v > 0) return v + fifty <= 99 && !repeated ? RANK_CERTAIN : RANK_CERTAIN - (v + fifty);
     if (v < 0) return -v * 2 + fifty < 100 ? -RANK_CERTAIN : -RANK_CERTAIN + (-v + fifty);
     return 0;
 }
@@ -192,6 +194,23 @@ uint64_t ranked_key = 0;
 bool root_ranked = false;   // the running search's root moves are restricted by the tables
 int root_score = 0;
 
+// Whether a position has occurred twice since the last capture or pawn move
+// of the game, the root included.
+bool repeated_since_zeroing() {
+    static uint64_t keys[HIST_SIZE + 1];
+    int n = 0;
+    keys[n++] = board_.hash_key;
+    for (int i = board_.hist_count - 1; i >= 0; --i) {
+        const hist_t &h = hs[i];
+        if (h.captured != 0 || piece_type(h.moved) == PAWN) break;
+        keys[n++] = h.hash_key;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (keys[i] == keys[j]) return true;
+    return false;
+}
+
 // Fathom's promotion codes 0..4 (none, queen, rook, bishop, knight) as piece types.
 constexpr uint8_t promotion_type_of[5] = {0, QUEEN, ROOK, BISHOP, KNIGHT};
 
@@ -202,6 +221,7 @@ void rank_root_moves() {
     ranked_count = 0;
     static unsigned results[TB_MAX_MOVES];
     const int fifty = board_.fifty;
+    const bool repeated = repeated_since_zeroing();
     if (!is_move_result(probe_root(tb_position(), static_cast<unsigned>(fifty), results))) return;
     for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; ++i) {
         const unsigned r = results[i];
@@ -212,7 +232,7 @@ void rank_root_moves() {
         ranked[ranked_count++] = ranked_move_t{static_cast<uint8_t>(rsu[TB_GET_FROM(r)]),
                                                static_cast<uint8_t>(rsu[TB_GET_TO(r)]),
                                                promotes < 5 ? promotion_type_of[promotes] : uint8_t{0xFF},
-                                               root_rank(v, fifty)};
+                                               root_rank(v, fifty, repeated)};
     }
     hits += static_cast<uint64_t>(ranked_count);
     ranking_ok = true;
