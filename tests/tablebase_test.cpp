@@ -180,7 +180,7 @@ TEST(Tablebase, RootKeepsTheWinningMoves) {
     }
 }
 
-TEST(Tablebase, FiftyMoveCounterDecidesBetweenWinAndDraw) {
+TEST(Tablebase, FiftyMoveCounterAndRepetitionsForceProgress) {
     // DTZ 17 from the position: with 83 half-moves gone only the four shortest
     // ways (Kb2, Qf1, Qb6, Qg6) still win; with 90 gone the rule saves Black.
     const std::set<std::string> shortest = {"a1b2", "b1f1", "b1b6", "b1g6"};
@@ -189,6 +189,12 @@ TEST(Tablebase, FiftyMoveCounterDecidesBetweenWinAndDraw) {
     UciEngine::Answer a = engine.search("8/8/8/4k3/8/8/8/KQ6 w - - 83 1");
     EXPECT_TRUE(shortest.count(a.move)) << a.move;
     EXPECT_EQ(a.score, TB_WIN) << a.last_info;
+    // Once the position has come back, only the shortest ways are kept too,
+    // so the game cannot go round in circles.
+    for (const char *go : {"go depth 1", "go depth 6"}) {
+        a = engine.search("position fen " + KQK + " moves b1c2 e5e6 c2b1 e6e5", go);
+        EXPECT_TRUE(shortest.count(a.move)) << go << ": " << a.move;
+    }
     a = engine.search("8/8/8/4k3/8/8/8/KQ6 w - - 90 1");
     EXPECT_EQ(a.score, 0) << a.last_info;
     engine.set("Syzygy50MoveRule", "false");
