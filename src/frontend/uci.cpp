@@ -17,6 +17,7 @@
 #include "position/board.h"
 #include "search/report.h"
 #include "search/searchinfo.h"
+#include "search/tablebase.h"
 #include "search/think.h"
 #include "search/timeman.h"
 #include "search/tt.h"
@@ -45,6 +46,7 @@ void print_id() {
     std::printf("option name Clear Hash type button\n");
     std::printf("option name Move Overhead type spin default 50 min 0 max 5000\n");
     std::printf("option name UCI_AnalyseMode type check default false\n");
+    tb_print_uci_options();
     std::printf("uciok\n");
 }
 
@@ -107,12 +109,14 @@ void set_option(const char *line) {
     std::string name, value;
     bool in_value = false;
     for (std::string word = next_word(s); !word.empty(); word = next_word(s)) {
-        if (!in_value && same_text(word, "value")) {
+        if (same_text(word, "value")) {
+            // The value as written, inner blanks and case kept (a path may need them).
             in_value = true;
-            continue;
+            value = skip_space(s);
+            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+            break;
         }
-        std::string &part = in_value ? value : name;
-        part += (part.empty() ? "" : " ") + word;
+        name += (name.empty() ? "" : " ") + word;
     }
     const bool is_true = same_text(value, "true"), is_false = same_text(value, "false");
     const auto is = [&name](const char *option) { return same_text(name, option); };
@@ -134,6 +138,8 @@ void set_option(const char *line) {
     } else if (is("Clear Hash")) {
         tt_clear();
         pawn_table_init();
+    } else {
+        tb_set_option(name.c_str(), value.c_str());
     }
 }
 

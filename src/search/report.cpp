@@ -6,6 +6,7 @@
 #include "frontend/options.h"
 #include "moves/san.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace {
@@ -46,8 +47,8 @@ void print_pv_line(int plies, int multipv, int v, bound_t bound, const uint32_t 
     std::printf("info depth %d seldepth %d ", plies, si->seldepth);
     if (multipv > 0) std::printf("multipv %d ", multipv);
     print_score(v, bound);
-    std::printf(" time %d nodes %llu nps %llu hashfull %.0f pv %s\n", ms, nodes, nps(nodes, ms), tt_hashfull(),
-                pv_text(pv, n));
+    std::printf(" time %d nodes %llu nps %llu hashfull %.0f%s pv %s\n", ms, nodes, nps(nodes, ms), tt_hashfull(),
+                tb_hits_text(), pv_text(pv, n));
 }
 
 // Console: the score from White's point of view, aligned after the node count.
@@ -68,6 +69,7 @@ bool report_is_silent() { return silent; }
 
 void report_new_best(int score, int plies, bound_t bound, const uint32_t *pv, int n) {
     if (silent) return;
+    score = tb_shown_score(score);
     if (uci()) {
         if (opt->multipv <= 1) print_pv_line(plies, 0, score, bound, pv, n);
         return;
@@ -89,7 +91,8 @@ void report_currmove(uint32_t move, int number) {
     if (number % 7 == 0) {
         const int32_t ms = elapsed_ms(opt->start_time);
         const unsigned long long nodes = si->nodes;
-        std::printf("info time %d nodes %llu nps %llu hashfull %.0f\n", ms, nodes, nps(nodes, ms), tt_hashfull());
+        std::printf("info time %d nodes %llu nps %llu hashfull %.0f%s\n", ms, nodes, nps(nodes, ms), tt_hashfull(),
+                    tb_hits_text());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace {
@@ -98,6 +99,7 @@ int root_search(int alpha, int beta, int depth) {
                                static_cast<uint8_t>(move_flags(hash_move)),
                                static_cast<uint8_t>(move_promotion(hash_move)), 0};
     }
+    count = tb_filter_root(list, count, nullptr);  // the tables keep only the moves that hold the best result
     ordering(list, count, move_word(si->best_move));
     const int plies = depth / ONE_PLY;
 

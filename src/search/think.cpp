@@ -15,6 +15,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
+#include "search/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 
@@ -38,6 +39,7 @@ void prepare() {
     age = age < 15 ? age + 1 : 1;
     time_start();
     console_total = 0;
+    tb_new_search();
 }
 
 // The first legal move of the position, 0 when there is none.
@@ -96,6 +98,11 @@ bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
             si->best_move = k < si->line_count ? move_of(si->lines[k].move) : move_t{};
         }
         const int score = search_window(a, b, plies);
+        if (k > 0 && !si->stop && si->root_moves == 0) {
+            // The tablebases left fewer root moves than lines.
+            lines = k;
+            break;
+        }
         if (si->stop) {
             // A later line cut short: the answer is the first line's move of this iteration.
             if (k > 0) si->best_move = move_of(found[0].move);
