@@ -17,6 +17,7 @@
 #include "moves/san.h"
 #include "position/board.h"
 #include "search/bench.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -46,6 +47,7 @@ void print_help() {
         "- version - displays current version.\n"
         "- board (or d) - displays the board, the side to move, castling, en passant and the FEN.\n"
         "- board on | board off - displays the board after every move, or not (the default).\n"
+        "- elo <n> | elo off - plays at a strength of about n Elo (1000 to 2000), or at full strength (the default).\n"
         "note: the moves are parsed in algebratic notation ('e2e4' 'e7e8q || e7e8Q', 'e1g1' instead of 'O-O')\n"
         "note: standard algebraic notation is read too ('Nf3' 'exd5' 'O-O' 'e8=Q' 'Nbd2').\n"
         "note: the default initial time per move is 50 sec.\n"
@@ -110,6 +112,24 @@ void user_move(const char *line) {
     if (!game_over) engine_move();
 }
 
+// elo <n> limits the strength to about n Elo (clamped to the scale), elo off
+// plays at full strength; either way, and for elo alone, the setting is shown.
+void elo_command(const char *args) {
+    const char *s = skip_space(args);
+    if (std::strcmp(s, "off") == 0) {
+        strength_set_limit(false);
+    } else if (*s >= '0' && *s <= '9') {
+        const int64_t elo = read_integer(s);
+        strength_set_elo(elo > STRENGTH_ELO_MAX ? STRENGTH_ELO_MAX : static_cast<int>(elo));
+        strength_set_limit(true);
+    } else if (*s != '\0') {
+        std::printf("Unknown option: elo %s\n\n", s);
+        return;
+    }
+    if (strength_limited()) std::printf("elo %d\n\n", strength_elo());
+    else std::printf("elo off\n\n");
+}
+
 }  // namespace
 
 bool parse_input(const char *line) {
@@ -151,6 +171,10 @@ bool parse_input(const char *line) {
     }
     if (is("board on") || is("board off")) {
         show_board = is("board on");
+        return true;
+    }
+    if (is("elo") || starts_with(line, "elo ")) {
+        elo_command(text_at(line, 3));
         return true;
     }
     if (starts_with(line, "bench")) {

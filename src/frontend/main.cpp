@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "book/book.h"
 #include "eval/pawns.h"
 #include "frontend/console.h"
@@ -10,6 +12,7 @@
 #include "position/board.h"
 #include "search/bench.h"
 #include "search/searchinfo.h"
+#include "search/strength.h"
 #include "search/tt.h"
 
 int main(int argc, char **argv) {
@@ -27,6 +30,8 @@ int main(int argc, char **argv) {
     options_init();
     std::memset(&si_, 0, sizeof(si_));
     book_open();
+    // Each game at a limited strength picks differently.
+    strength_seed(static_cast<uint64_t>(static_cast<uint32_t>(time_ms())) ^ static_cast<uint64_t>(getpid()) << 32);
 
     // "quoll bench [depth]" runs the benchmark and ends, for scripts.
     if (argc > 1 && std::strncmp(argv[1], "bench", 5) == 0 && (argv[1][5] == '\0' || argv[1][5] == ' ')) {

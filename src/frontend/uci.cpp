@@ -17,6 +17,7 @@
 #include "position/board.h"
 #include "search/report.h"
 #include "search/searchinfo.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/think.h"
 #include "search/timeman.h"
@@ -46,6 +47,9 @@ void print_id() {
     std::printf("option name Clear Hash type button\n");
     std::printf("option name Move Overhead type spin default 50 min 0 max 5000\n");
     std::printf("option name UCI_AnalyseMode type check default false\n");
+    std::printf("option name UCI_LimitStrength type check default false\n");
+    std::printf("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_ELO_DEFAULT, STRENGTH_ELO_MIN,
+                STRENGTH_ELO_MAX);
     tb_print_uci_options();
     std::printf("uciok\n");
 }
@@ -135,6 +139,11 @@ void set_option(const char *line) {
     } else if (is("UCI_AnalyseMode")) {
         if (is_true) opt->analyse_mode = 1;
         else if (is_false) opt->analyse_mode = 0;
+    } else if (is("UCI_LimitStrength")) {
+        if (is_true) strength_set_limit(true);
+        else if (is_false) strength_set_limit(false);
+    } else if (is("UCI_Elo")) {
+        if (in_value) strength_set_elo(clamp_int(read_integer(value.c_str()), STRENGTH_ELO_MIN, STRENGTH_ELO_MAX));
     } else if (is("Clear Hash")) {
         tt_clear();
         pawn_table_init();

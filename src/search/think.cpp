@@ -15,6 +15,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int MAX_ITERATIONS = 100;
 
 uint64_t console_total = 0;  // nodes of the finished iterations, for the speed line
+uint64_t node_budget = 0;    // a strength level's nodes for the whole search, 0 for none
 
 void prepare() {
     si->nodes = 0;
@@ -124,6 +126,17 @@ bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
     return true;
 }
 
+// Sets the node limit of the next iteration from a strength level's budget;
+// false when the budget is spent. The console counts nodes per iteration,
+// so there the limit is what the finished iterations left.
+bool budget_left() {
+    if (node_budget == 0) return true;
+    const uint64_t used = opt->mode == protocol_t::console ? console_total : 0;
+    if (used >= node_budget) return false;
+    if (opt->max_nodes == 0 || opt->max_nodes > node_budget - used) opt->max_nodes = node_budget - used;
+    return true;
+}
+
 int iterate(int limit) {
     int alpha = -INF_SCORE, beta = INF_SCORE, v = 0;
     if (limit > MAX_ITERATIONS) limit = MAX_ITERATIONS;
@@ -134,6 +147,7 @@ int iterate(int limit) {
             console_total += si->nodes;
             si->nodes = 0;
         }
+        if (!budget_left()) break;
         si->seldepth = 0;
         if (opt->multipv > 1 && lines > 0) {
             if (!search_lines(lines, i, v, alpha, beta)) return 0;
@@ -211,13 +225,27 @@ void think() {
         return;
     }
 
-    const int v = iterate(limit);
+    // A strength level searches a few root lines within its node budget and
+    // then picks one of them.
+    const bool limited = strength_limited();
+    const strength_level_t level = strength_level(strength_elo());
+    const int32_t multipv = opt->multipv;
+    const uint64_t max_nodes = opt->max_nodes;
+    if (limited) {
+        if (opt->multipv < level.lines) opt->multipv = level.lines;
+        node_budget = level.nodes;
+    }
+    int v = iterate(limit);
+    opt->multipv = multipv;
+    opt->max_nodes = max_nodes;
+    node_budget = 0;
     // An infinite or ponder search that has run out of depth or nodes still
     // answers only when the interface asks for it.
     if (uci) wait_for_release();
     // Stopped before any root move was searched: play a legal move all the same.
     uint32_t best = move_word(si->best_move);
     if (best == 0) best = si->searchmove_count != 0 ? si->searchmoves[0] : first_legal_move();
+    if (limited) best = strength_pick(best, level.margin, &v);
 
     if (uci) {
         report_answer(best, best != 0 ? ponder_move(best) : 0, false);

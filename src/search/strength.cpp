@@ -1,0 +1,151 @@
+#include "search/strength.h"
+
+#include <cmath>
+
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "position/attack.h"
+#include "search/search.h"
+
+namespace {
+
+// The levels the mapping passes through, weakest first; between two of them
+// the node budget is interpolated geometrically, the rest linearly.
+struct level_point_t {
+    int32_t elo;
+    uint64_t nodes;
+    int32_t lines;
+    int32_t margin;
+};
+constexpr level_point_t LEVEL_POINTS[] = {
+    {1000, 400, 8, 250},
+    {1200, 1000, 6, 160},
+    {1400, 2500, 5, 100},
+    {1600, 8000, 4, 60},
+    {1800, 30000, 3, 30},
+    {2000, 200000, 2, 10},
+};
+constexpr int LEVEL_POINT_COUNT = sizeof(LEVEL_POINTS) / sizeof(LEVEL_POINTS[0]);
+static_assert(LEVEL_POINTS[0].elo == STRENGTH_ELO_MIN && LEVEL_POINTS[LEVEL_POINT_COUNT - 1].elo == STRENGTH_ELO_MAX);
+
+struct strength_t {
+    bool limited;
+    int32_t elo;
+    uint64_t random;  // state of the pick's generator
+};
+strength_t strength{false, STRENGTH_ELO_DEFAULT, 0x9e3779b97f4a7c15ull};
+
+int clamp_elo(int elo) { return elo < STRENGTH_ELO_MIN ? STRENGTH_ELO_MIN : elo > STRENGTH_ELO_MAX ? STRENGTH_ELO_MAX : elo; }
+
+// splitmix64: a small generator whose every seed gives a good sequence.
+uint64_t next_random() {
+    uint64_t z = (strength.random += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// Whether the side to move has a legal move.
+bool has_legal_move() {
+    move_t list[MAX_MOVES];
+    const int count = move_gen(list);
+    for (int i = 0; i < count; ++i)
+        if (move_make(move_word(list[i]))) {
+            move_undo();
+            return true;
+        }
+    return false;
+}
+
+bool mated_score(int score) { return score < -MATE_BOUND; }
+
+// A root move the search may play: go searchmoves allows it.
+bool allowed_at_root(uint32_t move) {
+    if (si->searchmove_count == 0) return true;
+    for (int i = 0; i < si->searchmove_count; ++i)
+        if (si->searchmoves[i] == move) return true;
+    return false;
+}
+
+// Any legal root move that does not allow a mate in one, 0 when none.
+uint32_t any_defence() {
+    move_t list[MAX_MOVES];
+    const int count = move_gen(list);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t move = move_word(list[i]);
+        if (!allowed_at_root(move) || !move_make(move)) continue;
+        move_undo();
+        if (!allows_mate_in_one(move)) return move;
+    }
+    return 0;
+}
+
+}  // namespace
+
+strength_level_t strength_level(int elo) {
+    elo = clamp_elo(elo);
+    int i = 0;
+    while (i + 2 < LEVEL_POINT_COUNT && elo > LEVEL_POINTS[i + 1].elo) ++i;
+    const level_point_t &low = LEVEL_POINTS[i], &high = LEVEL_POINTS[i + 1];
+    const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
+    const double nodes = static_cast<double>(low.nodes) * std::pow(static_cast<double>(high.nodes) / low.nodes, t);
+    const auto linear = [t](int a, int b) { return static_cast<int32_t>(std::lround(a + (b - a) * t)); };
+    return {static_cast<uint64_t>(std::llround(nodes)), linear(low.lines, high.lines), linear(low.margin, high.margin)};
+}
+
+void strength_set_limit(bool on) { strength.limited = on; }
+void strength_set_elo(int elo) { strength.elo = clamp_elo(elo); }
+bool strength_limited() { return strength.limited; }
+int strength_elo() { return strength.elo; }
+void strength_seed(uint64_t seed) { strength.random = seed; }
+
+bool allows_mate_in_one(uint32_t move) {
+    if (!move_make(move)) return false;
+    bool mate = false;
+    move_t list[MAX_MOVES];
+    const int count = move_gen(list);
+    for (int i = 0; i < count && !mate; ++i) {
+        if (!move_make(move_word(list[i]))) continue;
+        mate = in_check() && !has_legal_move();
+        move_undo();
+    }
+    move_undo();
+    return mate;
+}
+
+uint32_t strength_pick(uint32_t searched, int margin, int *score) {
+    const int count = si->line_count;
+    if (count <= 0 || searched == 0) {
+        if (searched != 0 && allows_mate_in_one(searched))
+            if (const uint32_t defence = any_defence()) return defence;
+        return searched;
+    }
+    // The lines worth choosing from: first those that avoid both kinds of
+    // mate, else those that avoid the mate in one.
+    bool mated_in_one[MULTIPV_MAX];
+    bool safe_exists = false, defence_exists = false;
+    for (int k = 0; k < count; ++k) {
+        mated_in_one[k] = allows_mate_in_one(si->lines[k].move);
+        defence_exists = defence_exists || !mated_in_one[k];
+        safe_exists = safe_exists || (!mated_in_one[k] && !mated_score(si->lines[k].score));
+    }
+    if (!defence_exists) {
+        if (const uint32_t defence = any_defence()) return defence;
+    }
+    int chosen = -1;
+    int64_t chosen_value = 0;
+    for (int k = 0; k < count; ++k) {
+        const root_line_t &line = si->lines[k];
+        if (defence_exists && mated_in_one[k]) continue;
+        if (safe_exists && mated_score(line.score)) continue;
+        const int bonus = margin > 0 ? static_cast<int>(next_random() % static_cast<uint64_t>(margin + 1)) : 0;
+        const int64_t value = static_cast<int64_t>(line.score) + bonus;
+        if (chosen < 0 || value > chosen_value) {
+            chosen = k;
+            chosen_value = value;
+        }
+    }
+    if (chosen < 0) return searched;
+    if (score != nullptr) *score = si->lines[chosen].score;
+    return si->lines[chosen].move;
+}

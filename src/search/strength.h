@@ -1,0 +1,46 @@
+#pragma once
+// Playing below full strength for human opponents (UCI_LimitStrength and
+// UCI_Elo, the console's elo command): a level's node budget, the number of
+// root lines it searches and the random margin of its pick, and the
+// weighted pick among those lines that never walks into a mate in one
+// when a defence exists.
+#include <cstdint>
+
+#include "search/searchinfo.h"
+
+constexpr int STRENGTH_ELO_MIN = 1000;
+constexpr int STRENGTH_ELO_MAX = 2000;
+constexpr int STRENGTH_ELO_DEFAULT = 1500;
+
+// What a level plays with.
+struct strength_level_t {
+    uint64_t nodes;  // nodes for the whole search of a move
+    int32_t lines;   // root lines searched, best first, to choose from
+    int32_t margin;  // centipawns of random bonus each line may draw
+};
+
+// The level of a rating, clamped to STRENGTH_ELO_MIN..STRENGTH_ELO_MAX.
+strength_level_t strength_level(int elo);
+
+// Turns the limit on or off (off at start-up) and sets the rating
+// (STRENGTH_ELO_DEFAULT at start-up; clamped).
+void strength_set_limit(bool on);
+void strength_set_elo(int elo);
+bool strength_limited();
+int strength_elo();
+
+// Seeds the generator of the pick: from the clock at start-up, fixed by tests.
+void strength_seed(uint64_t seed);
+
+// The move a limited search plays, from the lines of its last finished
+// iteration (si->lines, si->line_count): each line draws a bonus from
+// 0..margin and the highest score with its bonus wins. Lines whose score
+// shows a mate against the side, and moves that allow a mate in one, are
+// left out while another move avoids them (when none of the lines does,
+// any legal root move that does is played). searched is the search's own
+// answer, kept when there are no lines; score becomes the chosen line's.
+uint32_t strength_pick(uint32_t searched, int margin, int *score);
+
+// Whether the move, legal in the current position, lets the opponent mate
+// at once.
+bool allows_mate_in_one(uint32_t move);
