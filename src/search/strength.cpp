@@ -28,6 +28,12 @@ constexpr level_point_t LEVEL_POINTS[] = {
 constexpr int LEVEL_POINT_COUNT = sizeof(LEVEL_POINTS) / sizeof(LEVEL_POINTS[0]);
 static_assert(LEVEL_POINTS[0].elo == STRENGTH_ELO_MIN && LEVEL_POINTS[LEVEL_POINT_COUNT - 1].elo == STRENGTH_ELO_MAX);
 
+// The time the plan gives one of the first moves at the anchor's clock,
+// 10 s + 0.1 s a game (a thirtieth of the clock and the increment); and the
+// smallest budget a level gets, which still finishes a first iteration.
+constexpr int32_t ANCHOR_MOVE_MS = 430;
+constexpr uint64_t BUDGET_MIN = 300;
+
 struct strength_t {
     bool limited;
     int32_t elo;
@@ -91,6 +97,12 @@ strength_level_t strength_level(int elo) {
     const double nodes = static_cast<double>(low.nodes) * std::pow(static_cast<double>(high.nodes) / low.nodes, t);
     const auto linear = [t](int a, int b) { return static_cast<int32_t>(std::lround(a + (b - a) * t)); };
     return {static_cast<uint64_t>(std::llround(nodes)), linear(low.lines, high.lines), linear(low.margin, high.margin)};
+}
+
+uint64_t strength_budget(const strength_level_t &level, int32_t move_ms) {
+    if (move_ms <= 0 || move_ms >= ANCHOR_MOVE_MS) return level.nodes;
+    const uint64_t scaled = level.nodes * static_cast<uint64_t>(move_ms) / ANCHOR_MOVE_MS;
+    return scaled > BUDGET_MIN ? scaled : BUDGET_MIN;
 }
 
 void strength_set_limit(bool on) { strength.limited = on; }

@@ -22,6 +22,14 @@ struct strength_level_t {
 // The level of a rating, clamped to STRENGTH_ELO_MIN..STRENGTH_ELO_MAX.
 strength_level_t strength_level(int elo);
 
+// The node budget of a level's search when the time plan gives the move
+// move_ms (0 for a search without a clock). Full strength searches fewer
+// nodes at a fast clock, and so does a level, in proportion, so that it
+// stands as far below full strength there as at the clock the scale is
+// anchored at; at that clock and longer ones, and without a clock, the
+// level keeps its own budget, so its rating holds in a slow game too.
+uint64_t strength_budget(const strength_level_t &level, int32_t move_ms);
+
 // Turns the limit on or off (off at start-up) and sets the rating
 // (STRENGTH_ELO_DEFAULT at start-up; clamped).
 void strength_set_limit(bool on);
