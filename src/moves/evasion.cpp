@@ -157,18 +157,20 @@ int move_gen_evasions(move_t *list) {
 
 bool is_legal(int from, int to, int test_sq, int attacker) {
     assert(on_board(from) && on_board(to) && from != to);
-    const uint8_t mover = square[from];
+    // The attack test runs on the occupancy after the move; the taken piece
+    // is left out of the attackers.
+    const uint64_t to_bit = sq_bit(to);
+    const uint64_t occ = (occupied_bb() ^ sq_bit(from)) | to_bit;
+    const uint64_t them = board_.colour_bb[attacker] & ~to_bit;
+    const int t = sq64(test_sq);
+    const bool attacked = attacker ? attacked_in<BLACK>(t, occ, them) : attacked_in<WHITE>(t, occ, them);
+    // The taken piece goes to the front of its list, as a made and undone
+    // capture leaves it: generation order, and so the search, depend on it.
     const uint8_t taken = square[to];
-    if (taken != EMPTY) list_unlink(to);
-    list_move(from, to);
-    square[to] = mover;
-    square[from] = EMPTY;
-    const bool attacked = is_sq_attacked(test_sq, attacker);
-    list_move(to, from);
-    square[from] = mover;
-    square[to] = taken;
-    // The taken piece goes back at the front of its list.
-    if (taken != EMPTY) list_link(taken, to);
+    if (taken != EMPTY) {
+        list_unlink(to);
+        list_link(taken, to);
+    }
     return !attacked;
 }
 
