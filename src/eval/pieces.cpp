@@ -7,6 +7,7 @@
 
 #include "eval/eval.h"
 #include "eval/pawns.h"
+#include "position/bitboard.h"
 #include "position/board.h"
 
 namespace {
@@ -215,43 +216,28 @@ inline int bishop_outpost(int sq) {
     return (pawn_attacks[C] & bit) ? 2 * v : v;
 }
 
-// Walks one ray from sq: every empty square and a first enemy piece are
-// reached. The guard band ends the walk at the board's edge. Returns the
-// value of the squares reached and counts them into n.
-template <int C>
-inline int ray(int sq, int step, const int8_t *value, int &n) {
-    int s = sq + step, v = 0;
-    while (square[s] == EMPTY) {
-        v += value[s];
-        ++n;
-        s += step;
-    }
-    if (piece_colour(square[s]) == 1 - C) {
-        v += value[s];
-        ++n;
-    }
-    return v;
-}
-
-template <int C, int... Steps>
-inline int slider(int sq, int type, const int8_t *value) {
-    int n = 0;
-    const int v = (ray<C>(sq, Steps, value, n) + ...);
+// The squares a piece reaches are those of its attack set not held by its
+// own side: every empty square and every enemy piece in its way. Returns
+// their value and adds the mobility term of their number.
+inline int reach(uint64_t set, int type, const int8_t *value) {
+    int n = 0, v = 0;
+    for (; set != 0; ++n) v += value[rsu[pop_lowest(set)]];
     return v + mobility[type][n];
 }
 
 template <int C>
+inline int slider(int sq, int type, const int8_t *value) {
+    const int s = sq64(sq);
+    const uint64_t occ = occupied_bb();
+    uint64_t set = 0;
+    if (type != BISHOP) set |= rook_attacks(s, occ);
+    if (type != ROOK) set |= bishop_attacks(s, occ);
+    return reach(set & ~board->colour_bb[C], type, value);
+}
+
+template <int C>
 inline int knight_reach(int sq, const int8_t *value) {
-    int n = 0, v = 0;
-    for (const int step : {14, -14, 18, -18, 31, -31, 33, -33}) {
-        const int content = square[sq + step];
-        // Empty squares and enemy pieces; own pieces and guard cells are not reached.
-        if (content == EMPTY || piece_colour(content) == 1 - C) {
-            v += value[sq + step];
-            ++n;
-        }
-    }
-    return v + mobility[KNIGHT][n];
+    return reach(knight_attacks_bb[sq64(sq)] & ~board->colour_bb[C], KNIGHT, value);
 }
 
 template <int C>
@@ -263,15 +249,15 @@ int pieces(king_zone_t enemy_zone) {
     for (const int sq : pieces_of(make_code(C, QUEEN))) {
         v += psq_table[make_code(C, QUEEN)][sq];
         if (rank_of(rel<C>(sq)) == 6 && rank_of(rel<C>(king_square(them))) == 7) v += QUEEN_ON_SEVENTH;
-        v += slider<C, 17, -17, 15, -15, 16, -16, 1, -1>(sq, QUEEN, value);
+        v += slider<C>(sq, QUEEN, value);
     }
     for (const int sq : pieces_of(make_code(C, ROOK))) {
         v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
-        v += slider<C, 16, -16, 1, -1>(sq, ROOK, value);
+        v += slider<C>(sq, ROOK, value);
     }
     for (const int sq : pieces_of(make_code(C, BISHOP))) {
         v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq);
-        v += slider<C, 17, -17, 15, -15>(sq, BISHOP, value);
+        v += slider<C>(sq, BISHOP, value);
         v += bishop_outpost<C>(sq);
     }
     for (const int sq : pieces_of(make_code(C, KNIGHT))) {

@@ -174,6 +174,36 @@ bool is_legal(int from, int to, int test_sq, int attacker) {
     return !attacked;
 }
 
+uint64_t pinned_pieces() {
+    const board_t &b = board_;
+    const int us = b.side, them = b.xside;
+    const int k = sq64(king_square(us));
+    const uint64_t occ = occupied_bb();
+    uint64_t snipers = (rook_lines_bb[k] & (pieces_bb(them, ROOK) | pieces_bb(them, QUEEN))) |
+                       (bishop_lines_bb[k] & (pieces_bb(them, BISHOP) | pieces_bb(them, QUEEN)));
+    uint64_t pinned = 0;
+    while (snipers != 0) {
+        const uint64_t between = between_bb[k][pop_lowest(snipers)] & occ;
+        if (between != 0 && (between & (between - 1)) == 0) pinned |= between & b.colour_bb[us];
+    }
+    return pinned;
+}
+
+bool keeps_king_safe(const move_t &m, uint64_t pinned) {
+    assert(!(m.flags & (MOVE_CASTLE | MOVE_EP)));
+    const board_t &b = board_;
+    const int k = king_square(b.side);
+    if (m.from == k) {
+        const uint64_t to_bit = sq_bit(m.to);
+        const uint64_t occ = occupied_bb() ^ sq_bit(k);
+        const uint64_t them = b.colour_bb[b.xside] & ~to_bit;
+        const int t = sq64(m.to);
+        return b.side == WHITE ? !attacked_in<BLACK>(t, occ, them) : !attacked_in<WHITE>(t, occ, them);
+    }
+    // A pinned piece may only move along the line through its king.
+    return !(pinned & sq_bit(m.from)) || direction[k][m.to] == direction[k][m.from];
+}
+
 bool make_if_legal(uint32_t move) {
     move_t list[MAX_MOVES];
     const int n = move_gen(list);

@@ -116,3 +116,20 @@ inline int pop_lowest(uint64_t &set) {
     set &= set - 1;
     return s;
 }
+
+// between_bb[a][b]: the squares strictly between a and b when they share a
+// line, else the empty set.
+inline constexpr std::array<std::array<uint64_t, 64>, 64> between_bb = [] {
+    std::array<std::array<uint64_t, 64>, 64> t{};
+    for (int a = 0; a < 64; ++a)
+        for (int d = 0; d < 8; ++d) {
+            uint64_t passed = 0;
+            for (uint64_t ray = ray_bb[d][a]; ray != 0;) {
+                const int b = d < SOUTH ? std::countr_zero(ray) : 63 - std::countl_zero(ray);
+                ray &= ~(uint64_t(1) << b);
+                t[a][b] = passed;
+                passed |= uint64_t(1) << b;
+            }
+        }
+    return t;
+}();
