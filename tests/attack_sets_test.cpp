@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "eval/pawns.h"
+#include "eval/pieces.h"
 #include "move_test_support.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -150,6 +152,19 @@ TEST_F(AttackSets, MobilityEqualsTheRayWalk) {
             const uint64_t walked = ray_walk::reached(rsu[s]);
             EXPECT_EQ(set, walked) << fen << " piece on " << rsu[s];
             EXPECT_EQ(std::popcount(set), std::popcount(walked));
+        }
+    }
+}
+
+// The piece terms, mobility and reached squares' values included, come out
+// the same with and without the popcount instruction.
+TEST_F(AttackSets, PieceTermsEqualWithoutPopcount) {
+    for (const std::string &fen : *positions_) {
+        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        pawn_probe();  // sets the pawn attack sets the piece terms read
+        for (const king_zone_t zone : {ZONE_EMPTY, ZONE_KINGSIDE, ZONE_QUEENSIDE}) {
+            EXPECT_EQ(eval_white_pieces(zone), eval_pieces_without_popcount(WHITE, zone)) << fen;
+            EXPECT_EQ(eval_black_pieces(zone), eval_pieces_without_popcount(BLACK, zone)) << fen;
         }
     }
 }
