@@ -49,6 +49,10 @@ inline constexpr std::array<std::array<uint64_t, 64>, 8> ray_bb = [] {
     return t;
 }();
 
+static_assert(ray_bb[NORTH][63] == 0 && ray_bb[EAST][63] == 0 && ray_bb[NORTH_EAST][63] == 0 &&
+              ray_bb[NORTH_WEST][63] == 0 && ray_bb[SOUTH][0] == 0 && ray_bb[WEST][0] == 0 &&
+              ray_bb[SOUTH_WEST][0] == 0 && ray_bb[SOUTH_EAST][0] == 0);
+
 inline constexpr std::array<uint64_t, 64> knight_attacks_bb = [] {
     std::array<uint64_t, 64> t{};
     for (int s = 0; s < 64; ++s) t[s] = bitboard_detail::jumps(s, bitboard_detail::knight_steps);
@@ -78,12 +82,15 @@ inline constexpr std::array<std::array<uint64_t, 64>, 2> pawn_attacks_bb = [] {
 
 // The squares a slider on s reaches along one ray: the ray up to and
 // including the first occupied square.
+// Without a blocker the search stops on the far corner square (h8 for the
+// rays toward higher indices, a1 for the others), whose ray in that
+// direction is empty: no branch is needed.
 template <int Dir>
 inline uint64_t ray_attacks(int s, uint64_t occ) {
     const uint64_t ray = ray_bb[Dir][s];
     const uint64_t blockers = ray & occ;
-    if (blockers == 0) return ray;
-    const int first = Dir < SOUTH ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+    const int first = Dir < SOUTH ? std::countr_zero(blockers | uint64_t(1) << 63)
+                                  : 63 - std::countl_zero(blockers | uint64_t(1));
     return ray ^ ray_bb[Dir][first];
 }
 
