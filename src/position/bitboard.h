@@ -15,6 +15,20 @@ constexpr uint64_t sq_bit(int sq) { return uint64_t(1) << sq64(sq); }
 // Ray directions; the first four run toward higher bit indices.
 enum ray_dir_t : int { NORTH, EAST, NORTH_EAST, NORTH_WEST, SOUTH, WEST, SOUTH_WEST, SOUTH_EAST };
 
+// The ray direction of a 0x88 queen step.
+constexpr ray_dir_t ray_of_step(int step) {
+    switch (step) {
+        case 16: return NORTH;
+        case 1: return EAST;
+        case 17: return NORTH_EAST;
+        case 15: return NORTH_WEST;
+        case -16: return SOUTH;
+        case -1: return WEST;
+        case -17: return SOUTH_WEST;
+        default: return SOUTH_EAST;  // -15
+    }
+}
+
 namespace bitboard_detail {
 
 // Rank and file steps of each ray direction.
