@@ -1,5 +1,6 @@
 #include "search/see.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
 
@@ -49,21 +50,28 @@ inline bool attacks_along(int sq, int target) {
     return (atk_masks[square[sq]] & attack_vector[target][sq].mask) != 0;
 }
 
-inline bool is_vacated(const exchange_t &x, int sq) { return (x.vacated >> rsz[sq]) & 1; }
+// The ray direction of each queen step, indexed by step + 17.
+constexpr std::array<int8_t, 35> ray_of = [] {
+    std::array<int8_t, 35> t{};
+    for (const int step : {16, 1, 17, 15, -16, -1, -17, -15}) t[step + 17] = static_cast<int8_t>(ray_of_step(step));
+    return t;
+}();
 
-// The first square after sq in steps of d that holds a piece or lies off the
-// board. The guard band stops every walk, so no edge test is needed.
-inline int first_occupied(int sq, int d) {
-    do sq += d;
-    while (square[sq] == EMPTY);
-    return sq;
+// The first square of set after sq in queen steps of d, or -1 (off the
+// board) when the ray holds none.
+inline int first_on_ray(int sq, int d, uint64_t set) {
+    const int dir = ray_of[d + 17];
+    const uint64_t hits = ray_bb[dir][sq64(sq)] & set;
+    if (hits == 0) return -1;
+    return rsu[dir < SOUTH ? std::countr_zero(hits) : 63 - std::countl_zero(hits)];
 }
+
+// The first square after sq in steps of d that holds a piece.
+inline int first_occupied(int sq, int d) { return first_on_ray(sq, d, occupied_bb()); }
 
 // The same, looking through the pieces that have already captured.
 inline int first_standing(const exchange_t &x, int sq, int d) {
-    do sq += d;
-    while (on_board(sq) && (square[sq] == EMPTY || is_vacated(x, sq)));
-    return sq;
+    return first_on_ray(sq, d, occupied_bb() & ~x.vacated);
 }
 
 // The pieces of code Code on the squares of set (attackers of the target),
