@@ -121,24 +121,6 @@ TEST_F(AttackSets, BitSetsFollowMakeAndUndo) {
     }
 }
 
-// The check test after a move, read from the move, equals the ray walk from
-// the king, for every move of every position: direct and discovered checks,
-// castling, en passant and promotions.
-TEST_F(AttackSets, CheckAfterAMoveEqualsTheRayWalk) {
-    int checks = 0;
-    for (const std::string &fen : *positions_) {
-        ASSERT_TRUE(board_from_fen(fen.c_str()));
-        for (const uint32_t m : move_test::legal_moves()) {
-            ASSERT_TRUE(move_make(m));
-            const bool walked = ray_walk::attacked(king_square(board->side), board->xside);
-            EXPECT_EQ(in_check_after(m), walked) << fen << " " << move_test::text_of(m);
-            checks += walked;
-            move_undo();
-        }
-    }
-    EXPECT_GT(checks, 100);
-}
-
 TEST_F(AttackSets, SquareAttacksEqualTheRayWalk) {
     for (const std::string &fen : *positions_) {
         ASSERT_TRUE(board_from_fen(fen.c_str()));

@@ -3,7 +3,6 @@
 // The square may be empty or hold a piece of either colour.
 #include <cstdint>
 
-#include "moves/move.h"
 #include "position/bitboard.h"
 #include "position/board.h"
 
@@ -67,40 +66,6 @@ extern check_note_t check_note;
 // in_check(), noting the answer for the current position.
 inline bool in_check_noting() {
     const bool check = in_check();
-    check_note = {board->hash_key, check};
-    return check;
-}
-
-// in_check() right after move m was made, read from the move itself: the
-// position before it was legal, so a check can come only from the piece
-// that arrived or along a line through the square it left. Castling, en
-// passant and promotions take the full test.
-inline bool in_check_after(uint32_t m) {
-    constexpr uint32_t SPECIAL = MOVE_CASTLE | MOVE_EP | MOVE_PROMOTION;
-    if (move_flags(m) & SPECIAL) return in_check();
-    const board_t &b = board_;
-    const int mover = b.xside;
-    const int k = sq64(king_square(b.side));
-    const int to = sq64(move_to(m));
-    const uint64_t moved = (uint64_t(1) << to) | sq_bit(move_from(m));
-    switch (piece_type(square[move_to(m)])) {
-        case PAWN:
-            if (pawn_attacks_bb[mover][to] & (uint64_t(1) << k)) return true;
-            break;
-        case KNIGHT:
-            if (knight_attacks_bb[to] & (uint64_t(1) << k)) return true;
-            break;
-        default: break;
-    }
-    const uint64_t occ = occupied_bb(), own = b.colour_bb[mover];
-    if ((rook_lines_bb[k] & moved) && (rook_attacks(k, occ) & own & (b.type_bb[ROOK] | b.type_bb[QUEEN])))
-        return true;
-    return (bishop_lines_bb[k] & moved) && (bishop_attacks(k, occ) & own & (b.type_bb[BISHOP] | b.type_bb[QUEEN]));
-}
-
-// in_check_after(m), noting the answer for the current position.
-inline bool in_check_after_noting(uint32_t m) {
-    const bool check = in_check_after(m);
     check_note = {board->hash_key, check};
     return check;
 }

@@ -73,7 +73,7 @@ inline void store_killer(uint32_t move) {
 }  // namespace
 
 move_traits_t made_move_traits(uint32_t move) {
-    move_traits_t t{0, in_check_after_noting(move), false};
+    move_traits_t t{0, in_check_noting(), false};
     const int mover = board->xside;
     const int to = move_to(move);
     const int arrived = square[to];
