@@ -119,7 +119,7 @@ void collect_attackers(exchange_t &x, int from, int to) {
 // A line piece standing behind sq, seen from to, joins the exchange once the
 // piece on sq has captured. It joins its own colour's list: a piece behind
 // the capturer can be of either side.
-void add_xray(exchange_t &x, int sq, int to) {
+[[gnu::always_inline]] inline void add_xray(exchange_t &x, int sq, int to) {
     const int d = direction[to][sq];
     if (d == 0) return;
     const int behind = first_occupied(sq, d);
