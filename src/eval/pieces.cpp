@@ -7,6 +7,7 @@
 
 #include "eval/eval.h"
 #include "eval/pawns.h"
+#include "position/bitboard.h"
 #include "position/board.h"
 
 namespace {
@@ -215,68 +216,92 @@ inline int bishop_outpost(int sq) {
     return (pawn_attacks[C] & bit) ? 2 * v : v;
 }
 
-// Walks one ray from sq: every empty square and a first enemy piece are
-// reached. The guard band ends the walk at the board's edge. Returns the
-// value of the squares reached and counts them into n.
-template <int C>
-inline int ray(int sq, int step, const int8_t *value, int &n) {
-    int s = sq + step, v = 0;
-    while (square[s] == EMPTY) {
-        v += value[s];
-        ++n;
-        s += step;
+// The reach values as bit planes: plane k holds the squares whose value has
+// bit k set, so that the value of a set of squares is a sum of popcounts.
+struct value_planes_t {
+    uint64_t plane[4];
+};
+constexpr value_planes_t planes_of(const row &values) {
+    value_planes_t p{};
+    for (int s = 0; s < 64; ++s)
+        for (int k = 0; k < 4; ++k)
+            if ((values[(s >> 3) * 16 + (s & 7)] >> k) & 1) p.plane[k] |= uint64_t(1) << s;
+    return p;
+}
+constexpr bool fits_planes(const row &values) {
+    for (const int8_t v : values)
+        if (v < 0 || v > 15) return false;
+    return true;
+}
+static_assert(fits_planes(reach_value[0][0]) && fits_planes(reach_value[0][1]) && fits_planes(reach_value[0][2]) &&
+              fits_planes(reach_value[1][0]) && fits_planes(reach_value[1][1]) && fits_planes(reach_value[1][2]));
+constexpr value_planes_t reach_planes[2][3] = {
+    {planes_of(reach_value[0][0]), planes_of(reach_value[0][1]), planes_of(reach_value[0][2])},
+    {planes_of(reach_value[1][0]), planes_of(reach_value[1][1]), planes_of(reach_value[1][2])},
+};
+
+// What the squares of a piece's reach are worth: the value of each square
+// and the mobility term of their number. With a popcount instruction the
+// bit planes give it in a few instructions; without, a walk over the bits is
+// quicker than a popcount done in software.
+struct reach_tables_t {
+    const int8_t *value;   // by 0x88 square
+    const uint64_t *planes;
+};
+
+template <bool Popcount>
+inline int reach(uint64_t set, int type, const reach_tables_t &t) {
+    if constexpr (Popcount) {
+        const int v = std::popcount(set & t.planes[0]) + 2 * std::popcount(set & t.planes[1]) +
+                      4 * std::popcount(set & t.planes[2]) + 8 * std::popcount(set & t.planes[3]);
+        return v + mobility[type][std::popcount(set)];
+    } else {
+        int n = 0, v = 0;
+        for (; set != 0; ++n) v += t.value[rsu[pop_lowest(set)]];
+        return v + mobility[type][n];
     }
-    if (piece_colour(square[s]) == 1 - C) {
-        v += value[s];
-        ++n;
-    }
-    return v;
 }
 
-template <int C, int... Steps>
-inline int slider(int sq, int type, const int8_t *value) {
-    int n = 0;
-    const int v = (ray<C>(sq, Steps, value, n) + ...);
-    return v + mobility[type][n];
+// The squares a piece reaches are those of its attack set not held by its
+// own side: every empty square and every enemy piece in its way.
+template <int C, bool Popcount>
+inline int slider(int sq, int type, const reach_tables_t &t) {
+    const int s = sq64(sq);
+    const uint64_t occ = occupied_bb();
+    uint64_t set = 0;
+    if (type != BISHOP) set |= rook_attacks(s, occ);
+    if (type != ROOK) set |= bishop_attacks(s, occ);
+    return reach<Popcount>(set & ~board->colour_bb[C], type, t);
 }
 
-template <int C>
-inline int knight_reach(int sq, const int8_t *value) {
-    int n = 0, v = 0;
-    for (const int step : {14, -14, 18, -18, 31, -31, 33, -33}) {
-        const int content = square[sq + step];
-        // Empty squares and enemy pieces; own pieces and guard cells are not reached.
-        if (content == EMPTY || piece_colour(content) == 1 - C) {
-            v += value[sq + step];
-            ++n;
-        }
-    }
-    return v + mobility[KNIGHT][n];
+template <int C, bool Popcount>
+inline int knight_reach(int sq, const reach_tables_t &t) {
+    return reach<Popcount>(knight_attacks_bb[sq64(sq)] & ~board->colour_bb[C], KNIGHT, t);
 }
 
-template <int C>
-int pieces(king_zone_t enemy_zone) {
+template <int C, bool Popcount>
+inline int pieces(king_zone_t enemy_zone) {
     constexpr int them = 1 - C;
-    const int8_t *value = reach_value[them][enemy_zone].data();
+    const reach_tables_t value{reach_value[them][enemy_zone].data(), reach_planes[them][enemy_zone].plane};
     int v = 0;
 
     for (const int sq : pieces_of(make_code(C, QUEEN))) {
         v += psq_table[make_code(C, QUEEN)][sq];
         if (rank_of(rel<C>(sq)) == 6 && rank_of(rel<C>(king_square(them))) == 7) v += QUEEN_ON_SEVENTH;
-        v += slider<C, 17, -17, 15, -15, 16, -16, 1, -1>(sq, QUEEN, value);
+        v += slider<C, Popcount>(sq, QUEEN, value);
     }
     for (const int sq : pieces_of(make_code(C, ROOK))) {
         v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
-        v += slider<C, 16, -16, 1, -1>(sq, ROOK, value);
+        v += slider<C, Popcount>(sq, ROOK, value);
     }
     for (const int sq : pieces_of(make_code(C, BISHOP))) {
         v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq);
-        v += slider<C, 17, -17, 15, -15>(sq, BISHOP, value);
+        v += slider<C, Popcount>(sq, BISHOP, value);
         v += bishop_outpost<C>(sq);
     }
     for (const int sq : pieces_of(make_code(C, KNIGHT))) {
         v += psq_table[make_code(C, KNIGHT)][sq];
-        v += knight_reach<C>(sq, value);
+        v += knight_reach<C, Popcount>(sq, value);
         v += knight_outpost<C>(sq);
     }
     return v;
@@ -287,8 +312,31 @@ int pieces(king_zone_t enemy_zone) {
 king_safety_t eval_white_king_safety() { return king_safety<WHITE>(); }
 king_safety_t eval_black_king_safety() { return king_safety<BLACK>(); }
 
-int eval_white_pieces(king_zone_t black_king_zone) { return pieces<WHITE>(black_king_zone); }
-int eval_black_pieces(king_zone_t white_king_zone) { return pieces<BLACK>(white_king_zone); }
+namespace {
+
+// The piece terms compiled for processors with a popcount instruction,
+// chosen at start-up; the default build runs on every x86 processor.
+[[gnu::target("popcnt")]] int pieces_with_popcount(int colour, king_zone_t enemy_zone) {
+    return colour == WHITE ? pieces<WHITE, true>(enemy_zone) : pieces<BLACK, true>(enemy_zone);
+}
+
+const bool has_popcount = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+
+}  // namespace
+
+int eval_white_pieces(king_zone_t black_king_zone) {
+    return has_popcount ? pieces_with_popcount(WHITE, black_king_zone) : pieces<WHITE, false>(black_king_zone);
+}
+int eval_black_pieces(king_zone_t white_king_zone) {
+    return has_popcount ? pieces_with_popcount(BLACK, white_king_zone) : pieces<BLACK, false>(white_king_zone);
+}
+
+int eval_pieces_without_popcount(int colour, king_zone_t enemy_zone) {
+    return colour == WHITE ? pieces<WHITE, false>(enemy_zone) : pieces<BLACK, false>(enemy_zone);
+}
 
 int eval_white_rook(int sq) { return eval_rook<WHITE>(sq); }
 int eval_black_rook(int sq) { return eval_rook<BLACK>(sq); }

@@ -1,11 +1,14 @@
 #include "search/qsearch.h"
 
+#include <bit>
+
 #include "eval/eval.h"
 #include "frontend/poll.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
+#include "position/bitboard.h"
 #include "position/board.h"
 #include "position/geometry.h"
 #include "search/ordering.h"
@@ -14,13 +17,12 @@
 
 namespace {
 
-// A slider's capture along one ray, if the first piece on it is an enemy;
-// the guard band ends the walk at the board's edge.
+// A slider's capture along one ray, if the first piece on it is an enemy:
+// the ray's attack set holds one piece at most, its first.
 template <int Them, int Step>
-inline void ray_capture(move_t *list, int &count, int sq) {
-    int t = sq + Step;
-    while (square[t] == EMPTY) t += Step;
-    if ((square[t] >> 3) == Them) move_add(list, count, sq, t, MOVE_CAPTURE);
+inline void ray_capture(move_t *list, int &count, int sq, uint64_t occ) {
+    const uint64_t target = ray_attacks<ray_of_step(Step)>(sq64(sq), occ) & board_.colour_bb[Them];
+    if (target != 0) move_add(list, count, sq, rsu[std::countr_zero(target)], MOVE_CAPTURE);
 }
 
 template <int Them, int Step>
@@ -32,8 +34,9 @@ inline void jump_capture(move_t *list, int &count, int sq) {
 // order: the order the moves are listed in decides ties in ordering.
 template <int Them, int Code>
 inline void slider_captures(move_t *list, int &count) {
+    const uint64_t occ = occupied_bb();
     for (int sq : pieces_of(Code))
-        for_each_step<Code>([&](auto step) { ray_capture<Them, decltype(step)::value>(list, count, sq); });
+        for_each_step<Code>([&](auto step) { ray_capture<Them, decltype(step)::value>(list, count, sq, occ); });
 }
 
 template <int Them, int Code>
