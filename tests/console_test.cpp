@@ -79,6 +79,36 @@ TEST(Console, BoardDiagram) {
               "\n");
 }
 
+// elo <n> limits the strength (clamped to the scale), elo off ends the limit,
+// and each shows the setting; bench measures full strength whatever it is.
+TEST(Console, EloCommand) {
+    struct Case {
+        const char *input;
+        const char *output;
+    };
+    const Case cases[] = {
+        {"elo\n", "elo off\n\n"},
+        {"elo 1200\nelo\n", "elo 1200\n\nelo 1200\n\n"},
+        {"elo 1200\nelo off\nelo\n", "elo 1200\n\nelo off\n\nelo off\n\n"},
+        {"elo 500\nelo 99999999999\n", "elo 1000\n\nelo 2000\n\n"},
+        {"elo abc\nelo\n", "Unknown option: elo abc\n\nelo off\n\n"},
+        {"elonx\n", "Unknown option: elonx\n\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(run_engine(c.input), c.output) << c.input;
+
+    const auto nodes_of = [](const std::string &out) { return out.substr(0, out.find(" nodes")); };
+    const std::string full = run_engine("bench 5\n");
+    EXPECT_EQ(nodes_of(run_engine("elo 1000\nbench 5\n")), "elo 1000\n\n" + nodes_of(full));
+
+    // A limited engine on the console answers with a legal move that does
+    // not let Re1 mate.
+    const std::string out = run_engine("elo 1400\nsetboard 4r1k1/3b1ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\ngo\ngetfen\n");
+    EXPECT_NE(out.find("\nmove "), std::string::npos) << out;
+    EXPECT_EQ(out.find("/3R2K1 w"), std::string::npos) << out;  // a move was made
+    for (const char *blunder : {"\nmove d1d2", "\nmove d1d3", "\nmove d1d4", "\nmove d1d5", "\nmove d1d6", "\nmove d1d7"})
+        EXPECT_EQ(out.find(blunder), std::string::npos) << out;
+}
+
 // With the board on, the diagram follows the typed move and the engine's
 // answer; off again, the console prints what it always has.
 TEST(Console, BoardAfterEveryMove) {

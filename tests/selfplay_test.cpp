@@ -59,4 +59,38 @@ TEST(SelfPlay, GamesEndByTheRules) {
     }
 }
 
+// The weakest strength level chooses among many root lines with a wide
+// random margin: every move it picks must still be legal, against itself
+// (long games that reach endgames) and against full strength.
+TEST(SelfPlay, LowestStrengthLevelPlaysOnlyLegalMoves) {
+    const std::vector<std::string> lowest = {"setoption name UCI_LimitStrength value true",
+                                             "setoption name UCI_Elo value 1000"};
+    const GameRules rules = selfplay_rules();
+    EngineProcess weak, weak_too, full;
+    const std::pair<EngineProcess *, std::vector<std::string>> starts[] = {
+        {&weak, lowest}, {&weak_too, lowest}, {&full, {}}};
+    for (const auto &[engine, options] : starts) {
+        std::string error;
+        ASSERT_TRUE(engine_start(*engine, options, rules.startup_timeout_ms, &error)) << error;
+    }
+    const struct {
+        EngineProcess *white, *black;
+        std::vector<std::string> opening;
+    } games[] = {
+        {&weak, &weak_too, {"e2e4", "c7c5"}},
+        {&weak, &full, {"d2d4", "g8f6"}},
+        {&full, &weak_too, {"g1f3", "d7d5"}},
+    };
+    for (const auto &g : games) {
+        const GameRecord r = play_game(*g.white, *g.black, g.opening, rules);
+        std::cout << result_text(r.winner) << " " << ending_name(r.ending) << " after " << r.moves.size()
+                  << " plies\n";
+        EXPECT_TRUE(ending_by_rule(r.ending)) << r.fault;
+    }
+    for (EngineProcess *e : {&weak, &weak_too, &full}) {
+        e->send("quit");
+        EXPECT_EQ(e->wait_exit(rules.startup_timeout_ms), 0);
+    }
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "position/attack.h"
 #include "position/board.h"
 #include "search/search.h"
+#include "search/strength.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ const std::string IDENTIFICATION =
     "option name Clear Hash type button\n"
     "option name Move Overhead type spin default 50 min 0 max 5000\n"
     "option name UCI_AnalyseMode type check default false\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 1500 min 1000 max 2000\n"
 #ifdef QUOLL_TABLEBASES
     // Offered only by an engine built with the tablebase library.
     "option name SyzygyPath type string default <empty>\n"
@@ -1086,6 +1089,49 @@ TEST(Uci, OptionNamesInAnyCase) {
     EXPECT_TRUE(book.depth_lines.empty());
     EXPECT_EQ(book.best, "e2e4");
     EXPECT_EQ(session.quit(), 0);
+}
+
+// A limited strength searches within its level's node budget (UCI_Elo
+// clamped to the scale), never walks into a mate in one that it can avoid,
+// and with the limit turned off again the engine searches exactly as one
+// that never had it on.
+TEST(Uci, LimitStrength) {
+    // Taking the bishop, or any rook move up the d-file, lets Re1 mate.
+    const Game back_rank{"4r1k1/3b1ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", {}};
+    const std::vector<std::string> blunders = {"d1d2", "d1d3", "d1d4", "d1d5", "d1d6", "d1d7"};
+    struct Case {
+        const char *elo;  // the value sent
+        int level;        // the level it stands for
+    };
+    const Case cases[] = {{"1500", 1500}, {"1000", 1000}, {"50", 1000}, {"99999", 2000}, {"1650", 1650}};
+    TempDir dir;  // no book
+    Session session(dir.path());
+    EngineProcess &engine = session.engine();
+    engine.send("setoption name uci_limitstrength value true");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.elo);
+        engine.send(std::string("setoption name UCI_Elo value ") + c.elo);
+        for (int i = 0; i < 4; ++i) {
+            // At this clock the level has its whole budget.
+            const SearchOutput out = session.search(back_rank, "go wtime 10000 btime 10000 winc 100 binc 100");
+            EXPECT_EQ(std::count(blunders.begin(), blunders.end(), out.best), 0) << out.best;
+            EXPECT_LE(out.max_nodes, strength_level(c.level).nodes);
+            EXPECT_FALSE(out.multipv_lines.empty());
+        }
+    }
+    EXPECT_EQ(session.quit(), 0);
+
+    // Turned on and off again, the option leaves the search as it was.
+    const Game game{"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", {}};
+    Session toggled(dir.path());
+    toggled.engine().send("setoption name UCI_LimitStrength value true");
+    toggled.engine().send("setoption name UCI_Elo value 1200");
+    toggled.engine().send("setoption name UCI_LimitStrength value false");
+    const std::vector<std::string> after = without_clock(toggled.search(game, "go depth 7").lines);
+    EXPECT_EQ(toggled.quit(), 0);
+    Session fresh(dir.path());
+    EXPECT_EQ(without_clock(fresh.search(game, "go depth 7").lines), after);
+    EXPECT_EQ(fresh.quit(), 0);
 }
 
 TEST(Uci, SelectiveDepthAndVariationEnds) {

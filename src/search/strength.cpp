@@ -18,12 +18,12 @@ struct level_point_t {
     int32_t margin;
 };
 constexpr level_point_t LEVEL_POINTS[] = {
-    {1000, 400, 8, 250},
-    {1200, 1000, 6, 160},
-    {1400, 2500, 5, 100},
-    {1600, 8000, 4, 60},
-    {1800, 30000, 3, 30},
-    {2000, 200000, 2, 10},
+    {1000, 16000, 3, 20},
+    {1200, 45000, 2, 14},
+    {1400, 125000, 2, 8},
+    {1600, 350000, 2, 4},
+    {1800, 1000000, 2, 2},
+    {2000, 3000000, 2, 1},
 };
 constexpr int LEVEL_POINT_COUNT = sizeof(LEVEL_POINTS) / sizeof(LEVEL_POINTS[0]);
 static_assert(LEVEL_POINTS[0].elo == STRENGTH_ELO_MIN && LEVEL_POINTS[LEVEL_POINT_COUNT - 1].elo == STRENGTH_ELO_MAX);
