@@ -18,12 +18,12 @@ struct level_point_t {
     int32_t margin;
 };
 constexpr level_point_t LEVEL_POINTS[] = {
-    {1000, 16000, 3, 20},
-    {1200, 45000, 2, 14},
-    {1400, 125000, 2, 8},
-    {1600, 350000, 2, 4},
-    {1800, 1000000, 2, 2},
-    {2000, 3000000, 2, 1},
+    {1000, 22000, 3, 16},
+    {1200, 55000, 2, 12},
+    {1400, 115000, 2, 8},
+    {1600, 300000, 2, 5},
+    {1800, 3000000, 2, 1},
+    {2000, 10000000, 2, 0},
 };
 constexpr int LEVEL_POINT_COUNT = sizeof(LEVEL_POINTS) / sizeof(LEVEL_POINTS[0]);
 static_assert(LEVEL_POINTS[0].elo == STRENGTH_ELO_MIN && LEVEL_POINTS[LEVEL_POINT_COUNT - 1].elo == STRENGTH_ELO_MAX);

@@ -233,7 +233,9 @@ void think() {
     const uint64_t max_nodes = opt->max_nodes;
     if (limited) {
         if (opt->multipv < level.lines) opt->multipv = level.lines;
-        const int32_t move_ms = opt->infinite ? 0 : opt->fixed_time ? opt->max_time : opt->soft_time;
+        // A ponder search has the clock of the move it may become.
+        const bool clock = !opt->infinite || opt->pondering;
+        const int32_t move_ms = !clock ? 0 : opt->fixed_time ? opt->max_time : opt->soft_time;
         node_budget = strength_budget(level, move_ms);
     }
     int v = iterate(limit);
