@@ -5,8 +5,8 @@
 #include <cassert>
 #include <cstdint>
 
-#include "eval/eval.h"
 #include "eval/pawns.h"
+#include "eval/tables.h"
 #include "position/board.h"
 
 namespace {
@@ -28,29 +28,23 @@ constexpr row sq_ctrl = from_ranks<int8_t>({
 // King zones, white half first; the black half is the white half mirrored.
 constexpr row empty{};
 
-constexpr row safety_kingside_white = from_ranks<int8_t>({
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 4, 8, 4,
-    0, 0, 0, 0, 0, 4, 10, 4,
-});
+// A zone covers the king's first two ranks only: the values of its second
+// and of its first rank, files a to h, give the white row.
+constexpr row zone_row(const std::array<int8_t, 8> &second, const std::array<int8_t, 8> &first) {
+    std::array<int8_t, 64> rank8_first{};
+    for (int file = 0; file < 8; ++file) {
+        rank8_first[6 * 8 + file] = second[file];
+        rank8_first[7 * 8 + file] = first[file];
+    }
+    return from_ranks(rank8_first);
+}
+
+constexpr row safety_kingside_white = zone_row({0, 0, 0, 0, 0, 4, 8, 4}, {0, 0, 0, 0, 0, 4, 10, 4});
 constexpr row safety_kingside[2] = {safety_kingside_white, mirrored(safety_kingside_white)};
 
-constexpr row safety_queenside_white = from_ranks<int8_t>({
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    4, 6, 8, 4, 0, 0, 0, 0,
-    0, 8, 10, 4, 0, 0, 0, 0,
-});
+constexpr row safety_queenside_white = zone_row({4, 6, 8, 4, 0, 0, 0, 0}, {0, 8, 10, 4, 0, 0, 0, 0});
 constexpr row safety_queenside[2] = {safety_queenside_white, mirrored(safety_queenside_white)};
+static_assert(safety_kingside[WHITE][G1] == 10 && safety_kingside[BLACK][G7] == 8 && safety_queenside[BLACK][A7] == 4);
 
 constexpr row psq_outposts_white = from_ranks<int8_t>({
     0, 0, 0, 0, 0, 0, 0, 0,
@@ -104,14 +98,6 @@ constexpr int SHELTER_CASTLE_OPEN = -27;
 constexpr int SHELTER_CENTRE = -20;
 constexpr int STORM_PAWN = -4;
 
-// The square of the colour's own side that mirrors sq: squares seen from
-// white for white, flipped top to bottom for black.
-template <int C>
-constexpr int rel(int sq) { return sq ^ (C == WHITE ? 0 : 0x70); }
-
-template <int C>
-inline uint8_t rel_square(int sq) { return square[rel<C>(sq)]; }
-
 // Enemy pawns storming a castled king: three files, the second to fourth ranks
 // from the king's side.
 template <int C>
@@ -119,7 +105,7 @@ constexpr uint64_t storm_mask(int first_file) {
     uint64_t set = 0;
     for (int rank = 1; rank <= 3; ++rank)
         for (int file = first_file; file < first_file + 3; ++file)
-            set |= 1ULL << ((C == WHITE ? rank : 7 - rank) * 8 + file);
+            set |= 1ULL << (relative_rank(C, rank) * 8 + file);
     return set;
 }
 
@@ -129,7 +115,7 @@ inline int shelter_of_file(int file) {
     const uint64_t pawns = board->pawn_bb[C] & file_mask[file];
     if (pawns == 0) return shelter_rank[0];
     const int rank = C == WHITE ? std::countr_zero(pawns) >> 3 : (63 - std::countl_zero(pawns)) >> 3;
-    return shelter_rank[C == WHITE ? rank : 7 - rank];
+    return shelter_rank[relative_rank(C, rank)];
 }
 
 template <int C>
@@ -137,7 +123,7 @@ king_safety_t king_safety() {
     constexpr int them = 1 - C;
     constexpr int own_pawn = make_code(C, PAWN);
     constexpr uint8_t rights = C == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
-    constexpr int up = C == WHITE ? 16 : -16;
+    constexpr int up = pawn_up(C);
     const int k = king_square(C);
 
     if (board->castle & rights) {
@@ -145,7 +131,7 @@ king_safety_t king_safety() {
                              (square[k + up - 1] == own_pawn && square[k + up + 1] == own_pawn);
         return {covered ? SHELTER_CASTLE_COVERED : SHELTER_CASTLE_OPEN, ZONE_EMPTY};
     }
-    const int home = rel<C>(k);
+    const int home = relative_square(C, k);
     const uint64_t enemy = board->pawn_bb[them];
     if (home == G1 || home == H1) {
         const int shelter = 3 * shelter_of_file<C>(5) + 2 * shelter_of_file<C>(6) + shelter_of_file<C>(7) +
@@ -164,18 +150,18 @@ template <int C>
 int eval_rook(int sq) {
     constexpr int them = 1 - C;
     constexpr int own_rook = make_code(C, ROOK);
-    const int f = file_of(sq), home = rel<C>(sq);
+    const int f = file_of(sq), home = relative_square(C, sq);
     const uint64_t own = board->pawn_bb[C] & file_mask[f], enemy = board->pawn_bb[them] & file_mask[f];
     int v = 0;
     if (rank_of(home) == 6) v += ROOK_ON_SEVENTH;
     if ((own | enemy) == 0) {
         v += ROOK_OPEN_FILE;
-        if (square[C == WHITE ? sq - 16 : sq + 16] == own_rook) v += ROOKS_DOUBLED_OPEN;
+        if (square[sq - pawn_up(C)] == own_rook) v += ROOKS_DOUBLED_OPEN;
     } else if (own == 0) {
         v += ROOK_HALF_OPEN_FILE;
     }
     // A rook shut in the corner by its own uncastled king.
-    const int king = rel<C>(king_square(C));
+    const int king = relative_square(C, king_square(C));
     if ((home == G1 || home == H1) && (king == F1 || king == G1)) v += ROOK_TRAPPED;
     if ((home == A1 || home == B1 || home == C1) && (king >= A1 && king <= D1)) v += ROOK_TRAPPED;
     if (f == 3 || f == 4) v += ROOK_CENTRE_FILE;
@@ -186,15 +172,15 @@ template <int C>
 int eval_bishop(int sq) {
     constexpr int own_pawn = make_code(C, PAWN), enemy_pawn = make_code(1 - C, PAWN);
     // Squares are named from the colour's own side.
-    switch (rel<C>(sq)) {
-        case A7: return rel_square<C>(B6) == enemy_pawn ? -80 : 0;
-        case H7: return rel_square<C>(G6) == enemy_pawn ? -80 : 0;
-        case B8: return rel_square<C>(C7) == enemy_pawn ? -80 : 0;
-        case G8: return rel_square<C>(F7) == enemy_pawn ? -80 : 0;
-        case A6: return rel_square<C>(B5) == enemy_pawn ? -40 : 0;
-        case H6: return rel_square<C>(G5) == enemy_pawn ? -40 : 0;
-        case C1: return rel_square<C>(D2) == own_pawn && rel_square<C>(D3) != EMPTY ? -50 : 0;
-        case F1: return rel_square<C>(E2) == own_pawn && rel_square<C>(E3) != EMPTY ? -50 : 0;
+    switch (relative_square(C, sq)) {
+        case A7: return piece_on_relative<C>(B6) == enemy_pawn ? -80 : 0;
+        case H7: return piece_on_relative<C>(G6) == enemy_pawn ? -80 : 0;
+        case B8: return piece_on_relative<C>(C7) == enemy_pawn ? -80 : 0;
+        case G8: return piece_on_relative<C>(F7) == enemy_pawn ? -80 : 0;
+        case A6: return piece_on_relative<C>(B5) == enemy_pawn ? -40 : 0;
+        case H6: return piece_on_relative<C>(G5) == enemy_pawn ? -40 : 0;
+        case C1: return piece_on_relative<C>(D2) == own_pawn && piece_on_relative<C>(D3) != EMPTY ? -50 : 0;
+        case F1: return piece_on_relative<C>(E2) == own_pawn && piece_on_relative<C>(E3) != EMPTY ? -50 : 0;
         default: return 0;
     }
 }
@@ -254,6 +240,20 @@ inline int knight_reach(int sq, const int8_t *value) {
     return v + mobility[KNIGHT][n];
 }
 
+// The terms of one piece that need no walk over the squares it reaches,
+// shared by the middle-game and the endgame sums.
+template <int C>
+inline int queen_terms(int sq) {
+    const bool on_seventh = rank_of(relative_square(C, sq)) == 6 && rank_of(relative_square(C, king_square(1 - C))) == 7;
+    return psq_table[make_code(C, QUEEN)][sq] + (on_seventh ? QUEEN_ON_SEVENTH : 0);
+}
+template <int C>
+inline int rook_terms(int sq) { return psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq); }
+template <int C>
+inline int bishop_terms(int sq) { return psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq) + bishop_outpost<C>(sq); }
+template <int C>
+inline int knight_terms(int sq) { return psq_table[make_code(C, KNIGHT)][sq] + knight_outpost<C>(sq); }
+
 template <int C>
 int pieces(king_zone_t enemy_zone) {
     constexpr int them = 1 - C;
@@ -261,24 +261,31 @@ int pieces(king_zone_t enemy_zone) {
     int v = 0;
 
     for (const int sq : pieces_of(make_code(C, QUEEN))) {
-        v += psq_table[make_code(C, QUEEN)][sq];
-        if (rank_of(rel<C>(sq)) == 6 && rank_of(rel<C>(king_square(them))) == 7) v += QUEEN_ON_SEVENTH;
+        v += queen_terms<C>(sq);
         v += slider<C, 17, -17, 15, -15, 16, -16, 1, -1>(sq, QUEEN, value);
     }
     for (const int sq : pieces_of(make_code(C, ROOK))) {
-        v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
+        v += rook_terms<C>(sq);
         v += slider<C, 16, -16, 1, -1>(sq, ROOK, value);
     }
     for (const int sq : pieces_of(make_code(C, BISHOP))) {
-        v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq);
+        v += bishop_terms<C>(sq);
         v += slider<C, 17, -17, 15, -15>(sq, BISHOP, value);
-        v += bishop_outpost<C>(sq);
     }
     for (const int sq : pieces_of(make_code(C, KNIGHT))) {
-        v += psq_table[make_code(C, KNIGHT)][sq];
+        v += knight_terms<C>(sq);
         v += knight_reach<C>(sq, value);
-        v += knight_outpost<C>(sq);
     }
+    return v;
+}
+
+template <int C>
+int piece_terms() {
+    int v = 0;
+    for (const int sq : pieces_of(make_code(C, QUEEN))) v += queen_terms<C>(sq);
+    for (const int sq : pieces_of(make_code(C, ROOK))) v += rook_terms<C>(sq);
+    for (const int sq : pieces_of(make_code(C, BISHOP))) v += bishop_terms<C>(sq);
+    for (const int sq : pieces_of(make_code(C, KNIGHT))) v += knight_terms<C>(sq);
     return v;
 }
 
@@ -289,6 +296,9 @@ king_safety_t eval_black_king_safety() { return king_safety<BLACK>(); }
 
 int eval_white_pieces(king_zone_t black_king_zone) { return pieces<WHITE>(black_king_zone); }
 int eval_black_pieces(king_zone_t white_king_zone) { return pieces<BLACK>(white_king_zone); }
+
+int eval_white_piece_terms() { return piece_terms<WHITE>(); }
+int eval_black_piece_terms() { return piece_terms<BLACK>(); }
 
 int eval_white_rook(int sq) { return eval_rook<WHITE>(sq); }
 int eval_black_rook(int sq) { return eval_rook<BLACK>(sq); }
