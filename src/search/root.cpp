@@ -131,8 +131,10 @@ int root_search(int alpha, int beta, int depth) {
 
         const move_traits_t t = made_move_traits(word);
         const int child_depth = depth - ONE_PLY + check_extension + t.extension;
-        const int v = search_made_move(alpha, beta, depth, child_depth, may_reduce && t.reducible && t.extension == 0,
-                                       si->root_moves == 1, m.flags & MOVE_CAPTURE);
+        const int v = search_made_move(alpha, beta, depth, child_depth,
+                                       {.reduce = may_reduce && t.reducible && t.extension == 0,
+                                        .first = si->root_moves == 1,
+                                        .capture = (m.flags & MOVE_CAPTURE) != 0});
         move_undo();
         if (si->stop) return 0;
 
@@ -143,10 +145,7 @@ int root_search(int alpha, int beta, int depth) {
             si->best_move.promotion = m.promotion;
             print_new_best(v, plies);
             if (v >= beta) {
-                if (!(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION)) && word != si->killers[0][0]) {
-                    si->killers[1][0] = si->killers[0][0];
-                    si->killers[0][0] = word;
-                }
+                store_killer(word);
                 return v;
             }
             alpha = v;
