@@ -23,8 +23,7 @@ constexpr std::array<uint8_t, 128> square_color = [] {
     return t;
 }();
 
-// The king belongs in the centre once the pieces are gone. The row is not
-// symmetric left to right: h2 and h7 cost the king less (-11) than a2 and a7.
+// The king belongs in the centre once the pieces are gone.
 constexpr std::array<int16_t, 128> endgame_king_psq_white = from_ranks<int16_t>({
     -20, -15, -10, -10, -10, -10, -15, -20,
     -15,  -5,   0,   0,   0,   0,  -5, -11,

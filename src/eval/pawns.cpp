@@ -29,13 +29,6 @@ constexpr score_pair_t DEFENDED{4, 5};
 // Extra for a backward pawn on a file without enemy pawns, open to rooks.
 constexpr score_pair_t BACKWARD_OPEN{2, 3};
 
-// Rearmost means lowest rank for white and highest for black; the nearest
-// square in front of a pawn is found the same way.
-template <int C>
-inline int rearmost(uint64_t set) {
-    return C == WHITE ? std::countr_zero(set) : 63 - std::countl_zero(set);
-}
-
 template <int C>
 inline bool in_front(int k, int rank) {
     return C == WHITE ? (k >> 3) > rank : (k >> 3) < rank;
@@ -88,8 +81,9 @@ score_t score_pawn(int sq) {
             const int defenders = (square[s + back_east] == own_pawn) + (square[s + back_west] == own_pawn);
             if (attackers < defenders) v += candidate[own_rank];
         }
-        // The two neighbour files are not treated alike: own pawns on the
-        // left file only never make the pawn backward.
+        // Backward: the rearmost own pawns of both neighbour files stand in
+        // front of it. With own pawns on one side only it hangs, and only a
+        // pawn on the right-hand file (toward h) can leave it backward too.
         if (left != 0 && right != 0) {
             if (in_front<C>(rearmost<C>(left), r) && in_front<C>(rearmost<C>(right), r)) {
                 v -= backwards_penalty[r];

@@ -114,7 +114,7 @@ template <int C>
 inline int shelter_of_file(int file) {
     const uint64_t pawns = board->pawn_bb[C] & file_mask[file];
     if (pawns == 0) return shelter_rank[0];
-    const int rank = C == WHITE ? std::countr_zero(pawns) >> 3 : (63 - std::countl_zero(pawns)) >> 3;
+    const int rank = rearmost<C>(pawns) >> 3;
     return shelter_rank[relative_rank(C, rank)];
 }
 

@@ -17,8 +17,7 @@ constexpr rank_table psq_pawn = {
      0,   0,   0,   0,   0,   0,   0,   0,
 };
 
-// Knights gain a little more on c7, d7 and e7 than on f7 (0): the row is
-// not symmetric left to right.
+// Knights are worth most in the centre and least in the corners.
 constexpr rank_table psq_knight = {
     -20, -15, -10, -10, -10, -10, -15, -20,
     -15,  -5,   2,   2,   2,   0,  -5, -15,
@@ -63,7 +62,8 @@ constexpr rank_table psq_queen = {
     -5,  -4,  -3,   0,   0,  -3,  -4,  -5,
 };
 
-// The middle-game king stays at home, best on c1 and g1 (5); f1 is -2.
+// The middle-game king stays on its first rank, best where it stands after
+// castling.
 constexpr rank_table psq_king = {
     -20, -20, -20, -20, -20, -20, -20, -20,
     -20, -20, -20, -20, -20, -20, -20, -20,

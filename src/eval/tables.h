@@ -3,6 +3,7 @@
 // evaluators. This header includes no other evaluation header, so each
 // evaluator can use it without including another.
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "position/board.h"
@@ -54,6 +55,14 @@ constexpr std::array<T, 128> mirrored(const std::array<T, 128> &row) {
     for (int sq = 0; sq < 128; ++sq)
         if (on_board(sq)) t[sq] = row[relative_square(BLACK, sq)];
     return t;
+}
+
+// The bit index (rank * 8 + file) of the rearmost square of a non-empty set,
+// seen from colour C: lowest rank for white, highest for black. The nearest
+// square in front of a pawn is found the same way.
+template <int C>
+inline int rearmost(uint64_t set) {
+    return C == WHITE ? std::countr_zero(set) : 63 - std::countl_zero(set);
 }
 
 // The piece code on the square that stands for sq on colour C's side of the

@@ -11,6 +11,10 @@ constexpr int MAX_SEARCH_DEPTH = 254;
 constexpr int CHECK_EXTENSION = ONE_PLY;
 constexpr int SINGLE_REPLY_EXTENSION = 2 * ONE_PLY;
 
+// Extension of a move that promotes to a queen or brings a pawn to its
+// seventh rank: half a ply.
+constexpr int PAWN_EXTENSION = ONE_PLY / 2;
+
 // Null move: tried above this depth, reduced by NULL_REDUCTION on top of the
 // ply it spends, or by NULL_DEEP_REDUCTION above NULL_DEEP_DEPTH while the
 // piece material less the pawns stays above NULL_DEEP_MATERIAL.

@@ -7,6 +7,7 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "position/board.h"
+#include "position/geometry.h"
 #include "search/ordering.h"
 #include "search/params.h"
 #include "search/qsearch.h"
@@ -71,12 +72,12 @@ move_traits_t made_move_traits(uint32_t move) {
     const int mover = board->xside;
     const int to = move_to(move);
     const int arrived = square[to];
-    if (move_promotion(move) == make_code(mover, QUEEN)) t.extension = 2;
-    const int relative_rank = mover == WHITE ? rank_of(to) : 7 - rank_of(to);
+    if (move_promotion(move) == make_code(mover, QUEEN)) t.extension = PAWN_EXTENSION;
+    const int own_rank = relative_rank(mover, rank_of(to));
     if (arrived == make_code(mover, PAWN)) {
-        if (relative_rank == 6) t.extension = 2;
+        if (own_rank == 6) t.extension = PAWN_EXTENSION;
         // A passed pawn reaching its sixth rank is searched in full.
-        if (relative_rank == 5 && !(passer_mask[mover][rsz[to]] & board->pawn_bb[1 - mover])) {
+        if (own_rank == 5 && !(passer_mask[mover][rsz[to]] & board->pawn_bb[1 - mover])) {
             t.reducible = false;
             return t;
         }
