@@ -128,7 +128,7 @@ king_safety_t king_safety() {
 
     if (board->castle & rights) {
         const bool covered = square[k + up] == own_pawn ||
-                             (square[k + up - 1] == own_pawn && square[k + up + 1] == own_pawn);
+                             (square[k + up + WEST] == own_pawn && square[k + up + EAST] == own_pawn);
         return {covered ? SHELTER_CASTLE_COVERED : SHELTER_CASTLE_OPEN, ZONE_EMPTY};
     }
     const int home = relative_square(C, k);
@@ -240,19 +240,11 @@ inline int knight_reach(int sq, const int8_t *value) {
     return v + mobility[KNIGHT][n];
 }
 
-// The terms of one piece that need no walk over the squares it reaches,
-// shared by the middle-game and the endgame sums.
+// A queen on the seventh rank with the enemy king on the eighth.
 template <int C>
-inline int queen_terms(int sq) {
-    const bool on_seventh = rank_of(relative_square(C, sq)) == 6 && rank_of(relative_square(C, king_square(1 - C))) == 7;
-    return psq_table[make_code(C, QUEEN)][sq] + (on_seventh ? QUEEN_ON_SEVENTH : 0);
+inline bool queen_on_seventh(int sq) {
+    return rank_of(relative_square(C, sq)) == 6 && rank_of(relative_square(C, king_square(1 - C))) == 7;
 }
-template <int C>
-inline int rook_terms(int sq) { return psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq); }
-template <int C>
-inline int bishop_terms(int sq) { return psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq) + bishop_outpost<C>(sq); }
-template <int C>
-inline int knight_terms(int sq) { return psq_table[make_code(C, KNIGHT)][sq] + knight_outpost<C>(sq); }
 
 template <int C>
 int pieces(king_zone_t enemy_zone) {
@@ -261,31 +253,38 @@ int pieces(king_zone_t enemy_zone) {
     int v = 0;
 
     for (const int sq : pieces_of(make_code(C, QUEEN))) {
-        v += queen_terms<C>(sq);
+        v += psq_table[make_code(C, QUEEN)][sq];
+        if (queen_on_seventh<C>(sq)) v += QUEEN_ON_SEVENTH;
         v += slider<C, 17, -17, 15, -15, 16, -16, 1, -1>(sq, QUEEN, value);
     }
     for (const int sq : pieces_of(make_code(C, ROOK))) {
-        v += rook_terms<C>(sq);
+        v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
         v += slider<C, 16, -16, 1, -1>(sq, ROOK, value);
     }
     for (const int sq : pieces_of(make_code(C, BISHOP))) {
-        v += bishop_terms<C>(sq);
+        v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq);
         v += slider<C, 17, -17, 15, -15>(sq, BISHOP, value);
+        v += bishop_outpost<C>(sq);
     }
     for (const int sq : pieces_of(make_code(C, KNIGHT))) {
-        v += knight_terms<C>(sq);
+        v += psq_table[make_code(C, KNIGHT)][sq];
         v += knight_reach<C>(sq, value);
+        v += knight_outpost<C>(sq);
     }
     return v;
 }
 
+// The terms of pieces() that need no walk over the reached squares.
 template <int C>
 int piece_terms() {
     int v = 0;
-    for (const int sq : pieces_of(make_code(C, QUEEN))) v += queen_terms<C>(sq);
-    for (const int sq : pieces_of(make_code(C, ROOK))) v += rook_terms<C>(sq);
-    for (const int sq : pieces_of(make_code(C, BISHOP))) v += bishop_terms<C>(sq);
-    for (const int sq : pieces_of(make_code(C, KNIGHT))) v += knight_terms<C>(sq);
+    for (const int sq : pieces_of(make_code(C, QUEEN)))
+        v += psq_table[make_code(C, QUEEN)][sq] + (queen_on_seventh<C>(sq) ? QUEEN_ON_SEVENTH : 0);
+    for (const int sq : pieces_of(make_code(C, ROOK))) v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
+    for (const int sq : pieces_of(make_code(C, BISHOP)))
+        v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq) + bishop_outpost<C>(sq);
+    for (const int sq : pieces_of(make_code(C, KNIGHT)))
+        v += psq_table[make_code(C, KNIGHT)][sq] + knight_outpost<C>(sq);
     return v;
 }
 

@@ -131,10 +131,8 @@ int root_search(int alpha, int beta, int depth) {
 
         const move_traits_t t = made_move_traits(word);
         const int child_depth = depth - ONE_PLY + check_extension + t.extension;
-        const int v = search_made_move(alpha, beta, depth, child_depth,
-                                       {.reduce = may_reduce && t.reducible && t.extension == 0,
-                                        .first = si->root_moves == 1,
-                                        .capture = (m.flags & MOVE_CAPTURE) != 0});
+        const int v = search_made_move(alpha, beta, depth, child_depth, may_reduce && t.reducible && t.extension == 0,
+                                       si->root_moves == 1, m.flags & MOVE_CAPTURE);
         move_undo();
         if (si->stop) return 0;
 

@@ -86,15 +86,15 @@ move_traits_t made_move_traits(uint32_t move) {
     return t;
 }
 
-int search_made_move(int alpha, int beta, int depth, int child_depth, made_move_plan_t plan) {
-    if (plan.reduce) {
+int search_made_move(int alpha, int beta, int depth, int child_depth, bool reduce, bool first, bool capture) {
+    if (reduce) {
         // A reduced move is searched at the full depth again only when it
         // surprises; it is reduced only when no extension applies, so the
         // full depth is child_depth.
-        const int reduction = plan.capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION;
+        const int reduction = capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION;
         const int v = -search(-alpha - 1, -alpha, depth - ONE_PLY - reduction, 1);
         if (v <= alpha) return v;
-    } else if (plan.first) {
+    } else if (first) {
         return -search(-beta, -alpha, child_depth, 1);
     }
     int v = -search(-alpha - 1, -alpha, child_depth, 1);
@@ -221,10 +221,10 @@ int search(int alpha, int beta, int depth, int allow_null) {
         }
 
         const int child_depth = depth - ONE_PLY + check_extension + t.extension;
-        const int v = search_made_move(alpha, beta, depth, child_depth,
-                                       {.reduce = may_reduce && t.reducible && t.extension == 0,
-                                        .first = tried == 0,
-                                        .capture = (m.flags & MOVE_CAPTURE) != 0});
+        const bool reduce = may_reduce && t.reducible && t.extension == 0;
+        const bool first = tried == 0;
+        const bool capture = (m.flags & MOVE_CAPTURE) != 0;
+        const int v = search_made_move(alpha, beta, depth, child_depth, reduce, first, capture);
         move_undo();
         if (si->stop) return 0;
         ++tried;

@@ -14,19 +14,13 @@ int search(int alpha, int beta, int depth, int allow_null);
 // position before the move, with the move's ordering score.
 bool ok_to_reduce(uint32_t move, int score);
 
-// How search_made_move treats a move; callers name the fields, for example
-// {.reduce = false, .first = true, .capture = false}.
-struct made_move_plan_t {
-    bool reduce;   // search it with a late-move reduction first
-    bool first;    // the node's first move: the full window at once
-    bool capture;  // a capture is reduced by the smaller amount only
-};
-
 // Searches a move that has just been made, from the side that made it:
-// with a late-move reduction first when plan.reduce is set, with the full
-// window when it is the node's first move, else with a null window and,
-// when the score lands inside the window, once more with the full one.
-int search_made_move(int alpha, int beta, int depth, int child_depth, made_move_plan_t plan);
+// with a late-move reduction first when reduce is set (a capture loses the
+// smaller reduction only), with the full window when it is the node's first
+// move, else with a null window and, when the score lands inside the window,
+// once more with the full one. Callers pass the three flags as named locals,
+// so the call reads search_made_move(..., reduce, first, capture).
+int search_made_move(int alpha, int beta, int depth, int child_depth, bool reduce, bool first, bool capture);
 
 // Extension and reducibility of a move that has just been made, shared by
 // the root and the main search.
