@@ -9,6 +9,7 @@
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
+#include "moves/san.h"
 #include "position/attack.h"
 #include "position/board.h"
 #include "search/root.h"
@@ -70,9 +71,14 @@ int iterate(int limit) {
     return v;
 }
 
+// The console line of the engine's move, made just before: its coordinates
+// and, for a person, its algebraic notation.
 void print_engine_move(uint32_t move) {
     std::printf("\nmove ");
     print_move(move);
+    char san[SAN_SIZE];
+    last_move_to_san(san);
+    std::printf("(%s)", san);
     std::puts("\n");
 }
 
