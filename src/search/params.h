@@ -40,14 +40,14 @@ constexpr int RAZOR_MARGIN = 950;
 constexpr int RAZOR_ENEMY_PIECES = 3;
 
 // Futility: at two plies and at one ply from the leaves, material plus the
-// margin plus what a move wins must reach above alpha, or the quiet move is
-// not searched.
+// margin plus what a move wins in material must reach above alpha, or the
+// move is not searched (unless it checks or is extended).
 constexpr int FUTILITY_MARGIN_TWO_PLIES = 700;
 constexpr int FUTILITY_MARGIN_ONE_PLY = 421;
 
-// Late-move reductions: after LMR_AFTER_MOVES moves, above LMR_MIN_DEPTH, a
-// reducible move loses LMR_REDUCTION, or LMR_DEEP_REDUCTION above
-// LMR_DEEP_DEPTH when it is no capture.
+// Late-move reductions: once more than LMR_AFTER_MOVES moves have been tried,
+// above LMR_MIN_DEPTH, a reducible move loses LMR_REDUCTION, or
+// LMR_DEEP_REDUCTION above LMR_DEEP_DEPTH when it is no capture.
 constexpr int LMR_AFTER_MOVES = 4;
 constexpr int LMR_MIN_DEPTH = 2 * ONE_PLY;
 constexpr int LMR_REDUCTION = ONE_PLY;
