@@ -13,7 +13,7 @@ static_assert(WHITE == 0 && BLACK == 1, "the colour helpers of geometry.h count 
 
 // A term's middle-game and endgame values, as the tables hold them.
 struct score_pair_t {
-    int16_t mg, eg;
+    int32_t mg, eg;
 };
 
 // A running middle-game and endgame sum of such terms.
