@@ -156,7 +156,8 @@ int search(int alpha, int beta, int depth, int allow_null) {
     } else {
         if (allow_null && depth > NULL_MIN_DEPTH && material_condition()) {
             const board_t &b = board_;
-            const bool deep = depth > NULL_DEEP_DEPTH && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > NULL_DEEP_MATERIAL;
+            const bool deep =
+                depth > NULL_DEEP_DEPTH && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > NULL_DEEP_MATERIAL;
             const int reduction = deep ? NULL_DEEP_REDUCTION : NULL_REDUCTION;
             const null_move_state_t saved = make_null_move();
             const int v = -search(-beta, 1 - beta, depth - reduction - ONE_PLY, 0);
@@ -204,7 +205,8 @@ int search(int alpha, int beta, int depth, int allow_null) {
     for (int i = 0; i < count; ++i) {
         const move_t &m = pick_move(list, i, count);
         const uint32_t word = move_word(m);
-        const bool may_reduce = tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat && ok_to_reduce(word, m.score);
+        const bool may_reduce =
+            tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
         tt_prefetch();
 
