@@ -17,6 +17,7 @@
 #include "moves/san.h"
 #include "position/board.h"
 #include "search/bench.h"
+#include "search/tablebase.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "support/text.h"
@@ -156,6 +157,10 @@ bool parse_input(const char *line) {
         bench_command(text_at(line, 5));
         return true;
     }
+    if (is("tb") || starts_with(line, "tb ")) {
+        tb_console_command(text_at(line, 2));
+        return true;
+    }
     if (starts_with(line, "epdtest")) {
         epdtest_command(line);
         return true;
@@ -207,6 +212,7 @@ bool parse_input(const char *line) {
         float value = static_cast<float>(score) / 100.0f;
         if (score != 0 && opt->engine_side == 1) value = -value;
         std::printf(" %.2f \n", value);
+        tb_print_eval();
         return true;
     }
     return false;

@@ -15,6 +15,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace {
@@ -33,6 +34,7 @@ void prepare() {
     age = age < 15 ? age + 1 : 1;
     opt->start_time = time_ms();
     console_total = 0;
+    tb_new_search();
 }
 
 // The first legal move of the position, 0 when there is none.
