@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 #include "eval/pawns.h"
@@ -11,50 +12,48 @@
 
 namespace {
 
-using row = std::array<int8_t, 128>;        // 0x88 squares
+using row = std::array<int8_t, 128>;     // 0x88 squares
+using rank_row = std::array<int8_t, 8>;  // one rank, files a to h
 
-// Central squares a piece is rewarded for reaching, for both colours.
-constexpr row sq_ctrl = from_ranks<int8_t>({
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 2, 2, 2, 2, 0, 0,
-    0, 0, 2, 4, 4, 2, 0, 0,
-    0, 0, 2, 4, 4, 2, 0, 0,
-    0, 0, 2, 2, 2, 2, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-});
-
-// King zones, white half first; the black half is the white half mirrored.
-constexpr row empty{};
-
-// A zone covers the king's first two ranks only: the values of its second
-// and of its first rank, files a to h, give the white row.
-constexpr row zone_row(const std::array<int8_t, 8> &second, const std::array<int8_t, 8> &first) {
+// A white row that is zero outside a band of ranks: the band is given from
+// its highest rank down, that rank being top (1 to 8).
+template <std::size_t N>
+constexpr row rank_band(int top, const rank_row (&ranks)[N]) {
     std::array<int8_t, 64> rank8_first{};
-    for (int file = 0; file < 8; ++file) {
-        rank8_first[6 * 8 + file] = second[file];
-        rank8_first[7 * 8 + file] = first[file];
-    }
+    for (std::size_t i = 0; i < N; ++i)
+        for (int file = 0; file < 8; ++file) rank8_first[(8 - top + i) * 8 + file] = ranks[i][file];
     return from_ranks(rank8_first);
 }
 
-constexpr row safety_kingside_white = zone_row({0, 0, 0, 0, 0, 4, 8, 4}, {0, 0, 0, 0, 0, 4, 10, 4});
+// Central squares a piece is rewarded for reaching, for both colours.
+constexpr row sq_ctrl = rank_band(6, {
+    {0, 0, 2, 2, 2, 2, 0, 0},
+    {0, 0, 2, 4, 4, 2, 0, 0},
+    {0, 0, 2, 4, 4, 2, 0, 0},
+    {0, 0, 2, 2, 2, 2, 0, 0},
+});
+
+// King zones, white half first; the black half is the white half mirrored.
+// A zone covers the king's first two ranks.
+constexpr row empty{};
+
+constexpr row safety_kingside_white = rank_band(2, {
+    {0, 0, 0, 0, 0, 4, 8, 4},
+    {0, 0, 0, 0, 0, 4, 10, 4},
+});
 constexpr row safety_kingside[2] = {safety_kingside_white, mirrored(safety_kingside_white)};
 
-constexpr row safety_queenside_white = zone_row({4, 6, 8, 4, 0, 0, 0, 0}, {0, 8, 10, 4, 0, 0, 0, 0});
+constexpr row safety_queenside_white = rank_band(2, {
+    {4, 6, 8, 4, 0, 0, 0, 0},
+    {0, 8, 10, 4, 0, 0, 0, 0},
+});
 constexpr row safety_queenside[2] = {safety_queenside_white, mirrored(safety_queenside_white)};
 static_assert(safety_kingside[WHITE][G1] == 10 && safety_kingside[BLACK][G7] == 8 && safety_queenside[BLACK][A7] == 4);
 
-constexpr row psq_outposts_white = from_ranks<int8_t>({
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 4, 4, 6, 6, 4, 4, 0,
-    0, 2, 6, 12, 12, 6, 2, 0,
-    0, 2, 6, 10, 10, 6, 2, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
+constexpr row psq_outposts_white = rank_band(6, {
+    {0, 4, 4, 6, 6, 4, 4, 0},
+    {0, 2, 6, 12, 12, 6, 2, 0},
+    {0, 2, 6, 10, 10, 6, 2, 0},
 });
 constexpr row psq_outposts[2] = {psq_outposts_white, mirrored(psq_outposts_white)};
 
