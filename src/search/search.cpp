@@ -24,19 +24,6 @@ inline bool material_condition() {
     return b.nonpawn_total != 0 && (b.piece_mat[0] || b.pawn_mat[0]) && (b.piece_mat[1] || b.pawn_mat[1]);
 }
 
-// A position of the game or of the search path occurring again is a draw.
-// Positions before an irreversible move (a capture or a pawn move) cannot
-// recur, so the scan stops there.
-inline bool is_repetition() {
-    const uint64_t key = board->hash_key;
-    for (int i = board->hist_count - 1; i >= 0; --i) {
-        const hist_t &h = hs[i];
-        if (h.captured != 0 || piece_type(h.moved) == PAWN) return false;
-        if (h.hash_key == key) return true;
-    }
-    return false;
-}
-
 struct null_move_state_t {
     uint8_t ep, castle;
     int8_t fifty, side, xside;
@@ -115,6 +102,7 @@ bool ok_to_reduce(uint32_t move, int score) {
 int search(int alpha, int beta, int depth, int allow_null) {
     if (checkup()) return 0;
     const int ply = board->ply;
+    if (ply > si->seldepth) si->seldepth = ply;
     if (alpha > MATE_SCORE - 1 - ply) return alpha;
     if (ply > 0 && (board->fifty > 99 || is_repetition())) return 0;
 
