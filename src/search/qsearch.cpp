@@ -12,6 +12,7 @@
 #include "position/board.h"
 #include "position/geometry.h"
 #include "search/ordering.h"
+#include "search/params.h"
 #include "search/searchinfo.h"
 #include "search/tt.h"
 
@@ -45,12 +46,12 @@ inline void jump_captures(move_t *list, int &count, int sq) {
 }
 
 // Captures and promotions only, walked from the piece lists of the side to move.
-template <int Us>
+template <int C>
 int generate_captures(move_t *list) {
-    constexpr int Them = 1 - Us;
-    constexpr int base = Us * 8;
-    constexpr int up = Us == WHITE ? 16 : -16;
-    constexpr int promotion_rank = Us == WHITE ? 6 : 1;
+    constexpr int Them = 1 - C;
+    constexpr int base = C * 8;
+    constexpr int up = pawn_up(C);
+    constexpr int promotion_rank = relative_rank(C, 6);
     int count = 0;
 
     for (int sq : pieces_of(base + PAWN)) {
@@ -67,7 +68,7 @@ int generate_captures(move_t *list) {
     slider_captures<Them, base + ROOK>(list, count);
     slider_captures<Them, base + BISHOP>(list, count);
     for (int sq : pieces_of(base + KNIGHT)) jump_captures<Them, base + KNIGHT>(list, count, sq);
-    jump_captures<Them, base + KING>(list, count, king_square(Us));
+    jump_captures<Them, base + KING>(list, count, king_square(C));
 
     if (const int ep = board->ep)
         for (const int32_t *step = dir_vect[Them * 8 + PAWN]; *step != 0; ++step)
@@ -101,7 +102,7 @@ int qsearch(int alpha, int beta) {
 
     // Captures whose ordering score cannot lift the stand-pat score to best
     // are not worth making.
-    const int threshold = best - 100 - stand_pat;
+    const int threshold = best - QSEARCH_CAPTURE_MARGIN - stand_pat;
     for (int i = 0; i < count; ++i) {
         const move_t &m = pick_move(list, i, count);
         if (!check && !(m.flags & MOVE_PROMOTION) && m.score < threshold) continue;
