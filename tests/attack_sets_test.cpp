@@ -2,8 +2,9 @@
 // positions: the perft suites' positions, seeded random playouts from them,
 // and positions built around pins, x-rays, en passant and promotions. Every
 // square is tested for attacks by both colours, every piece's reached squares
-// (its mobility) compared, every capture's exchange value, and the quick
-// legality test of the last perft ply checked against move_make.
+// (its mobility) compared, every capture's exchange value, the capture list
+// against the full move list, and the quick legality test of the last perft
+// ply checked against move_make.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -183,6 +184,32 @@ TEST_F(AttackSets, ExchangeValuesEqualTheRayWalk) {
         }
     }
     EXPECT_GT(captures, 1000);
+}
+
+// The quiescence generator finds first pieces from the ray sets; its list
+// must be the full list's captures and promotions, in the same order, since
+// the order decides ties in move ordering.
+TEST_F(AttackSets, CaptureListIsTheFullListFiltered) {
+    int promotions = 0, en_passant = 0;
+    for (const std::string &fen : *positions_) {
+        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        move_t all[MAX_MOVES], captures[MAX_MOVES];
+        const int n = move_gen(all);
+        std::vector<uint32_t> expected;
+        for (int i = 0; i < n; ++i)
+            if (all[i].flags & (MOVE_CAPTURE | MOVE_PROMOTION)) expected.push_back(move_word(all[i]));
+        const int m = move_gen_captures(captures);
+        std::vector<uint32_t> got;
+        for (int i = 0; i < m; ++i) {
+            got.push_back(move_word(captures[i]));
+            EXPECT_EQ(captures[i].score, 0) << fen;
+            promotions += (captures[i].flags & MOVE_PROMOTION) != 0;
+            en_passant += (captures[i].flags & MOVE_EP) != 0;
+        }
+        EXPECT_EQ(got, expected) << fen;
+    }
+    EXPECT_GT(promotions, 0);
+    EXPECT_GT(en_passant, 0);
 }
 
 TEST_F(AttackSets, QuickLegalityEqualsMakeMove) {

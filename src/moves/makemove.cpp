@@ -303,3 +303,26 @@ bool move_undo() {
     }
     return true;
 }
+
+null_move_state_t make_null_move() {
+    board_t &b = board_;
+    const null_move_state_t saved{b.ep, b.castle, b.fifty, b.side, b.xside, b.hash_key};
+    ++b.ply;
+    b.fifty = 0;
+    b.side = saved.xside;
+    b.xside = saved.side;
+    b.ep = 0;
+    b.hash_key ^= zobrist_side[saved.side] ^ zobrist_side[saved.xside] ^ zobrist_ep[saved.ep];
+    return saved;
+}
+
+void undo_null_move(const null_move_state_t &saved) {
+    board_t &b = board_;
+    --b.ply;
+    b.ep = saved.ep;
+    b.castle = saved.castle;
+    b.fifty = saved.fifty;
+    b.side = saved.side;
+    b.xside = saved.xside;
+    b.hash_key = saved.hash_key;
+}

@@ -11,3 +11,14 @@ bool move_make(uint32_t move);
 
 // Takes back the last move made; false, changing nothing, when there is none.
 bool move_undo();
+
+// The null move: the side to move passes. It keeps what it changes in the
+// record it returns, for undo_null_move; the undo history is not used.
+struct null_move_state_t {
+    uint8_t ep, castle;
+    int8_t fifty, side, xside;
+    uint64_t hash_key;
+};
+
+null_move_state_t make_null_move();
+void undo_null_move(const null_move_state_t &saved);

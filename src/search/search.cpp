@@ -22,35 +22,6 @@ inline bool material_condition() {
     return b.nonpawn_total != 0 && (b.piece_mat[0] || b.pawn_mat[0]) && (b.piece_mat[1] || b.pawn_mat[1]);
 }
 
-struct null_move_state_t {
-    uint8_t ep, castle;
-    int8_t fifty, side, xside;
-    uint64_t hash_key;
-};
-
-inline null_move_state_t make_null_move() {
-    board_t &b = board_;
-    const null_move_state_t saved{b.ep, b.castle, b.fifty, b.side, b.xside, b.hash_key};
-    ++b.ply;
-    b.fifty = 0;
-    b.side = saved.xside;
-    b.xside = saved.side;
-    b.ep = 0;
-    b.hash_key ^= zobrist_side[saved.side] ^ zobrist_side[saved.xside] ^ zobrist_ep[saved.ep];
-    return saved;
-}
-
-inline void undo_null_move(const null_move_state_t &saved) {
-    board_t &b = board_;
-    --b.ply;
-    b.ep = saved.ep;
-    b.castle = saved.castle;
-    b.fifty = saved.fifty;
-    b.side = saved.side;
-    b.xside = saved.xside;
-    b.hash_key = saved.hash_key;
-}
-
 inline void store_killer(uint32_t move) {
     const int ply = board->ply;
     if (ply >= MAX_PLY || (move_flags(move) & (MOVE_CAPTURE | MOVE_PROMOTION)) || move == si->killers[0][ply]) return;
