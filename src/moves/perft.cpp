@@ -49,20 +49,6 @@ inline bool probe(int depth, uint64_t &count) {
     return true;
 }
 
-// The key after a move that neither castles, promotes, takes en passant nor
-// changes the castling rights. It only tells which table entries to fetch
-// ahead; for the few moves that change more it names a wrong entry and the
-// fetch is wasted, nothing else.
-inline uint64_t plain_key_after(const move_t &m) {
-    const int p = square[m.from];
-    uint64_t key = board->hash_key ^ zobrist_psq[p][m.from] ^ zobrist_psq[p][m.to] ^ zobrist_side[1] ^
-                   zobrist_ep[board->ep];
-    if ((m.flags & (MOVE_CAPTURE | MOVE_EP)) == MOVE_CAPTURE) key ^= zobrist_psq[square[m.to]][m.to];
-    // A double push leaves the square it passed over.
-    if (piece_type(p) == PAWN && (m.to - m.from == 32 || m.from - m.to == 32)) key ^= zobrist_ep[(m.from + m.to) / 2];
-    return key;
-}
-
 inline void store(int depth, uint64_t count) {
     entry_of(board->hash_key) = perft_entry_t{depth, count, board->hash_key, board->pawn_key};
 }
@@ -257,7 +243,7 @@ uint64_t perft(int depth) {
     } else {
         // Every child is probed; fetching all their entries now lets the
         // memory work while the elder siblings are counted.
-        for (int i = 0; i < n; ++i) __builtin_prefetch(&entry_of(plain_key_after(list[i])));
+        for (int i = 0; i < n; ++i) __builtin_prefetch(&entry_of(key_after(list[i])));
         for (int i = 0; i < n; ++i) {
             if (!move_make(move_word(list[i]))) continue;
             count += perft_count(depth - 1);

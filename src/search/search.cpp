@@ -174,9 +174,9 @@ int search(int alpha, int beta, int depth, int allow_null) {
     for (int i = 0; i < count; ++i) {
         const move_t &m = pick_move(list, i, count);
         const uint32_t word = move_word(m);
+        tt_prefetch(key_after(m));  // the child's bucket loads while the move is made
         const bool may_reduce = tried > 4 && depth > 2 * ONE_PLY && !check && !mate_threat && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
-        tt_prefetch();
 
         const move_traits_t t = made_move_traits(word);
         if (futility && t.reducible && t.extension == 0) {

@@ -43,9 +43,10 @@ void tt_save(int depth, int score, int bound, uint32_t move);
 
 // Starts loading the bucket of the current position into the cache, so that
 // the probe of a node just entered does not wait for memory.
-inline void tt_prefetch() {
-    if (tt != nullptr) __builtin_prefetch(tt + (static_cast<uint32_t>(board->hash_key) & opt->tt_mask));
+inline void tt_prefetch(uint64_t key) {
+    if (tt != nullptr) __builtin_prefetch(tt + (static_cast<uint32_t>(key) & opt->tt_mask));
 }
+inline void tt_prefetch() { tt_prefetch(board->hash_key); }
 
 // The figure of the hashfull output: stores of this search per thousand entries.
 double tt_hashfull();
