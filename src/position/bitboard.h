@@ -8,24 +8,29 @@
 #include <bit>
 #include <cstdint>
 
+#include "position/geometry.h"
+
 // The bit index of a 0x88 square (rank * 8 + file).
 constexpr int sq64(int sq) { return (sq + (sq & 7)) >> 1; }
 constexpr uint64_t sq_bit(int sq) { return uint64_t(1) << sq64(sq); }
 
 // Ray directions; the first four run toward higher bit indices.
-enum ray_dir_t : int { NORTH, EAST, NORTH_EAST, NORTH_WEST, SOUTH, WEST, SOUTH_WEST, SOUTH_EAST };
+enum ray_dir_t : int {
+    RAY_NORTH, RAY_EAST, RAY_NORTH_EAST, RAY_NORTH_WEST,
+    RAY_SOUTH, RAY_WEST, RAY_SOUTH_WEST, RAY_SOUTH_EAST
+};
 
 // The ray direction of a 0x88 queen step.
 constexpr ray_dir_t ray_of_step(int step) {
     switch (step) {
-        case 16: return NORTH;
-        case 1: return EAST;
-        case 17: return NORTH_EAST;
-        case 15: return NORTH_WEST;
-        case -16: return SOUTH;
-        case -1: return WEST;
-        case -17: return SOUTH_WEST;
-        default: return SOUTH_EAST;  // -15
+        case NORTH: return RAY_NORTH;
+        case EAST: return RAY_EAST;
+        case NORTH_EAST: return RAY_NORTH_EAST;
+        case NORTH_WEST: return RAY_NORTH_WEST;
+        case SOUTH: return RAY_SOUTH;
+        case WEST: return RAY_WEST;
+        case SOUTH_WEST: return RAY_SOUTH_WEST;
+        default: return RAY_SOUTH_EAST;
     }
 }
 
@@ -63,9 +68,9 @@ inline constexpr std::array<std::array<uint64_t, 64>, 8> ray_bb = [] {
     return t;
 }();
 
-static_assert(ray_bb[NORTH][63] == 0 && ray_bb[EAST][63] == 0 && ray_bb[NORTH_EAST][63] == 0 &&
-              ray_bb[NORTH_WEST][63] == 0 && ray_bb[SOUTH][0] == 0 && ray_bb[WEST][0] == 0 &&
-              ray_bb[SOUTH_WEST][0] == 0 && ray_bb[SOUTH_EAST][0] == 0);
+static_assert(ray_bb[RAY_NORTH][63] == 0 && ray_bb[RAY_EAST][63] == 0 && ray_bb[RAY_NORTH_EAST][63] == 0 &&
+              ray_bb[RAY_NORTH_WEST][63] == 0 && ray_bb[RAY_SOUTH][0] == 0 && ray_bb[RAY_WEST][0] == 0 &&
+              ray_bb[RAY_SOUTH_WEST][0] == 0 && ray_bb[RAY_SOUTH_EAST][0] == 0);
 
 inline constexpr std::array<uint64_t, 64> knight_attacks_bb = [] {
     std::array<uint64_t, 64> t{};
@@ -103,31 +108,31 @@ template <int Dir>
 inline uint64_t ray_attacks(int s, uint64_t occ) {
     const uint64_t ray = ray_bb[Dir][s];
     const uint64_t blockers = ray & occ;
-    const int first = Dir < SOUTH ? std::countr_zero(blockers | uint64_t(1) << 63)
+    const int first = Dir < RAY_SOUTH ? std::countr_zero(blockers | uint64_t(1) << 63)
                                   : 63 - std::countl_zero(blockers | uint64_t(1));
     return ray ^ ray_bb[Dir][first];
 }
 
 inline uint64_t rook_attacks(int s, uint64_t occ) {
-    return ray_attacks<NORTH>(s, occ) | ray_attacks<EAST>(s, occ) | ray_attacks<SOUTH>(s, occ) |
-           ray_attacks<WEST>(s, occ);
+    return ray_attacks<RAY_NORTH>(s, occ) | ray_attacks<RAY_EAST>(s, occ) | ray_attacks<RAY_SOUTH>(s, occ) |
+           ray_attacks<RAY_WEST>(s, occ);
 }
 
 inline uint64_t bishop_attacks(int s, uint64_t occ) {
-    return ray_attacks<NORTH_EAST>(s, occ) | ray_attacks<NORTH_WEST>(s, occ) | ray_attacks<SOUTH_WEST>(s, occ) |
-           ray_attacks<SOUTH_EAST>(s, occ);
+    return ray_attacks<RAY_NORTH_EAST>(s, occ) | ray_attacks<RAY_NORTH_WEST>(s, occ) | ray_attacks<RAY_SOUTH_WEST>(s, occ) |
+           ray_attacks<RAY_SOUTH_EAST>(s, occ);
 }
 
 // Lines through a square: the rook and bishop sets of an empty board.
 inline constexpr std::array<uint64_t, 64> rook_lines_bb = [] {
     std::array<uint64_t, 64> t{};
-    for (int s = 0; s < 64; ++s) t[s] = ray_bb[NORTH][s] | ray_bb[EAST][s] | ray_bb[SOUTH][s] | ray_bb[WEST][s];
+    for (int s = 0; s < 64; ++s) t[s] = ray_bb[RAY_NORTH][s] | ray_bb[RAY_EAST][s] | ray_bb[RAY_SOUTH][s] | ray_bb[RAY_WEST][s];
     return t;
 }();
 inline constexpr std::array<uint64_t, 64> bishop_lines_bb = [] {
     std::array<uint64_t, 64> t{};
     for (int s = 0; s < 64; ++s)
-        t[s] = ray_bb[NORTH_EAST][s] | ray_bb[NORTH_WEST][s] | ray_bb[SOUTH_WEST][s] | ray_bb[SOUTH_EAST][s];
+        t[s] = ray_bb[RAY_NORTH_EAST][s] | ray_bb[RAY_NORTH_WEST][s] | ray_bb[RAY_SOUTH_WEST][s] | ray_bb[RAY_SOUTH_EAST][s];
     return t;
 }();
 
@@ -146,7 +151,7 @@ inline constexpr std::array<std::array<uint64_t, 64>, 64> between_bb = [] {
         for (int d = 0; d < 8; ++d) {
             uint64_t passed = 0;
             for (uint64_t ray = ray_bb[d][a]; ray != 0;) {
-                const int b = d < SOUTH ? std::countr_zero(ray) : 63 - std::countl_zero(ray);
+                const int b = d < RAY_SOUTH ? std::countr_zero(ray) : 63 - std::countl_zero(ray);
                 ray &= ~(uint64_t(1) << b);
                 t[a][b] = passed;
                 passed |= uint64_t(1) << b;

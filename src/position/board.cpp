@@ -65,7 +65,7 @@ void finish_set_up() {
     board->pawn_key = board_compute_pawn_key();
 }
 
-// Reads the FEN into board_ exactly as the lenient reader does; false when
+// Reads the FEN into board_, forgiving loose fields as noted below; false when
 // the text cannot be read. The caller restores the old position on failure.
 bool read_fen(const char *fen) {
     std::memset(&board_, 0, sizeof(board_));

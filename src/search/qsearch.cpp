@@ -8,6 +8,7 @@
 #include "position/attack.h"
 #include "position/board.h"
 #include "search/ordering.h"
+#include "search/params.h"
 #include "search/searchinfo.h"
 #include "search/tt.h"
 
@@ -35,7 +36,7 @@ int qsearch(int alpha, int beta) {
 
     // Captures whose ordering score cannot lift the stand-pat score to best
     // are not worth making.
-    const int threshold = best - 100 - stand_pat;
+    const int threshold = best - QSEARCH_CAPTURE_MARGIN - stand_pat;
     for (int i = 0; i < count; ++i) {
         const move_t &m = pick_move(list, i, count);
         if (!check && !(m.flags & MOVE_PROMOTION) && m.score < threshold) continue;

@@ -17,9 +17,11 @@ int search(int alpha, int beta, int depth, int allow_null);
 bool ok_to_reduce(uint32_t move, int score);
 
 // Searches a move that has just been made, from the side that made it:
-// with a late-move reduction first when reduce is set, with the full window
-// when it is the node's first move, else with a null window and, when the
-// score lands inside the window, once more with the full one.
+// with a late-move reduction first when reduce is set (a capture loses the
+// smaller reduction only), with the full window when it is the node's first
+// move, else with a null window and, when the score lands inside the window,
+// once more with the full one. Callers pass the three flags as named locals,
+// so the call reads search_made_move(..., reduce, first, capture).
 int search_made_move(int alpha, int beta, int depth, int child_depth, bool reduce, bool first, bool capture);
 
 // Extension and reducibility of a move that has just been made, shared by

@@ -63,7 +63,7 @@ inline int first_on_ray(int sq, int d, uint64_t set) {
     const int dir = ray_of[d + 17];
     const uint64_t hits = ray_bb[dir][sq64(sq)] & set;
     if (hits == 0) return -1;
-    return rsu[dir < SOUTH ? std::countr_zero(hits) : 63 - std::countl_zero(hits)];
+    return rsu[dir < RAY_SOUTH ? std::countr_zero(hits) : 63 - std::countl_zero(hits)];
 }
 
 // The first square after sq in steps of d that holds a piece.
