@@ -7,6 +7,7 @@
 #include "position/attack.h"
 #include "position/bitboard.h"
 #include "position/board.h"
+#include "position/geometry.h"
 
 namespace {
 
@@ -121,22 +122,22 @@ struct keys_t {
 // values in scratch registers, and the special one for castling and
 // promotions, kept out of line.
 
-// Plays a move of side Us; the colour is fixed at compile time, so every
+// Plays a move of side C; the colour is fixed at compile time, so every
 // colour test below folds away. n is the history count. The history record
 // is written as soon as everything it holds is known, so that those values
 // need not be kept for the end.
-template <int Us, bool Special>
+template <int C, bool Special>
 inline bool make_move(uint32_t m, int n);
 
-// Takes back the last move, made by side Us.
-template <int Us, bool Special>
+// Takes back the last move, made by side C.
+template <int C, bool Special>
 inline void undo_move();
 
-template <int Us, bool Special>
+template <int C, bool Special>
 [[gnu::always_inline]] inline bool make_move(uint32_t m, int n) {
-    constexpr int Them = 1 - Us;
-    constexpr int pawn = make_code(Us, PAWN);
-    constexpr int up = Us == WHITE ? 16 : -16;
+    constexpr int Them = 1 - C;
+    constexpr int pawn = make_code(C, PAWN);
+    constexpr int up = pawn_up(C);
     board_t &b = board_;
     const int from = move_from(m), to = move_to(m), flags = move_flags(m);
     const uint64_t old_key = b.hash_key, old_pawn_key = b.pawn_key;
@@ -146,7 +147,7 @@ template <int Us, bool Special>
         // A castle through or out of check is refused before anything changes.
         if (flags & MOVE_CASTLE) {
             const castle_info_t &c = castle_info[flags & 15];
-            if (is_sq_attacked(king_square(Us), Them) || is_sq_attacked(c.pass_a, Them) ||
+            if (is_sq_attacked(king_square(C), Them) || is_sq_attacked(c.pass_a, Them) ||
                 is_sq_attacked(c.pass_b, Them))
                 return false;
             move_piece(b, c.rook, c.rook_from, c.rook_to, keys);
@@ -157,7 +158,7 @@ template <int Us, bool Special>
     // count) are updated in different blocks: a compiler that fused two of
     // them into one wide load would make it wait for the separate stores of
     // the last undo.
-    b.move_number += Us;
+    b.move_number += C;
 
     const int p = square[from];
     // En passant takes the pawn behind the target.
@@ -199,27 +200,27 @@ template <int Us, bool Special>
     // values after 127 quiet plies would let the fifty-move rule lapse.
     b.fifty = static_cast<int8_t>((captured || p == pawn) ? 0 : b.fifty + (b.fifty < INT8_MAX));
     b.side = static_cast<int8_t>(Them);
-    b.xside = static_cast<int8_t>(Us);
+    b.xside = static_cast<int8_t>(C);
     b.hash_key = keys.hash;
     b.pawn_key = keys.pawn;
     ++b.ply;
 
-    if (sq_attacked_by<Them>(king_square(Us))) {
-        undo_move<Us, Special>();
+    if (sq_attacked_by<Them>(king_square(C))) {
+        undo_move<C, Special>();
         return false;
     }
     return true;
 }
 
-template <int Us, bool Special>
+template <int C, bool Special>
 [[gnu::always_inline]] inline void undo_move() {
-    constexpr int Them = 1 - Us;
-    constexpr int up = Us == WHITE ? 16 : -16;
+    constexpr int Them = 1 - C;
+    constexpr int up = pawn_up(C);
     board_t &b = board_;
     const hist_t &h = b.hs[--b.hist_count];
-    b.side = static_cast<int8_t>(Us);
+    b.side = static_cast<int8_t>(C);
     b.xside = static_cast<int8_t>(Them);
-    b.move_number -= Us;  // far from the ply, as in make
+    b.move_number -= C;  // far from the ply, as in make
 
     const uint32_t m = h.move;
     const int from = move_from(m), to = move_to(m), flags = move_flags(m);
@@ -251,14 +252,14 @@ template <int Us, bool Special>
 }
 
 // The special forms, out of line.
-template <int Us>
+template <int C>
 [[gnu::noinline]] bool make_special(uint32_t m, int n) {
-    return make_move<Us, true>(m, n);
+    return make_move<C, true>(m, n);
 }
 
-template <int Us>
+template <int C>
 [[gnu::noinline]] void undo_special() {
-    undo_move<Us, true>();
+    undo_move<C, true>();
 }
 
 constexpr int SPECIAL = MOVE_CASTLE | MOVE_PROMOTION;

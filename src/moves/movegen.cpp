@@ -48,13 +48,13 @@ inline void step_moves(move_t *list, int &count, int sq) {
 
 // Every pseudo-legal move, or with CapturesOnly the captures and promotions
 // alone, in the same order as they come in the full list.
-template <int Us, bool CapturesOnly>
+template <int C, bool CapturesOnly>
 int generate(move_t *list) {
-    constexpr int Them = 1 - Us;
-    constexpr int base = Us * 8;
-    constexpr int up = Us == WHITE ? 16 : -16;
-    constexpr int promotion_rank = Us == WHITE ? 6 : 1;
-    constexpr int double_push_rank = Us == WHITE ? 1 : 6;
+    constexpr int Them = 1 - C;
+    constexpr int base = C * 8;
+    constexpr int up = pawn_up(C);
+    constexpr int promotion_rank = relative_rank(C, 6);
+    constexpr int double_push_rank = relative_rank(C, 1);
     int count = 0;
 
     for (int sq : pieces_of(base + PAWN)) {
@@ -80,24 +80,19 @@ int generate(move_t *list) {
     slider_moves<Them, base + ROOK, CapturesOnly>(list, count);
     slider_moves<Them, base + BISHOP, CapturesOnly>(list, count);
     for (int sq : pieces_of(base + KNIGHT)) step_moves<Them, base + KNIGHT, CapturesOnly>(list, count, sq);
-    step_moves<Them, base + KING, CapturesOnly>(list, count, king_square(Us));
+    step_moves<Them, base + KING, CapturesOnly>(list, count, king_square(C));
 
     // Castling from the rights alone; move_make tests the attacks.
     if constexpr (!CapturesOnly) {
+        constexpr int king_side = CASTLE_WK << 2 * C, queen_side = CASTLE_WQ << 2 * C;
+        constexpr auto own = [](int sq) { return relative_square(C, sq); };
         const uint8_t castle = board->castle;
-        if constexpr (Us == WHITE) {
-            if ((castle & CASTLE_WK) && square[F1] == EMPTY && square[G1] == EMPTY && square[H1] == W_ROOK)
-                move_push(list, &count, E1, G1, CASTLE_WK);
-            if ((castle & CASTLE_WQ) && square[D1] == EMPTY && square[C1] == EMPTY && square[B1] == EMPTY &&
-                square[A1] == W_ROOK)
-                move_push(list, &count, E1, C1, CASTLE_WQ);
-        } else {
-            if ((castle & CASTLE_BK) && square[F8] == EMPTY && square[G8] == EMPTY && square[H8] == B_ROOK)
-                move_push(list, &count, E8, G8, CASTLE_BK);
-            if ((castle & CASTLE_BQ) && square[D8] == EMPTY && square[C8] == EMPTY && square[B8] == EMPTY &&
-                square[A8] == B_ROOK)
-                move_push(list, &count, E8, C8, CASTLE_BQ);
-        }
+        if ((castle & king_side) && square[own(F1)] == EMPTY && square[own(G1)] == EMPTY &&
+            square[own(H1)] == base + ROOK)
+            move_push(list, &count, own(E1), own(G1), king_side);
+        if ((castle & queen_side) && square[own(D1)] == EMPTY && square[own(C1)] == EMPTY &&
+            square[own(B1)] == EMPTY && square[own(A1)] == base + ROOK)
+            move_push(list, &count, own(E1), own(C1), queen_side);
     }
 
     if (const int ep = board->ep) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "position/attack.h"
+#include "position/geometry.h"
 
 board_t board_;
 
@@ -187,9 +188,9 @@ bool make_playable() {
     // with its start square empty and the pawn standing in front of it.
     if (board->ep != 0) {
         const int e = board->ep;
-        const int forward = board->side == WHITE ? -16 : 16;  // direction the pawn went
+        const int forward = pawn_up(board->xside);  // direction the pawn went
         const int pawn = make_code(board->xside, PAWN);
-        const int expected_rank = board->side == WHITE ? 5 : 2;
+        const int expected_rank = relative_rank(board->side, 5);
         if (!on_board(e) || rank_of(e) != expected_rank || square[e] != EMPTY || square[e - forward] != EMPTY ||
             square[e + forward] != pawn)
             board->ep = 0;
