@@ -102,6 +102,27 @@ std::vector<std::string> all_positions() {
     return out;
 }
 
+// The lookup tables against the ray-by-ray sets for every square and every
+// set of blockers on its lines, with pieces elsewhere added at random (they
+// must not matter), and the board's edge squares blocking too.
+TEST(SliderTables, EqualTheRaysForEveryBlockerSet) {
+    rng_t rng{0x2545F4914F6CDD1DULL};
+    for (int s = 0; s < 64; ++s)
+        for (const bool rook : {true, false}) {
+            const uint64_t lines = rook ? rook_lines_bb[s] : bishop_lines_bb[s];
+            uint64_t sub = 0;
+            do {
+                const uint64_t elsewhere = rng.next() & ~lines & ~(uint64_t(1) << s);
+                for (const uint64_t occ : {sub, sub | elsewhere}) {
+                    const uint64_t got = rook ? rook_attacks(s, occ) : bishop_attacks(s, occ);
+                    const uint64_t want = rook ? rook_rays(s, occ) : bishop_rays(s, occ);
+                    ASSERT_EQ(got, want) << (rook ? "rook" : "bishop") << " on " << s << " blockers " << occ;
+                }
+                sub = (sub - lines) & lines;  // the next subset of the lines, edges included
+            } while (sub != 0);
+        }
+}
+
 class AttackSets : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { positions_ = new std::vector<std::string>(all_positions()); }
