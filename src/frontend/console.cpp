@@ -52,8 +52,15 @@ const char *number_after(const char *line, std::size_t position) {
     return (*s >= '0' && *s <= '9') ? s : nullptr;
 }
 
+// A very long game keeps room in the undo history for the search, on every
+// path that plays a move.
+void keep_history_room() {
+    if (board->hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history();
+}
+
 // The engine moves for the side to move.
 void engine_move() {
+    keep_history_room();
     opt->engine_side = board->side;
     think();
 }
@@ -65,8 +72,7 @@ void user_move(const char *line) {
         std::printf("Unknown option: %s\n\n", line);
         return;
     }
-    // A very long game keeps room in the undo history for the search.
-    if (board->hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history();
+    keep_history_room();
     if (!make_if_legal(move_word(typed))) {
         std::printf("Illegal move\n\n");
         return;
@@ -136,7 +142,7 @@ bool parse_input(const char *line) {
     if (has("setboard")) {
         const char *fen = text_at(line, 9);
         while (*fen == ' ') ++fen;
-        if (!board_from_fen(fen)) std::printf("Illegal position (FEN) !");
+        if (!board_from_fen(fen)) std::printf("Illegal position (FEN) !\n");
         return true;
     }
     if (has("sd")) {

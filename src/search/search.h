@@ -3,6 +3,7 @@
 #include <cstdint>
 
 constexpr int ONE_PLY = 4;          // depths count quarter plies
+constexpr int MAX_DEPTH = 254;      // deepest node searched in full; the table's depth byte holds it
 constexpr int INF_SCORE = 30000;
 constexpr int MATE_SCORE = 10000;   // a side mated at ply p scores p - MATE_SCORE
 constexpr int MATE_BOUND = 9743;    // scores beyond this are mates
