@@ -36,6 +36,144 @@ TEST(Console, CommandTexts) {
     }
 }
 
+bool ends_with(const std::string &out, const std::string &tail) {
+    return out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The number of times text occurs in out.
+int count_of(const std::string &out, const std::string &text) {
+    int n = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+}
+
+const std::string START_DIAGRAM =
+    "8 r n b q k b n r\n"
+    "7 p p p p p p p p\n"
+    "6 . . . . . . . .\n"
+    "5 . . . . . . . .\n"
+    "4 . . . . . . . .\n"
+    "3 . . . . . . . .\n"
+    "2 P P P P P P P P\n"
+    "1 R N B Q K B N R\n"
+    "  a b c d e f g h\n"
+    "Side to move: white\n"
+    "Castling: KQkq\n"
+    "En passant: -\n"
+    "FEN: " + START + "\n";
+
+TEST(Console, BoardDiagram) {
+    EXPECT_EQ(run_engine("board\n"), "\n" + START_DIAGRAM + "\n");
+    EXPECT_EQ(run_engine("setboard r3k2r/8/8/8/4Pp2/8/8/R3K2R b Kq e3 0 20\nd\n"),
+              "\n"
+              "8 r . . . k . . r\n"
+              "7 . . . . . . . .\n"
+              "6 . . . . . . . .\n"
+              "5 . . . . . . . .\n"
+              "4 . . . . P p . .\n"
+              "3 . . . . . . . .\n"
+              "2 . . . . . . . .\n"
+              "1 R . . . K . . R\n"
+              "  a b c d e f g h\n"
+              "Side to move: black\n"
+              "Castling: Kq\n"
+              "En passant: e3\n"
+              "FEN: r3k2r/8/8/8/4Pp2/8/8/R3K2R b Kq e3 0 20\n"
+              "\n");
+}
+
+// With the board on, the diagram follows the typed move and the engine's
+// answer; off again, the console prints what it always has.
+TEST(Console, BoardAfterEveryMove) {
+    const std::string out = run_engine("board on\nsd 1\ne4\nboard off\nNf3\n");
+    const std::string after_e4 = "8 r n b q k b n r\n7 p p p p p p p p\n6 . . . . . . . .\n5 . . . . . . . .\n"
+                                 "4 . . . . P . . .\n3 . . . . . . . .\n2 P P P P . P P P\n1 R N B Q K B N R\n";
+    EXPECT_EQ(out.rfind(after_e4, 0), 0u) << out;
+    EXPECT_NE(out.find("FEN: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n\n"), std::string::npos) << out;
+    EXPECT_EQ(count_of(out, "Side to move: "), 2) << out;
+    EXPECT_EQ(count_of(out, "\nmove "), 2) << out;
+    // The second diagram comes right after the engine's move.
+    const std::size_t reply = out.find("\nmove ");
+    ASSERT_NE(reply, std::string::npos);
+    const std::size_t line_end = out.find('\n', reply + 1);
+    EXPECT_EQ(out.compare(line_end, 5, "\n\n8 r"), 0) << out;
+    EXPECT_NE(out.find("Side to move: white\n", line_end), std::string::npos) << out;
+    EXPECT_EQ(out.find("Side to move: ", out.find("\nmove ", line_end)), std::string::npos) << out;
+}
+
+// Moves typed in algebraic notation are played and answered, the engine's
+// move carries its notation, and refused moves say why.
+TEST(Console, AlgebraicMoves) {
+    const std::string out = run_engine("sd 1\nNf3\ngetfen\n");
+    const std::size_t reply = out.find("\nmove ");
+    ASSERT_NE(reply, std::string::npos) << out;
+    const std::string line = out.substr(reply + 1, out.find('\n', reply + 1) - reply - 1);
+    // "move g8f6 (Nf6)": the coordinates, a blank, the notation in parentheses.
+    ASSERT_GE(line.size(), 14u) << line;
+    EXPECT_EQ(line.substr(9, 2), " (") << line;
+    EXPECT_EQ(line.back(), ')') << line;
+    EXPECT_NE(out.find("/5N2/PPPPPPPP/RNBQKB1R w KQkq"), std::string::npos) << out;
+
+    EXPECT_EQ(run_engine("setboard 7K/2k5/8/R7/4Q2Q/5N2/8/RN5Q w - - 0 1\nNd2\nNd3\nh4h8\nxyz\nQh4h8\ngetfen\n"),
+              "Illegal move (ambiguous)\n\n"
+              "Illegal move (no such move)\n\n"
+              "Illegal move\n\n"
+              "Unknown option: xyz\n\n"
+              "Illegal move (no such move)\n\n"
+              "\n7K/2k5/8/R7/4Q2Q/5N2/8/RN5Q w - - 0 1\n\n");
+}
+
+// Each result announced from the position one move before it. When the typed
+// move ends the game the engine does not answer it; undo, setboard and new go on.
+TEST(Console, GameEndAnnouncements) {
+    struct Case {
+        const char *input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1\nQf8#\n", "1-0 {White mates}\n\n"},
+        {"setboard 5q2/8/8/8/8/6k1/8/7K b - - 0 1\nQf1+\n", "0-1 {Black mates}\n\n"},
+        {"setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1\nQf7\nundo\nf1f8\n",
+         "1/2-1/2 {Stalemate}\n\n1-0 {White mates}\n\n"},
+        // a move played after the end is not answered, and the rule still holds
+        {"setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 99 80\nQf2\nKg8\n",
+         "1/2-1/2 {Fifty-move rule}\n\n1/2-1/2 {Fifty-move rule}\n\n"},
+        {"setboard 7k/8/6K1/8/8/8/1p6/3N4 w - - 0 1\nNxb2\n", "1/2-1/2 {Insufficient material}\n\n"},
+        // the bishops left stand on dark squares
+        {"setboard 8/8/4k2b/8/8/8/1n6/2B1K3 w - - 0 1\nBxb2\n", "1/2-1/2 {Insufficient material}\n\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(run_engine(c.input), c.output) << c.input;
+
+    // Black's king has one move in each position, so the engine's answers are
+    // forced. The typed Kc4 brings the position about for the third time.
+    const std::string cycle = "setboard 1R6/8/8/2B5/8/2K5/8/k7 w - - 0 1\nsd 1\nKc4\nKd4\nKc4\nKd4\nKc4\n";
+    const std::string by_typed_move = run_engine(cycle + "undo\nKc3\n");
+    EXPECT_EQ(count_of(by_typed_move, "\nmove "), 5) << by_typed_move;
+    EXPECT_NE(by_typed_move.find("\nmove a2a1 (Ka1)\n\n1/2-1/2 {Draw by repetition}\n\n"), std::string::npos)
+        << by_typed_move;
+    EXPECT_EQ(count_of(by_typed_move, "{"), 1) << by_typed_move;
+    // After undo the engine answers again: the fifth answer.
+    EXPECT_TRUE(ends_with(by_typed_move, "\nmove a1a2 (Ka2)\n\n")) << by_typed_move;
+
+    // Here the engine's answer brings the start position about for the third time.
+    const std::string by_engine =
+        run_engine("setboard 1R6/8/8/2B5/2K5/8/8/k7 w - - 0 1\nsd 1\nKd4\nKc4\nKd4\nKc4\n");
+    EXPECT_EQ(count_of(by_engine, "\nmove "), 4) << by_engine;
+    EXPECT_TRUE(ends_with(by_engine, "\nmove a2a1 (Ka1)\n\n1/2-1/2 {Draw by repetition}\n\n")) << by_engine;
+
+    // The engine's own mate keeps its old report, and the result follows it.
+    const std::string mate = run_engine("setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1\nsd 3\ngo\n");
+    EXPECT_TRUE(ends_with(mate, "\nmove f1f8 (Qf8#)\n\n\ncheckmate.\n\n1-0 {White mates}\n\n")) << mate;
+
+    // After a result, setboard and new start games the engine plays again.
+    const std::string again = run_engine(
+        "sd 1\nsetboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1\nQf7\nsetboard 1R6/8/8/2B5/2K5/8/8/k7 w - - 0 1\nKd4\n"
+        "setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1\nQf7\nnew\ne4\n");
+    EXPECT_EQ(count_of(again, "\nmove "), 2) << again;
+    EXPECT_NE(again.find("\nmove a1a2 (Ka2)\n"), std::string::npos) << again;
+    EXPECT_EQ(count_of(again, "1/2-1/2 {Stalemate}\n"), 2) << again;
+}
+
 TEST(Console, HelpText) {
     const std::string out = run_engine("help\n");
     EXPECT_EQ(out.rfind("\nQuoll chess engine\n", 0), 0u);

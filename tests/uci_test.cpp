@@ -36,6 +36,13 @@ const std::string IDENTIFICATION =
     "option name Reset Timer On Ponderhit type check default false\n"
     "option name OwnBook type check default true\n"
     "option name Ponder type check default false\n"
+#ifdef QUOLL_TABLEBASES
+    // Offered only by an engine built with the tablebase library.
+    "option name SyzygyPath type string default <empty>\n"
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
+    "option name Syzygy50MoveRule type check default true\n"
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
+#endif
     "uciok\n";
 
 // Generous bound for any answer that should come within a second or two:

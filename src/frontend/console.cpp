@@ -5,6 +5,8 @@
 #include <string>
 
 #include "eval/eval.h"
+#include "frontend/diagram.h"
+#include "frontend/game_result.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
 #include "frontend/poll.h"
@@ -12,8 +14,10 @@
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/perft.h"
+#include "moves/san.h"
 #include "position/board.h"
 #include "search/bench.h"
+#include "search/tablebase.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "support/text.h"
@@ -40,7 +44,10 @@ void print_help() {
         "- sd <depth> - maximum search depth (time given is suppressed)\n"
         "- st <time> - maximum time per move (seconds)\n"
         "- version - displays current version.\n"
+        "- board (or d) - displays the board, the side to move, castling, en passant and the FEN.\n"
+        "- board on | board off - displays the board after every move, or not (the default).\n"
         "note: the moves are parsed in algebratic notation ('e2e4' 'e7e8q || e7e8Q', 'e1g1' instead of 'O-O')\n"
+        "note: standard algebraic notation is read too ('Nf3' 'exd5' 'O-O' 'e8=Q' 'Nbd2').\n"
         "note: the default initial time per move is 50 sec.\n"
         "note: perft and divide are using another hash table with constant size of 25MB.\n\n");
 }
@@ -50,6 +57,19 @@ const char *number_after(const char *line, std::size_t position) {
     const char *s = text_at(line, position);
     while (*s == ' ') ++s;
     return (*s >= '0' && *s <= '9') ? s : nullptr;
+}
+
+bool show_board = false;  // board on: the diagram after every move
+bool game_over = false;   // a result was announced: the engine answers no more moves
+
+// After each move of the console game: the diagram when asked for, and the
+// result when the move ended the game.
+void after_move() {
+    if (show_board) std::printf("%s\n", board_diagram().c_str());
+    const game_result_t result = game_result();
+    if (result == game_result_t::none) return;
+    std::printf("%s\n\n", game_result_text(result));
+    game_over = true;
 }
 
 // A very long game keeps room in the undo history for the search, on every
@@ -62,22 +82,38 @@ void keep_history_room() {
 void engine_move() {
     keep_history_room();
     opt->engine_side = board->side;
+    const int side = board->side;
     think();
+    if (board->side != side) after_move();
 }
 
-// A typed move is played when it is legal, and the engine answers it.
-void user_move(const char *line) {
+// The move a typed line names, in coordinate notation or else in algebraic
+// notation; 0, with the reason printed, when it names none.
+uint32_t typed_move(const char *line) {
     move_t typed;
-    if (!parse_move(line, &typed)) {
-        std::printf("Unknown option: %s\n\n", line);
-        return;
+    if (parse_move(line, &typed)) return move_word(typed);
+    uint32_t move = 0;
+    switch (san_to_move(line, &move)) {
+        case san_status::found: return move;
+        case san_status::not_san: std::printf("Unknown option: %s\n\n", line); break;
+        case san_status::no_such_move: std::printf("Illegal move (no such move)\n\n"); break;
+        case san_status::ambiguous: std::printf("Illegal move (ambiguous)\n\n"); break;
     }
+    return 0;
+}
+
+// A typed move is played when it is legal, and the engine answers it unless
+// the game has ended.
+void user_move(const char *line) {
+    const uint32_t move = typed_move(line);
+    if (move == 0) return;
     keep_history_room();
-    if (!make_if_legal(move_word(typed))) {
+    if (!make_if_legal(move)) {
         std::printf("Illegal move\n\n");
         return;
     }
-    engine_move();
+    after_move();
+    if (!game_over) engine_move();
 }
 
 }  // namespace
@@ -107,14 +143,28 @@ bool parse_input(const char *line) {
     }
     if (is("undo")) {
         move_undo();
+        game_over = false;
         return true;
     }
     if (is("new")) {
         board_from_fen(START_FEN);
+        game_over = false;
+        return true;
+    }
+    if (is("board") || is("d")) {
+        std::printf("\n%s\n", board_diagram().c_str());
+        return true;
+    }
+    if (is("board on") || is("board off")) {
+        show_board = is("board on");
         return true;
     }
     if (starts_with(line, "bench")) {
         bench_command(text_at(line, 5));
+        return true;
+    }
+    if (is("tb") || starts_with(line, "tb ")) {
+        tb_console_command(text_at(line, 2));
         return true;
     }
     if (starts_with(line, "epdtest")) {
@@ -143,6 +193,7 @@ bool parse_input(const char *line) {
         const char *fen = text_at(line, 9);
         while (*fen == ' ') ++fen;
         if (!board_from_fen(fen)) std::printf("Illegal position (FEN) !\n");
+        else game_over = false;
         return true;
     }
     if (has("sd")) {
@@ -167,6 +218,7 @@ bool parse_input(const char *line) {
         float value = static_cast<float>(score) / 100.0f;
         if (score != 0 && opt->engine_side == 1) value = -value;
         std::printf(" %.2f \n", value);
+        tb_print_eval();
         return true;
     }
     return false;

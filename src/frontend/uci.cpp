@@ -13,6 +13,7 @@
 #include "moves/move.h"
 #include "position/board.h"
 #include "search/searchinfo.h"
+#include "search/tablebase.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "support/text.h"
@@ -42,6 +43,7 @@ void print_id() {
     std::printf("option name Reset Timer On Ponderhit type check default false\n");
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name Ponder type check default false\n");
+    tb_print_uci_options();
     std::printf("uciok\n");
 }
 
@@ -57,6 +59,19 @@ void set_position(const char *line) {
         set = board_from_fen(text_at(fen, 4));
     }
     if (set && moves) uci_play_moves(text_at(moves, 6));
+}
+
+// setoption name <name> [value <value>]: the name and the value go to the
+// handlers of the named options.
+void set_named_option(const char *line) {
+    std::string name = skip_space(text_at(line, 15));
+    std::string value;
+    if (const std::size_t at = name.find(" value"); at != std::string::npos) {
+        value = skip_space(name.c_str() + at + 6);
+        name.erase(at);
+    }
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    tb_set_option(name.c_str(), value.c_str());
 }
 
 void apply_option_texts(const char *line) {
@@ -165,6 +180,8 @@ void uci() {
             if (!board_from_fen(START_FEN)) std::printf("Illegal position (FEN) !\n");
         } else if (starts_with(text, "setoption name Hash value")) {
             tt_init(read_int(text_at(text, 26)));
+        } else if (starts_with(text, "setoption name ")) {
+            set_named_option(text);
         } else if (starts_with(text, "go")) {
             uci_go_limits(text);
             think();

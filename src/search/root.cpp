@@ -11,6 +11,7 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 uint32_t pv_backup[PV_MAX];
@@ -25,6 +26,7 @@ unsigned long long nps(unsigned long long nodes, int32_t ms) {
 
 void print_new_best(int v, int plies) {
     if (silent) return;
+    v = tb_shown_score(v);
     static char pv[PV_MAX * 6 + 1];
     const int n = pv_to_string(pv, plies);
     const unsigned long long nodes = si->nodes;
@@ -33,11 +35,11 @@ void print_new_best(int v, int plies) {
         const int seldepth = n > plies ? n : 0;
         if (v > MATE_BOUND || v < -MATE_BOUND) {
             const int mate = v > 0 ? (MATE_SCORE + 1 - v) / 2 : (-MATE_SCORE - v) / 2;
-            std::printf("info depth %d seldepth %d score mate %d time %d nodes %llu nps %llu hashfull %.0f pv %s\n", plies,
-                        seldepth, mate, ms, nodes, nps(nodes, ms), tt_hashfull(), pv);
+            std::printf("info depth %d seldepth %d score mate %d time %d nodes %llu nps %llu hashfull %.0f%s pv %s\n", plies,
+                        seldepth, mate, ms, nodes, nps(nodes, ms), tt_hashfull(), tb_hits_text(), pv);
         } else {
-            std::printf("info depth %d seldepth %d score cp %d time %d nodes %llu nps %llu hashfull %.0f pv %s\n", plies,
-                        seldepth, v, ms, nodes, nps(nodes, ms), tt_hashfull(), pv);
+            std::printf("info depth %d seldepth %d score cp %d time %d nodes %llu nps %llu hashfull %.0f%s pv %s\n", plies,
+                        seldepth, v, ms, nodes, nps(nodes, ms), tt_hashfull(), tb_hits_text(), pv);
         }
         return;
     }
@@ -109,6 +111,7 @@ int root_search(int alpha, int beta, int depth) {
                                static_cast<uint8_t>(move_flags(hash_move)),
                                static_cast<uint8_t>(move_promotion(hash_move)), 0};
     }
+    count = tb_filter_root(list, count, nullptr);  // the tables keep only the moves that hold the best result
     ordering(list, count, move_word(si->best_move));
     const int plies = depth / ONE_PLY;
 
@@ -124,8 +127,8 @@ int root_search(int alpha, int beta, int depth) {
             std::printf(" currmovenumber %d\n", si->root_moves);
             if (si->root_moves % 7 == 0) {
                 const int32_t ms = elapsed_ms(opt->start_time);
-                std::printf("info time %d nodes %llu nps %llu hashfull %.0f\n", ms, (unsigned long long)si->nodes,
-                            nps(si->nodes, ms), tt_hashfull());
+                std::printf("info time %d nodes %llu nps %llu hashfull %.0f%s\n", ms, (unsigned long long)si->nodes,
+                            nps(si->nodes, ms), tt_hashfull(), tb_hits_text());
             }
         }
 

@@ -12,6 +12,7 @@
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/searchinfo.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace {
@@ -162,6 +163,12 @@ int search(int alpha, int beta, int depth, int allow_null) {
                 return score;
             }
         }
+    }
+
+    // After a capture or a pawn move the tables may know the exact value.
+    if (int tb_value; tb_probe_search(depth, &tb_value)) {
+        tt_save(depth, tb_value, TT_EXACT, 0);
+        return tb_value;
     }
 
     // Less than a ply left, extensions gone too far, or no undo history left

@@ -9,11 +9,13 @@
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
+#include "moves/san.h"
 #include "position/attack.h"
 #include "position/board.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace {
@@ -36,6 +38,7 @@ void prepare() {
     age = age < 15 ? age + 1 : 1;
     opt->start_time = time_ms();
     console_total = 0;
+    tb_new_search();
 }
 
 // The first legal move of the position, 0 when there is none.
@@ -74,9 +77,14 @@ int iterate(int limit) {
     return v;
 }
 
+// The console line of the engine's move, made just before: its coordinates
+// and, for a person, its algebraic notation.
 void print_engine_move(uint32_t move) {
     std::printf("\nmove ");
     print_move(move);
+    char san[SAN_SIZE];
+    last_move_to_san(san);
+    std::printf("(%s)", san);
     std::puts("\n");
 }
 

@@ -1,0 +1,326 @@
+// Syzygy tablebases through the real program: the options, exact results at
+// the root and in the console, a won ending played out, and bad table paths.
+// Built only when the engine is built with Fathom.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/move.h"
+#include "moves/movegen.h"
+#include "position/attack.h"
+#include "position/board.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string TABLES = std::string(QUOLL_TEST_DATA) + "/syzygy";
+constexpr int ANSWER_MS = 120000;
+constexpr int TB_WIN = 9000;  // the score of a tablebase win at the root
+
+const std::string KQK = "8/8/8/4k3/8/8/8/KQ6 w - - 0 1";
+
+// A scratch folder of the test's own, removed at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char name[] = "/tmp/quoll-tb-XXXXXX";
+        path_ = mkdtemp(name) ? name : "";
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const std::string &path() const { return path_; }
+
+    void copy_table(const std::string &file) const { fs::copy_file(TABLES + "/" + file, path_ + "/" + file); }
+    // A copy of a table file cut to bytes.
+    void cut_table(const std::string &file, std::uintmax_t bytes) const {
+        copy_table(file);
+        fs::resize_file(path_ + "/" + file, bytes);
+    }
+    void write(const std::string &file, const std::string &text) const { std::ofstream(path_ + "/" + file) << text; }
+
+private:
+    std::string path_;
+};
+
+// The engine in UCI mode.
+class UciEngine {
+public:
+    UciEngine() {
+        engine_.send("uci");
+        EXPECT_TRUE(engine_.wait_for("uciok", nullptr, ANSWER_MS, &startup_));
+    }
+    ~UciEngine() { engine_.send("quit"); }
+
+    const std::vector<std::string> &startup() const { return startup_; }
+
+    // Sends a setoption line and returns the info strings it brought.
+    std::vector<std::string> set(const std::string &name, const std::string &value) {
+        engine_.send("setoption name " + name + " value " + value);
+        return until_ready();
+    }
+
+    std::vector<std::string> until_ready() {
+        engine_.send("isready");
+        std::vector<std::string> seen;
+        EXPECT_TRUE(engine_.wait_for("readyok", nullptr, ANSWER_MS, &seen)) << "the engine did not answer isready";
+        seen.pop_back();
+        return seen;
+    }
+
+    struct Answer {
+        std::string move;       // of the bestmove line
+        std::string last_info;  // the last info depth line
+        int score = 0;          // its cp score
+    };
+
+    Answer search(const std::string &position, const std::string &go = "go depth 6") {
+        engine_.send(position.rfind("position", 0) == 0 ? position : "position fen " + position);
+        engine_.send(go);
+        std::vector<std::string> seen;
+        std::string bestmove;
+        Answer a;
+        if (!engine_.wait_for("bestmove", &bestmove, ANSWER_MS, &seen)) {
+            ADD_FAILURE() << "no bestmove after " << position;
+            return a;
+        }
+        std::istringstream(bestmove) >> a.move >> a.move;
+        for (const std::string &line : seen)
+            if (line.rfind("info depth", 0) == 0) a.last_info = line;
+        const std::size_t cp = a.last_info.find(" score cp ");
+        a.score = cp == std::string::npos ? 0 : std::stoi(a.last_info.substr(cp + 10));
+        if (cp == std::string::npos) a.score = a.last_info.find(" score mate -") != std::string::npos ? -99999 : 99999;
+        return a;
+    }
+
+private:
+    EngineProcess engine_;
+    std::vector<std::string> startup_;
+};
+
+bool contains(const std::vector<std::string> &lines, const std::string &text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(text) != std::string::npos; });
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string all;
+    for (const std::string &l : lines) all += l + "\n";
+    return all;
+}
+
+TEST(Tablebase, OptionsAreOfferedAndAPathReportsItsTables) {
+    UciEngine engine;
+    for (const char *option : {"option name SyzygyPath type string default <empty>",
+                               "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+                               "option name Syzygy50MoveRule type check default true",
+                               "option name SyzygyProbeLimit type spin default 7 min 0 max 7"})
+        EXPECT_TRUE(contains(engine.startup(), option)) << option;
+    // Fifteen tables with their DTZ files, the largest of four men.
+    const std::vector<std::string> loaded = engine.set("SyzygyPath", TABLES);
+    EXPECT_TRUE(contains(loaded, "info string Syzygy: 15 tables found (15 with DTZ files), up to 4 men")) << joined(loaded);
+    // Option names do not depend on case; <empty> switches the tables off without a word.
+    EXPECT_TRUE(engine.set("syzygypath", "<empty>").empty());
+}
+
+TEST(Tablebase, UnusablePathsAreReportedAndPlayGoesOn) {
+    ScratchFolder empty, unrelated, file_holder;
+    unrelated.write("notes.txt", "not a table\n");
+    unrelated.write("KQvK.txt", "not a table either\n");
+    file_holder.write("file", "x");
+    struct Case {
+        std::string path, message;
+    };
+    const std::string long_path = "/" + std::string(4096, 'a');
+    const Case cases[] = {
+        {empty.path(), "info string Syzygy: 0 tables found in " + empty.path()},
+        {unrelated.path(), "info string Syzygy: 0 tables found in " + unrelated.path()},
+        {file_holder.path() + "/file", "is not a folder"},
+        {"/no/such/folder", "/no/such/folder: No such file or directory"},
+        {long_path, "File name too long"},
+        {"/no/such/folder:" + empty.path(), "info string Syzygy: 0 tables found in /no/such/folder:"},
+    };
+    UciEngine engine;
+    for (const Case &c : cases) {
+        const std::vector<std::string> said = engine.set("SyzygyPath", c.path);
+        EXPECT_TRUE(contains(said, c.message)) << c.path.substr(0, 80) << " said:\n" << joined(said);
+        EXPECT_TRUE(contains(said, "0 tables found")) << c.path.substr(0, 80);
+        // No tables: the search runs as without them, and no tbhits are shown.
+        const UciEngine::Answer a = engine.search(KQK, "go depth 3");
+        EXPECT_FALSE(a.move.empty());
+        EXPECT_EQ(a.last_info.find("tbhits"), std::string::npos) << a.last_info;
+    }
+}
+
+TEST(Tablebase, RootKeepsTheWinningMoves) {
+    const std::set<std::string> winning = {"a1a2", "a1b2", "b1c1", "b1d1", "b1e1", "b1f1", "b1g1",
+                                           "b1h1", "b1a2", "b1b2", "b1c2", "b1b3", "b1d3", "b1b4",
+                                           "b1b5", "b1b6", "b1g6", "b1b7", "b1h7", "b1b8"};
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    for (const char *go : {"go depth 1", "go depth 2", "go depth 5", "go depth 9", "go movetime 300"}) {
+        const UciEngine::Answer a = engine.search(KQK, go);
+        EXPECT_TRUE(winning.count(a.move)) << go << ": " << a.move;
+        EXPECT_EQ(a.score, TB_WIN) << go << ": " << a.last_info;
+        EXPECT_NE(a.last_info.find(" tbhits "), std::string::npos) << a.last_info;
+    }
+}
+
+TEST(Tablebase, FiftyMoveCounterAndRepetitionsForceProgress) {
+    // DTZ 17 from the position: with 83 half-moves gone only the four shortest
+    // ways (Kb2, Qf1, Qb6, Qg6) still win; with 90 gone the rule saves Black.
+    const std::set<std::string> shortest = {"a1b2", "b1f1", "b1b6", "b1g6"};
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    UciEngine::Answer a = engine.search("8/8/8/4k3/8/8/8/KQ6 w - - 83 1");
+    EXPECT_TRUE(shortest.count(a.move)) << a.move;
+    EXPECT_EQ(a.score, TB_WIN) << a.last_info;
+    // Once the position has come back, only the shortest ways are kept too,
+    // so the game cannot go round in circles.
+    for (const char *go : {"go depth 1", "go depth 6"}) {
+        a = engine.search("position fen " + KQK + " moves b1c2 e5e6 c2b1 e6e5", go);
+        EXPECT_TRUE(shortest.count(a.move)) << go << ": " << a.move;
+    }
+    a = engine.search("8/8/8/4k3/8/8/8/KQ6 w - - 90 1");
+    EXPECT_EQ(a.score, 0) << a.last_info;
+    engine.set("Syzygy50MoveRule", "false");
+    a = engine.search("8/8/8/4k3/8/8/8/KQ6 w - - 90 1");
+    EXPECT_EQ(a.score, TB_WIN) << a.last_info;
+    EXPECT_TRUE(shortest.count(a.move)) << "with the rule off the shortest way is kept: " << a.move;
+    // A probe limit of 0 switches every probe off.
+    engine.set("Syzygy50MoveRule", "true");
+    engine.set("SyzygyProbeLimit", "0");
+    a = engine.search(KQK, "go depth 3");
+    EXPECT_NE(a.score, TB_WIN) << a.last_info;
+    EXPECT_NE(a.last_info.find(" tbhits 0 "), std::string::npos) << a.last_info;
+}
+
+TEST(Tablebase, ResultsAreExact) {
+    struct Case {
+        const char *fen;
+        const char *result;  // for the side to move
+        int score;           // the root score the search reports
+    };
+    const Case cases[] = {
+        {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "tablebase: win, DTZ 17", TB_WIN},
+        {"8/8/8/4k3/8/8/8/KB6 w - - 0 1", "tablebase: draw, DTZ 0", 0},
+        {"8/8/8/4k3/8/8/8/KN6 b - - 0 1", "tablebase: draw, DTZ 0", 0},
+        // K+P v K on both sides of the key-square rule: with White to move the
+        // king reaches a key square of the e4 pawn (d6, e6, f6); with Black to
+        // move the opposition keeps it out.
+        {"4k3/8/8/4K3/4P3/8/8/8 w - - 0 1", "tablebase: win", TB_WIN},
+        {"4k3/8/8/4K3/4P3/8/8/8 b - - 0 1", "tablebase: draw", 0},
+        // The king on the sixth rank in front of its pawn wins whoever moves.
+        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", "tablebase: loss", -TB_WIN},
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "tablebase: win", TB_WIN},
+        // A rook pawn with the defender in the corner is a draw.
+        {"k7/8/K7/P7/8/8/8/8 w - - 0 1", "tablebase: draw", 0},
+        // K+R v K+P: the move decides whether the rook wins the pawn in time.
+        {"8/8/8/8/8/2k5/1p6/1R2K3 w - - 0 1", "tablebase: win", TB_WIN},
+        {"8/8/8/8/8/2k5/1p6/1R2K3 b - - 0 1", "tablebase: draw", 0},
+    };
+    std::string console_input = "tb " + TABLES + "\n";
+    for (const Case &c : cases) console_input += std::string("setboard ") + c.fen + "\neval\n";
+    const std::string out = run_engine(console_input);
+    std::istringstream lines(out);
+    std::vector<std::string> results;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("tablebase: ", 0) == 0) results.push_back(line);
+    ASSERT_EQ(results.size(), std::size(cases)) << out;
+
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(results[i].rfind(cases[i].result, 0), 0u) << cases[i].fen << ": " << results[i];
+        const UciEngine::Answer a = engine.search(cases[i].fen);
+        EXPECT_EQ(a.score, cases[i].score) << cases[i].fen << ": " << a.last_info;
+    }
+}
+
+// Whether the side to move has a legal move, for the referee.
+bool has_legal_move() {
+    move_t list[MAX_MOVES];
+    const int n = move_gen(list);
+    for (int i = 0; i < n; ++i)
+        if (move_make(move_word(list[i]))) {
+            move_undo();
+            return true;
+        }
+    return false;
+}
+
+TEST(Tablebase, WinsKQvKAgainstItselfWithinTheFiftyMoveRule) {
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    ASSERT_TRUE(board_from_fen(KQK.c_str()));
+    std::string position = "position fen " + KQK + " moves";
+    int plies = 0;
+    while (has_legal_move()) {
+        ASSERT_LT(board->fifty, 100) << "the fifty-move rule ended the game: " << position;
+        const UciEngine::Answer a = engine.search(position, "go depth 7");
+        move_t m;
+        ASSERT_TRUE(parse_move(a.move.c_str(), &m) && make_if_legal(move_word(m))) << a.move << " after " << position;
+        position += " " + a.move;
+        ++plies;
+    }
+    EXPECT_TRUE(in_check()) << "stalemate after " << position;
+    EXPECT_EQ(board->side, BLACK) << position;
+    std::printf("KQvK won in %d plies\n", plies);
+}
+
+TEST(Tablebase, SearchProbesAfterCapturesAndPawnMoves) {
+    // Five men, more than the tables hold, so only the search probes: taking
+    // the knight leads to a K+R v K+P position that the tables call won.
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    const UciEngine::Answer a = engine.search("8/8/8/8/1k6/8/2n1p3/3RK3 w - - 0 1", "go depth 6");
+    const std::size_t at = a.last_info.find(" tbhits ");
+    ASSERT_NE(at, std::string::npos) << a.last_info;
+    EXPECT_GT(std::stoll(a.last_info.substr(at + 8)), 0) << a.last_info;
+}
+
+TEST(Tablebase, DamagedTablesDoNotCrash) {
+    // Cut to a size that is no table's size, Fathom leaves the file out; cut
+    // to one its size test accepts, a probe reads past the end of the file.
+    ScratchFolder folder;
+    folder.copy_table("KQvK.rtbw");
+    folder.copy_table("KQvK.rtbz");
+    folder.copy_table("KRvK.rtbw");
+    folder.copy_table("KRvK.rtbz");
+    folder.cut_table("KQvKR.rtbw", 6800);
+    folder.cut_table("KQvKR.rtbz", 102992);
+    folder.cut_table("KPvK.rtbw", 1000);
+    UciEngine engine;
+    const std::vector<std::string> said = engine.set("SyzygyPath", folder.path());
+    EXPECT_TRUE(contains(said, "KPvK.rtbw has a wrong size (truncated?) and is left out")) << joined(said);
+    EXPECT_TRUE(contains(said, "3 tables found")) << joined(said);
+    for (const char *fen : {"7r/8/8/3k4/8/8/8/K5Q1 w - - 0 1", "6r1/8/3k4/8/8/8/1Q6/K7 b - - 0 1",
+                            "8/8/8/3k4/8/8/6r1/KQ6 b - - 0 1", "4k3/8/8/4K3/4P3/8/8/8 w - - 0 1"}) {
+        const UciEngine::Answer a = engine.search(fen, "go depth 5");
+        EXPECT_FALSE(a.move.empty()) << fen;
+    }
+    // The good tables load again afterwards.
+    EXPECT_TRUE(contains(engine.set("SyzygyPath", TABLES), "15 tables found"));
+    EXPECT_EQ(engine.search(KQK).score, TB_WIN);
+}
+
+TEST(Tablebase, AnEmptyPathKeepsTheBenchSignature) {
+    const std::string out = run_engine("tb " + TABLES + "\ntb off\nbench\n");
+    EXPECT_NE(out.find("\n10134693 nodes "), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// The referee of games between two engines over UCI, for the self-play test
+// and the match tool. It keeps the game on the engine's one global board,
+// checks every move with the engine's own generator, keeps both clocks by
+// the time each side really takes, and ends each game by the engine's own
+// rules of chess, a move limit, a loss on time or a fault of one side.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine_pipe.h"
+
+enum class Ending {
+    checkmate,
+    stalemate,
+    fifty_moves,
+    repetition,
+    insufficient_material,
+    move_limit,
+    time_forfeit,
+    illegal_move,  // a move the position does not allow, or none
+    no_answer,     // the engine ended, or never answered at all
+};
+
+// "checkmate", "threefold repetition", ...
+const char *ending_name(Ending ending);
+
+// True for the endings by the rules of chess or the move limit: the ones a
+// sound engine meets.
+bool ending_by_rule(Ending ending);
+
+// The clock and the limits of a game. Each side starts with base_ms and gets
+// increment_ms after each of its moves.
+struct GameRules {
+    int base_ms = 2000;
+    int increment_ms = 20;
+    // A side may exceed its clock by this much before it loses on time: the
+    // referee's measurement includes the pipes and the scheduler.
+    int overrun_ms = 100;
+    // Plies, the opening's included, after which the game is drawn.
+    int move_limit = 400;
+    // Longest wait for the engine's start-up answers (uciok, readyok).
+    int startup_timeout_ms = 30000;
+};
+
+// The most plies a game may last: the board's undo history holds them all.
+constexpr int MOVE_LIMIT_MAX = 1000;
+
+struct GameRecord {
+    Ending ending = Ending::no_answer;
+    int winner = -1;                 // WHITE, BLACK, or -1 for a draw
+    std::vector<std::string> moves;  // the whole game, opening included
+    int64_t lowest_clock_ms[2] = {0, 0};
+    std::string fault;  // what went wrong, for a loss on time or a fault
+};
+
+// "1-0", "0-1" or "1/2-1/2".
+const char *result_text(int winner);
+
+// The game as the referee keeps it, on the global board.
+class Referee {
+public:
+    // Sets up the start position and plays the opening; false, naming the
+    // first illegal move in why, when the opening cannot be played.
+    bool start(const std::vector<std::string> &opening, std::string *why = nullptr);
+
+    // Plays the coordinate move when it is legal and records the position.
+    bool play(const std::string &text);
+
+    // The rule that ends the game here, if any (the move limit counts plies).
+    bool ended(Ending *how, int move_limit) const;
+
+    // "position startpos moves ..." for the game so far.
+    std::string position_line() const;
+
+    const std::vector<std::string> &moves() const { return moves_; }
+
+private:
+    std::vector<std::string> moves_;
+};
+
+// Asks the engine for "uci", sends the option lines and waits for readyok;
+// false, saying why in error, when it does not answer in time.
+bool engine_start(EnginePipe &engine, const std::vector<std::string> &options, int timeout_ms,
+                  std::string *error);
+
+// Plays one game from the opening (assumed legal) between two started engines.
+GameRecord play_game(EnginePipe &white, EnginePipe &black, const std::vector<std::string> &opening,
+                     const GameRules &rules);
