@@ -7,8 +7,10 @@
 
 class EngineProcess : public EnginePipe {
 public:
-    explicit EngineProcess(const std::vector<std::string> &args = {}, const std::string &dir = "")
-        : EnginePipe(QUOLL_BINARY, args, dir) {}
+    // Runs quoll, or the program given (a client that drives quoll itself).
+    explicit EngineProcess(const std::vector<std::string> &args = {}, const std::string &dir = "",
+                           const std::string &program = QUOLL_BINARY)
+        : EnginePipe(program, args, dir) {}
 };
 
 // Runs the program with the given input and arguments and returns all it prints.

@@ -143,10 +143,10 @@ TEST(MoveText, PrintAndParse) {
     EXPECT_STREQ((move_to_text(move_word(move_t{A2, B1, 0x60, B_KNIGHT, 0}), text), text), "a2b1N ");
     EXPECT_STREQ((move_to_text(move_word(move_t{E2, E4, 0, 0, 0}), text), text), "e2e4 ");
     // The UCI protocol spells promotions in lower case.
-    opt->mode = 1;
+    move_set_notation(notation_t::uci);
     EXPECT_STREQ((move_to_text(queen, text), text), "e7e8q ");
     EXPECT_STREQ((move_to_text(move_word(move_t{A2, B1, 0x60, B_KNIGHT, 0}), text), text), "a2b1n ");
-    opt->mode = 0;
+    move_set_notation(notation_t::console);
 
     struct Case {
         const char *text;

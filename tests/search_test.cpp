@@ -34,7 +34,7 @@ protected:
         tt_clear();
         std::memset(&si_, 0, sizeof(si_));
         saved_ = opt_;
-        opt->mode = 0;  // console: lines read by the checkup are dropped
+        opt->mode = protocol_t::console;  // console: lines read by the checkup are dropped
         opt->infinite = 1;
         opt->max_nodes = 0;
         opt->mate_limit = 0;

@@ -5,6 +5,9 @@
 #include "frontend/options.h"
 #include "frontend/uci.h"
 #include "position/board.h"
+#include "search/timeman.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -35,7 +38,10 @@ TEST(UciLimits, TimeTable) {
         {WHITE_TO_MOVE, "go wtime 90000 winc 500 movestogo 40", {3500, 9500, 0, 0, 50}},
         {WHITE_TO_MOVE, "go movetime 3000", {30000, 2925, 1, 0, 50}},
         {WHITE_TO_MOVE, "go movetime 10000", {30000, 9900, 1, 0, 50}},
-        {WHITE_TO_MOVE, "go depth 6 wtime 1000", {30000, 50000, 0, 1, 6}},
+        // Every limit applies: the depth and the clock.
+        {WHITE_TO_MOVE, "go depth 6 wtime 1000", {25, 125, 0, 0, 6}},
+        {WHITE_TO_MOVE, "go movetime 1000 depth 30", {30000, 975, 1, 0, 30}},
+        {WHITE_TO_MOVE, "go depth 6", {0, 0, 0, 1, 6}},
         {WHITE_TO_MOVE, "go ponder wtime 60000 btime 60000", {1500, 7500, 0, 1, 50}},
         {WHITE_TO_MOVE, "go infinite", {0, 0, 0, 1, 50}},
         {WHITE_TO_MOVE, "go", {0, 0, 0, 0, 50}},
@@ -84,6 +90,91 @@ TEST(UciLimits, NodeAndMateLimits) {
     limits_of(WHITE_TO_MOVE, "go mate 3");
     EXPECT_EQ(opt->mate_limit, 3);
     EXPECT_EQ(opt->infinite, 1);
+}
+
+TEST(UciLimits, MoveOverheadIsTheClockMargin) {
+    struct Case {
+        int overhead;
+        const char *go;
+        int soft, hard;
+    };
+    const Case cases[] = {
+        {50, "go wtime 1000 winc 2000", 950, 950},
+        {500, "go wtime 10000 winc 20000", 9500, 9500},
+        {2000, "go wtime 30000 winc 40000", 28000, 28000},
+        {0, "go wtime 1000 winc 2000", 1000, 1000},
+        {500, "go wtime 60000 btime 60000", 1500, 7500},  // far inside the clock: unchanged
+        // Below ten margins a tenth of the clock is left, as for the default.
+        {500, "go wtime 1000 winc 2000", 900, 900},
+        {5000, "go wtime 4000 winc 9000", 3600, 3600},
+        {5000, "go movetime 3000", 30000, 2925},          // a fixed time leaves its own margin
+    };
+    const int saved = opt->move_overhead;
+    for (const Case &c : cases) {
+        opt->move_overhead = c.overhead;
+        const Limits got = limits_of(WHITE_TO_MOVE, c.go);
+        EXPECT_EQ(got.soft, c.soft) << c.overhead << " " << c.go;
+        EXPECT_EQ(got.hard, c.hard) << c.overhead << " " << c.go;
+    }
+    opt->move_overhead = saved;
+}
+
+TEST(UciLimits, ExtremeClocksGiveSaneLimits) {
+    // Clocks beyond any game, negative ones and numbers at the edge of 64
+    // bits: every figure stays within 0 and the clock's range, and nothing
+    // overflows (the sanitizer build checks the arithmetic itself).
+    const char *const lines[] = {
+        "go wtime 2147483647 btime 2147483647",
+        "go wtime 100 winc 9223372036854775807",
+        "go wtime -9223372036854775807 movestogo 1",
+        "go wtime 9000000000000000000 movestogo 10",
+        "go wtime 9223372036854775807 winc 9223372036854775807 movestogo 2",
+        "go wtime 9223372036854775807 winc 9223372036854775807",
+        "go wtime -5000 winc -9223372036854775807 movestogo -3",
+        "go movetime 9223372036854775807",
+        "go movetime -9223372036854775807",
+        "go wtime 99999999999999999999999 movestogo 99999999999999999999",
+    };
+    for (const char *go : lines) {
+        const Limits got = limits_of(WHITE_TO_MOVE, go);
+        EXPECT_GE(got.soft, 0) << go;
+        EXPECT_GE(got.hard, 0) << go;
+        EXPECT_LE(got.soft, 2000000000) << go;
+        EXPECT_LE(got.hard, 2000000000) << go;
+        EXPECT_EQ(got.infinite, 0) << go;
+    }
+    // A clock of some hundred hours: the soft budget is not wrapped into a
+    // stop right after the first iterations.
+    limits_of(WHITE_TO_MOVE, "go wtime 2147483647 btime 2147483647");
+    EXPECT_GT(opt->soft_time, 50000000);
+    time_start();
+    EXPECT_FALSE(time_soft_stop(9));
+    EXPECT_FALSE(time_hard_stop());
+    // A negative clock counts as an empty one: answer at once.
+    EXPECT_EQ(limits_of(WHITE_TO_MOVE, "go wtime -9223372036854775807 movestogo 1").hard, 0);
+}
+
+TEST(UciLimits, TimePlanRowsMatchForOrdinaryClocks) {
+    // The plan in 64 bits gives the figures of the plain table for clocks
+    // any game has: every row, over a spread of clocks and increments.
+    for (int64_t t : {1, 499, 500, 1000, 7777, 60000, 300000, 5400000}) {
+        for (int64_t inc : {0, 1, 100, 2000}) {
+            for (int64_t togo : {0, 1, 2, 25, 40}) {
+                const time_plan_t plan = time_plan({t, inc, togo, 0}, 50, 30000);
+                int64_t soft, hard;
+                if (togo == 0 && inc != 0) soft = t / 30 + inc, hard = std::max(t / 4, inc - 100);
+                else if (togo == 0) soft = t / 40, hard = t / 8;
+                else if (togo == 1) soft = t / 2, hard = std::min(t / 2, t - 500);
+                else if (inc != 0) soft = t / std::min<int64_t>(togo, 30) + inc, hard = inc + std::min(t / 3, 4 * t / togo);
+                else soft = t / std::min<int64_t>(togo, 20), hard = std::min(4 * t / togo, t / 3);
+                const int64_t margin = t >= 500 ? 50 : t / 10;
+                hard = std::max<int64_t>(0, std::min(hard, t - margin));
+                soft = std::max<int64_t>(0, std::min(soft, hard));
+                EXPECT_EQ(plan.soft, soft) << t << " " << inc << " " << togo;
+                EXPECT_EQ(plan.hard, hard) << t << " " << inc << " " << togo;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "position/board.h"
+#include "search/search.h"
 
 namespace {
 
@@ -36,6 +37,10 @@ const std::string IDENTIFICATION =
     "option name Reset Timer On Ponderhit type check default false\n"
     "option name OwnBook type check default true\n"
     "option name Ponder type check default false\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
+    "option name Clear Hash type button\n"
+    "option name Move Overhead type spin default 50 min 0 max 5000\n"
+    "option name UCI_AnalyseMode type check default false\n"
 #ifdef QUOLL_TABLEBASES
     // Offered only by an engine built with the tablebase library.
     "option name SyzygyPath type string default <empty>\n"
@@ -115,6 +120,24 @@ bool line_is_legal(const std::vector<std::string> &line) {
     return legal;
 }
 
+// True when the line does not go on after a position that repeats one of
+// the game or of the line, or that the fifty-move rule draws.
+bool pv_stops_at_draw(const std::vector<std::string> &line) {
+    int made = 0;
+    bool ok = true;
+    for (const std::string &m : line) {
+        move_t parsed;
+        if (!parse_move(m.c_str(), &parsed) || !make_if_legal(move_word(parsed))) break;
+        ++made;
+        if ((board->fifty > 99 || is_repetition()) && made < static_cast<int>(line.size())) {
+            ok = false;
+            break;
+        }
+    }
+    while (made-- > 0) move_undo();
+    return ok;
+}
+
 bool side_is_mated() { return in_check() && legal_moves().empty(); }
 
 bool has_mate_in_one() {
@@ -191,6 +214,12 @@ bool matches(const std::string &line, const std::string &form, std::vector<std::
 // The lines a search prints. The move text ends with a blank, hence the two
 // blanks in a currmove line and the blank at the end of a pv or a bestmove.
 const std::string DEPTH_LINE = "info depth # seldepth # score cp|mate -# time -# nodes # nps # hashfull # pv M+ ";
+// A fail high or a fail low against the aspiration window.
+const std::string BOUND_LINE =
+    "info depth # seldepth # score cp|mate -# lowerbound|upperbound time -# nodes # nps # hashfull # pv M+ ";
+// One line of a finished iteration with MultiPV above 1.
+const std::string MULTIPV_LINE =
+    "info depth # seldepth # multipv # score cp|mate -# time -# nodes # nps # hashfull # pv M+ ";
 const std::string CURRMOVE_LINE = "info currmove M  currmovenumber #";
 const std::string TIME_LINE = "info time -# nodes # nps # hashfull #";
 const std::string BESTMOVE_LINE = "bestmove M ";
@@ -201,7 +230,10 @@ struct SearchOutput {
     bool answered = false;  // a bestmove line arrived
     std::vector<std::string> lines;
     std::string best, ponder;  // "0000" when there was no legal move
-    std::vector<std::string> depth_lines;
+    std::vector<std::string> depth_lines;   // exact scores of a single line
+    std::vector<std::string> bound_lines;   // lowerbound and upperbound
+    std::vector<std::string> multipv_lines;
+    std::vector<std::string> info_strings;
     uint64_t max_nodes = 0;  // largest node count of the info lines
 };
 
@@ -224,12 +256,22 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
         std::vector<std::string> m;
-        if (matches(line, DEPTH_LINE, &m)) {
-            out.depth_lines.push_back(line);
+        const bool bound = matches(line, BOUND_LINE, &m);
+        const bool multipv = !bound && matches(line, MULTIPV_LINE, &m);
+        if (bound || multipv) {
+            // Both carry one field more than a depth line: the bound word
+            // after the score, or the line number before it.
+            m.erase(m.begin() + (bound ? 4 : 2));
+            (bound ? out.bound_lines : out.multipv_lines).push_back(line);
+        }
+        if (bound || multipv || matches(line, DEPTH_LINE, &m)) {
+            if (!bound && !multipv) out.depth_lines.push_back(line);
             const int depth = std::stoi(m[0]), seldepth = std::stoi(m[1]), value = std::stoi(m[3]);
             const uint64_t nodes = std::stoull(m[5]);
             EXPECT_GE(depth, last_depth) << line;
-            EXPECT_TRUE(seldepth == 0 || seldepth > depth) << line;
+            // The deepest ply the iteration reached, quiescence included.
+            EXPECT_GE(seldepth, 1) << line;
+            EXPECT_LE(std::stoi(m[7]), 1000) << "hashfull is per mille: " << line;
             if (m[2] == "cp") {
                 EXPECT_LE(std::abs(value), 9743) << line;
             } else {
@@ -239,6 +281,7 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
                 EXPECT_GE(nodes, last_nodes) << line;
             }
             EXPECT_TRUE(line_is_legal(words(m[8]))) << "illegal pv: " << line;
+            EXPECT_TRUE(pv_stops_at_draw(words(m[8]))) << "pv runs past a drawn position: " << line;
             last_depth = depth;
             last_nodes = nodes;
             out.max_nodes = std::max(out.max_nodes, nodes);
@@ -269,6 +312,8 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             if (!out.ponder.empty()) {
                 EXPECT_TRUE(line_is_legal({out.best, out.ponder})) << line;
             }
+        } else if (line.rfind("info string ", 0) == 0) {
+            out.info_strings.push_back(line);
         } else if (line != "readyok") {
             ADD_FAILURE() << "unexpected line during a search: \"" << line << "\"";
         }
@@ -369,7 +414,8 @@ TEST(Uci, IdentificationAndQuietCommands) {
         // only mean something during a search print nothing.
         {"uci\ndebug on\nfoo bar\n\nponderhit\nstop\nregister later\nsetoption name Ponder value true\n"
          "setoption name Hash value 64\nsetoption name Reset Timer On Ponderhit value true\n"
-         "setoption name OwnBook value false\nposition fen not a fen\nisready\n",
+         "setoption name OwnBook value false\nsetoption name Clear Hash\nsetoption name MultiPV value 2\n"
+         "setoption name Move Overhead value 100\nsetoption name UCI_AnalyseMode value true\nisready\n",
          IDENTIFICATION + "readyok\n"},
         {"uci\nquit\nisready\n", IDENTIFICATION},
         // A last line without its newline is still read.
@@ -542,9 +588,9 @@ TEST(Uci, CommandsDuringASearch) {
     ASSERT_TRUE(engine.wait_for("readyok", nullptr, ANSWER_TIMEOUT_MS, &seen));
     EXPECT_FALSE(engine.wait_for("bestmove", nullptr, 300, &seen)) << "isready ended the search";
 
-    // A go or a position sent during the search is dropped: the readyok
-    // that follows shows it was read while the search ran.
-    engine.send("position startpos");
+    // A position and a go sent during the search are kept for after it:
+    // the readyok that follows shows they were read while the search ran.
+    engine.send("position startpos moves e2e4");
     engine.send("go depth 1");
     engine.send("isready");
     ASSERT_TRUE(engine.wait_for("readyok", nullptr, ANSWER_TIMEOUT_MS, &seen));
@@ -553,14 +599,13 @@ TEST(Uci, CommandsDuringASearch) {
     const SearchOutput out = session.finish(game, seen);
     EXPECT_NE(out.best, "0000");
 
-    // Nothing of the dropped go is left: the next line is the next answer.
+    // Then the kept lines are served in order: the go searches the kept position.
+    const SearchOutput kept = session.finish({START_FEN, words("e2e4")}, {});
+    EXPECT_NE(kept.best, "0000");
     engine.send("isready");
     std::string line;
     ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
     EXPECT_EQ(line, "readyok");
-    // The position was not changed by the dropped position line either.
-    const SearchOutput again = session.search_from(game, "go depth 1");
-    EXPECT_NE(again.best, "0000");
     EXPECT_EQ(session.quit(), 0);
 }
 
@@ -772,6 +817,298 @@ TEST(Uci, OpeningBookInTheWorkingDirectory) {
 
     engine.send("setoption name OwnBook value true");
     EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4 "}) << "OwnBook true reopens the book";
+    EXPECT_EQ(session.quit(), 0);
+}
+
+// ---- Under a GUI and an adapter -------------------------------------------
+
+TEST(Uci, StopPositionAndGoWrittenInOnePiece) {
+    // Adapters write stop, the next position and its go at once, without
+    // waiting for the bestmove of the ponder search: every go is answered.
+    const Game pondered{START_FEN, words("e2e4 e7e5")};
+    const Game played{START_FEN, words("e2e4 c7c5")};
+    Session session;
+    EngineProcess &engine = session.engine();
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        engine.send(Session::position_line(pondered));
+        engine.send("go ponder wtime 1000 btime 1000");
+        // From at once to well into the search.
+        if (round % 4 != 0) usleep(static_cast<useconds_t>(round % 8) * 3000);
+        engine.write_all("stop\n" + Session::position_line(played) + "\ngo wtime 300 btime 300\n");
+        const SearchOutput ponder = session.finish(pondered, {});
+        EXPECT_NE(ponder.best, "0000");
+        const SearchOutput answer = session.finish(played, {});
+        ASSERT_TRUE(answer.answered) << "the go after stop was lost";
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, EveryWaitingLineIsReadAtACheckup) {
+    Session session;
+    EngineProcess &engine = session.engine();
+    const Game game{START_FEN, words("d2d4")};
+    engine.send(Session::position_line(game));
+    engine.send("go infinite");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("info depth 3 ", nullptr, ANSWER_TIMEOUT_MS, &seen));
+    std::string burst;
+    for (int i = 0; i < 1000; ++i) burst += "isready\n";
+    engine.write_all(burst + "stop\n");
+    // One line a checkup would take thousands of checkups to reach the stop.
+    const auto start = std::chrono::steady_clock::now();
+    const SearchOutput out = session.finish(game, seen);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(ms.count(), 2000);
+    EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), "readyok"), 1000);
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, EveryLimitOfAGoLineApplies) {
+    struct Case {
+        const char *go;
+        int clock_ms;       // the answer must come within this and a margin
+        uint64_t nodes;     // a node limit, 0 for none
+    };
+    const Case cases[] = {
+        {"go movetime 1000 depth 30", 1000, 0},
+        {"go wtime 2000 btime 2000 depth 40", 2000, 0},
+        {"go depth 40 wtime 1500 btime 1500 winc 10 binc 10 movestogo 5", 1500, 0},
+        {"go nodes 30000 wtime 100000 btime 100000", 100000, 30000},
+        {"go nodes 20000 depth 40", 0, 20000},
+    };
+    Session session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        const Game game{START_FEN, words("e2e4 e7e5 g1f3")};
+        const auto start = std::chrono::steady_clock::now();
+        const SearchOutput out = session.search(game, c.go, c.clock_ms + ANSWER_TIMEOUT_MS);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        ASSERT_TRUE(out.answered);
+        if (c.clock_ms > 0) {
+            EXPECT_LT(ms.count(), c.clock_ms + 1000);
+        }
+        if (c.nodes > 0) {
+            EXPECT_LE(out.max_nodes, c.nodes + 8192);
+        }
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, PonderAndInfiniteAnswerOnlyWhenReleased) {
+    struct Case {
+        const char *go;
+        const char *release;
+        bool book;  // the position is in the book
+    };
+    const Case cases[] = {
+        {"go ponder wtime 60000 btime 60000 depth 3", "ponderhit", false},
+        {"go ponder wtime 60000 btime 60000 nodes 3000", "ponderhit", false},
+        {"go ponder wtime 60000 btime 60000 depth 3", "stop", false},
+        {"go infinite depth 3", "stop", false},
+        {"go infinite nodes 3000", "stop", false},
+        {"go infinite mate 1", "stop", false},
+        {"go ponder wtime 60000 btime 60000", "ponderhit", true},
+        {"go ponder wtime 60000 btime 60000", "stop", true},
+    };
+    TempDir dir;
+    {
+        std::ofstream book(dir.path() + "/book.bin", std::ios::binary);
+        write_entry(book, 0x463b96181691fc9cULL, book_move(4, 1, 4, 3), 1);  // start position: e2e4
+    }
+    Session session(dir.path());
+    EngineProcess &engine = session.engine();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.go) + ", " + c.release);
+        const Game game = c.book ? Game{START_FEN, {}} : Game{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", {}};
+        engine.send(Session::position_line(game));
+        engine.send(c.go);
+        std::vector<std::string> seen;
+        // Long after the limit is reached the search still waits.
+        EXPECT_FALSE(engine.wait_for("bestmove", nullptr, 700, &seen)) << "answered before " << c.release;
+        engine.send(c.release);
+        const SearchOutput out = session.finish(game, seen);
+        if (c.book) {
+            EXPECT_EQ(out.best, "e2e4");
+            EXPECT_TRUE(out.depth_lines.empty()) << "the held answer is the book's";
+        } else {
+            EXPECT_EQ(out.best, "d1d8");
+        }
+    }
+    // Analysis wants the search: go infinite does not ask the book.
+    engine.send("position startpos");
+    engine.send("go infinite");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("info depth 2 ", nullptr, ANSWER_TIMEOUT_MS, &seen));
+    engine.send("stop");
+    session.finish({START_FEN, {}}, seen);
+    // Nor does a timed search in the analysis mode; without it the book answers.
+    for (const bool analysis : {true, false}) {
+        engine.send(std::string("setoption name UCI_AnalyseMode value ") + (analysis ? "true" : "false"));
+        const SearchOutput out = session.search({START_FEN, {}}, "go wtime 1000 btime 1000");
+        EXPECT_EQ(out.depth_lines.empty(), !analysis);
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, MultiPV) {
+    struct Case {
+        Game game;
+        const char *option;
+        std::size_t lines;  // lines expected at each depth
+    };
+    const Case cases[] = {
+        {{START_FEN, words("e2e4")}, "setoption name MultiPV value 3", 3},
+        {{"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}}, "setoption name MultiPV value 4", 4},
+        {{START_FEN, QUEEN_CHECK}, "setoption name MultiPV value 5", 1},  // one legal move
+        {{"7k/8/6K1/8/8/8/8/R7 w - - 0 1", {}}, "setoption name multipv value 2", 2},
+        {{START_FEN, words("e2e4")}, "setoption name MultiPV value 1", 0},  // the single line as always
+    };
+    Session session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option);
+        session.engine().send(c.option);
+        const SearchOutput out = session.search(c.game, "go depth 5");
+        if (c.lines == 0) {
+            EXPECT_TRUE(out.multipv_lines.empty());
+            EXPECT_FALSE(out.depth_lines.empty());
+            continue;
+        }
+        EXPECT_TRUE(out.depth_lines.empty()) << "with several lines only the numbered ones are shown";
+        ASSERT_GE(out.multipv_lines.size(), c.lines);
+        // The last c.lines lines are the final depth's, numbered 1..lines.
+        std::vector<std::string> moves;
+        int last_score = 1000000;
+        for (std::size_t k = 0; k < c.lines; ++k) {
+            const std::string &line = out.multipv_lines[out.multipv_lines.size() - c.lines + k];
+            std::vector<std::string> m;
+            ASSERT_TRUE(matches(line, MULTIPV_LINE, &m)) << line;
+            EXPECT_EQ(m[0], "5") << line;
+            EXPECT_EQ(std::stoul(m[2]), k + 1) << line;
+            const int value = std::stoi(m[4]);
+            const int score = m[3] == "cp" ? value : value > 0 ? 100000 - value : -100000 - value;
+            EXPECT_LE(score, last_score) << "lines out of order: " << line;
+            last_score = score;
+            moves.push_back(words(m[9])[0]);
+        }
+        EXPECT_EQ(moves[0], out.best) << "bestmove is the first line's move";
+        std::sort(moves.begin(), moves.end());
+        EXPECT_EQ(std::unique(moves.begin(), moves.end()), moves.end()) << "two lines with one root move";
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, SearchmovesRestrictTheRoot) {
+    struct Case {
+        Game game;
+        const char *go;
+        std::vector<std::string> allowed;  // empty: any legal move
+    };
+    const Game mate_in_one{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", {}};
+    const Case cases[] = {
+        {{START_FEN, {}}, "go depth 4 searchmoves a2a3 h2h4", {"a2a3", "h2h4"}},
+        {mate_in_one, "go depth 3 searchmoves g1f1", {"g1f1"}},  // not the mate
+        {mate_in_one, "go depth 3 searchmoves e2e4 g2g3 d1d9", {"g2g3"}},  // illegal tokens are passed over
+        {mate_in_one, "go depth 3 searchmoves e2e4", {"d1d8"}},  // none legal: every move
+        {mate_in_one, "go wtime 1000 btime 1000 searchmoves h2h3 h2h4", {"h2h3", "h2h4"}},
+    };
+    Session session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        const SearchOutput out = session.search(c.game, c.go);
+        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), out.best), c.allowed.end()) << out.best;
+        for (const std::string &line : out.lines) {
+            std::vector<std::string> m;
+            if (matches(line, CURRMOVE_LINE, &m)) {
+                EXPECT_TRUE(c.allowed.size() != 1 || c.allowed[0] == "d1d8" || m[0] == c.allowed[0]) << line;
+            }
+        }
+    }
+    // The next go without searchmoves searches every move again.
+    const SearchOutput out = session.search(mate_in_one, "go depth 3");
+    EXPECT_EQ(out.best, "d1d8");
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, RefusedPositionsAreReported) {
+    struct Case {
+        std::string line;
+        std::string said;  // the info string line
+        Game kept;         // the position the engine then has
+    };
+    const Game before{START_FEN, words("d2d4")};
+    const Case cases[] = {
+        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "info string illegal position: 8/8/8/8/8/8/8/8 w - - 0 1", before},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R b K - 0 1 moves e8e7", "", {"4k3/8/8/8/8/8/8/4K2R b K - 0 1", words("e8e7")}},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1 moves e2e4",
+         "info string illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", before},
+        {"position startpos moves e2e4 e7e4 g1f3", "info string illegal move e7e4, list ended", {START_FEN, words("e2e4")}},
+        {"position startpos moves e2e4 zz", "info string illegal move zz, list ended", {START_FEN, words("e2e4")}},
+    };
+    Session session;
+    EngineProcess &engine = session.engine();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        engine.send(Session::position_line(before));
+        engine.send(c.line);
+        engine.send("isready");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.wait_for("readyok", nullptr, ANSWER_TIMEOUT_MS, &seen));
+        const std::vector<std::string> want = c.said.empty() ? std::vector<std::string>{"readyok"}
+                                                             : std::vector<std::string>{c.said, "readyok"};
+        EXPECT_EQ(seen, want);
+        // The next go answers for the position the engine says it has.
+        const Game &kept = c.kept.moves.empty() && c.kept.fen == START_FEN ? before : c.kept;
+        session.search_from(kept, "go depth 2");
+    }
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, OptionNamesInAnyCase) {
+    TempDir dir;
+    {
+        std::ofstream book(dir.path() + "/book.bin", std::ios::binary);
+        write_entry(book, 0x463b96181691fc9cULL, book_move(4, 1, 4, 3), 1);  // start position: e2e4
+    }
+    Session session(dir.path());
+    EngineProcess &engine = session.engine();
+    engine.send("setoption name hash value 16");
+    engine.send("setoption name ownbook value FALSE");
+    engine.send("setoption name CLEAR HASH");
+    engine.send("isready");
+    std::string line;
+    ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
+    EXPECT_EQ(line, "readyok");
+    const SearchOutput searched = session.search({START_FEN, {}}, "go depth 3");
+    EXPECT_FALSE(searched.depth_lines.empty()) << "ownbook false was not taken";
+    engine.send("setoption name OWNBOOK value True");
+    const SearchOutput book = session.search({START_FEN, {}}, "go depth 3");
+    EXPECT_TRUE(book.depth_lines.empty());
+    EXPECT_EQ(book.best, "e2e4");
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, SelectiveDepthAndVariationEnds) {
+    Session session;
+    // A fresh search of a middle game goes beyond its nominal depth in the
+    // quiescence search.
+    const SearchOutput out =
+        session.search({"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", {}}, "go depth 7");
+    ASSERT_FALSE(out.depth_lines.empty());
+    std::vector<std::string> m;
+    ASSERT_TRUE(matches(out.depth_lines.back(), DEPTH_LINE, &m));
+    EXPECT_GT(std::stoi(m[1]), 7) << out.depth_lines.back();
+    // Four plies before the fifty-move draw every variation ends there
+    // (check_output tests each against the draw rules).
+    const SearchOutput fifty = session.search({"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", repeated("d1d2 e8f8 d2d1 f8e8", 24)},
+                                              "go depth 6");
+    for (const std::string &line : fifty.depth_lines) {
+        ASSERT_TRUE(matches(line, DEPTH_LINE, &m));
+        EXPECT_LE(words(m[8]).size(), 4u) << line;
+    }
+    // Knights out and back: the variation stops where the start position returns.
+    const SearchOutput repeat = session.search({START_FEN, words("g1f3 g8f6 f3g1")}, "go depth 6");
+    EXPECT_FALSE(repeat.depth_lines.empty());
     EXPECT_EQ(session.quit(), 0);
 }
 

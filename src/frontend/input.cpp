@@ -4,8 +4,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 
-bool read_line(std::string &line) {
+namespace {
+
+std::deque<std::string> kept;
+
+}  // namespace
+
+bool read_new_line(std::string &line) {
     line.clear();
     int c;
     // Standard input is unbuffered, so each character is taken from the
@@ -15,6 +22,15 @@ bool read_line(std::string &line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
+
+bool read_line(std::string &line) {
+    if (kept.empty()) return read_new_line(line);
+    line = kept.front();
+    kept.pop_front();
+    return true;
+}
+
+void keep_line(const std::string &line) { kept.push_back(line); }
 
 int poll() {
     fd_set readable;

@@ -10,6 +10,8 @@ void options_init() {
     opt->soft_time = 30000;
     opt->window = 20;
     opt->reset_timer = 0;
+    opt->multipv = 1;
+    opt->move_overhead = 50;
 }
 
 int32_t time_ms() {

@@ -3,8 +3,11 @@
 // running one.
 #include <cstdint>
 
+// The protocol the engine speaks on standard input and output.
+enum class protocol_t : int32_t { console = 0, uci = 1 };
+
 struct options_t {
-    int32_t mode;         // 0 console, 1 UCI
+    protocol_t mode;      // console until the uci command
     uint8_t infinite;     // the running search has no clock limit
     int32_t engine_side;  // colour the engine moves for in console mode
     uint64_t tt_bytes;    // transposition table size
@@ -20,6 +23,10 @@ struct options_t {
     uint64_t max_nodes;   // go nodes: stop once this many nodes are searched, 0 for no limit
     int32_t mate_limit;   // go mate: stop once a mate in this many moves is proven, 0 for none
     uint8_t until_stop;   // go infinite or ponder: the answer waits for stop or ponderhit
+    uint8_t pondering;    // go ponder: a ponderhit turns it into a timed search
+    uint8_t analyse_mode; // "UCI_AnalyseMode": the book is not used
+    int32_t multipv;      // "MultiPV": root lines searched and reported, 1..64
+    int32_t move_overhead;  // "Move Overhead": ms the hard limit leaves on the clock
 };
 
 extern options_t opt_;

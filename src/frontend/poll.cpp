@@ -6,8 +6,37 @@
 
 #include "book/book.h"
 #include "frontend/input.h"
+#include "search/timeman.h"
 #include "search/tt.h"
 #include "support/text.h"
+
+namespace {
+
+std::string line;  // reused, so a checkup allocates nothing once warm
+
+// Serves a UCI line read while the engine thinks: the commands of a running
+// search are carried out, every other line is kept for the UCI loop.
+void serve(const std::string &text) {
+    const char *s = text.c_str();
+    if (starts_with(s, "quit")) {
+        uci_exit();
+    } else if (starts_with(s, "stop")) {
+        si->stop = 1;
+        opt->until_stop = 0;
+    } else if (starts_with(s, "isready")) {
+        std::printf("readyok\n");
+    } else if (starts_with(s, "ponderhit")) {
+        if (opt->pondering) {
+            opt->pondering = 0;
+            opt->until_stop = 0;
+            time_ponderhit();
+        }
+    } else {
+        keep_line(text);
+    }
+}
+
+}  // namespace
 
 void uci_exit() {
     book_close();
@@ -16,31 +45,25 @@ void uci_exit() {
 }
 
 void check_for_poll() {
-    static std::string line;  // reused, so a checkup allocates nothing once warm
-    if (!read_line(line)) {
-        if (opt->mode == 1) uci_exit();
-        return;
-    }
-    if (opt->mode != 1) return;
-    const char *text = line.c_str();
-    if (starts_with(text, "quit")) {
-        uci_exit();
-    } else if (starts_with(text, "stop")) {
-        si->stop = 1;
-    } else if (starts_with(text, "isready")) {
-        std::printf("readyok\n");
-    } else if (starts_with(text, "ponderhit")) {
-        opt->infinite = 0;
-        if (opt->reset_timer) {
-            opt->start_time = time_ms();
-            si->nodes = 0;
+    // Every line already waiting is read; once the search is stopped the
+    // rest belongs to the UCI loop and stays unread.
+    while (!si->stop && poll()) {
+        if (!read_new_line(line)) {
+            if (opt->mode == protocol_t::uci) uci_exit();
+            return;  // a console search at end of input reads nothing more
         }
+        if (opt->mode == protocol_t::uci) serve(line);
+    }
+}
+
+void wait_for_release() {
+    while (opt->until_stop) {
+        if (!read_new_line(line)) uci_exit();
+        serve(line);
     }
 }
 
 void checkup_now() {
-    // A console search at end of input would find input readable at every
-    // checkup; reading it again costs nothing but a system call.
-    if (poll()) check_for_poll();
-    if (!opt->infinite && elapsed_ms(opt->start_time) >= opt->max_time) si->stop = 1;
+    if (!si->stop && poll()) check_for_poll();
+    if (time_hard_stop()) si->stop = 1;
 }

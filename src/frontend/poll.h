@@ -6,10 +6,15 @@
 #include "frontend/options.h"
 #include "search/searchinfo.h"
 
-// Reads one line, waiting for it, and acts on it (UCI mode only; console
-// lines typed during a search are dropped). End of input in UCI mode ends
-// the program.
+// Reads every line already waiting and acts on it: in UCI mode quit, stop,
+// isready and ponderhit are served and every other line is kept for the UCI
+// loop; console lines typed during a search are dropped. Reads nothing once
+// the search is stopped. End of input in UCI mode ends the program.
 void check_for_poll();
+
+// A go infinite or go ponder search that has ended waits here, serving
+// lines as the checkup does, until stop or ponderhit releases its answer.
+void wait_for_release();
 
 // Closes the book, frees the table and ends the program with status 0.
 [[noreturn]] void uci_exit();

@@ -2,8 +2,15 @@
 
 #include <cstdio>
 
-#include "frontend/options.h"
 #include "position/board.h"
+
+namespace {
+
+notation_t notation = notation_t::console;
+
+}  // namespace
+
+void move_set_notation(notation_t form) { notation = form; }
 
 int move_to_text(uint32_t word, char *out) {
     const int from = move_from(word), to = move_to(word);
@@ -16,7 +23,7 @@ int move_to_text(uint32_t word, char *out) {
     // and the interfaces that parse it expect lower case (e7e8q).
     static constexpr char console_letters[8] = {0, 0, 'N', 'B', 'R', 'Q', 0, 0};
     static constexpr char uci_letters[8] = {0, 0, 'n', 'b', 'r', 'q', 0, 0};
-    if (const char letter = (opt->mode == 1 ? uci_letters : console_letters)[move_promotion(word) & 7]) out[n++] = letter;
+    if (const char letter = (notation == notation_t::uci ? uci_letters : console_letters)[move_promotion(word) & 7]) out[n++] = letter;
     out[n++] = ' ';
     out[n] = '\0';
     return n;

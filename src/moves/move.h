@@ -30,10 +30,15 @@ constexpr int move_to(uint32_t word) { return (word >> 8) & 0xFF; }
 constexpr int move_flags(uint32_t word) { return (word >> 16) & 0xFF; }
 constexpr int move_promotion(uint32_t word) { return word >> 24; }
 
+// The two spellings of a promotion: upper case for the console (e7e8Q), the
+// protocol's lower case for UCI (e7e8q). The front end chooses; console
+// until it says otherwise.
+enum class notation_t { console, uci };
+void move_set_notation(notation_t form);
+
 // Writes the move as text followed by one blank and a NUL into out, which
 // holds at least 7 bytes; returns the number of characters written before
-// the NUL. Promotions carry an upper-case letter in console mode (e7e8Q) and
-// the lower-case one of the protocol in UCI mode (e7e8q).
+// the NUL, the promotion letter in the form chosen by move_set_notation.
 int move_to_text(uint32_t word, char *out);
 
 // Prints the move and one blank to standard output.

@@ -76,6 +76,7 @@ int generate_captures(move_t *list) {
 
 int qsearch(int alpha, int beta) {
     if (checkup()) return 0;
+    if (board->ply > si->seldepth) si->seldepth = board->ply;
     ++si->nodes;
 
     const int stand_pat = static_eval();

@@ -1,7 +1,5 @@
 #include "search/root.h"
 
-#include <cstdio>
-
 #include "frontend/options.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -9,83 +7,73 @@
 #include "position/attack.h"
 #include "position/board.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
 
-uint32_t pv_backup[PV_MAX];
-
 namespace {
 
-bool silent = false;
-
-unsigned long long nps(unsigned long long nodes, int32_t ms) {
-    return ms <= 0 ? 0 : nodes / static_cast<unsigned long long>(ms) * 1000;
+// The move is one the root may search: allowed by go searchmoves and not
+// yet given a line of this iteration.
+bool root_allows(uint32_t move) {
+    for (int i = 0; i < si->excluded_count; ++i)
+        if (si->excluded[i] == move) return false;
+    if (si->searchmove_count == 0) return true;
+    for (int i = 0; i < si->searchmove_count; ++i)
+        if (si->searchmoves[i] == move) return true;
+    return false;
 }
 
-void print_new_best(int v, int plies) {
-    if (silent) return;
-    v = tb_shown_score(v);
-    static char pv[PV_MAX * 6 + 1];
-    const int n = pv_to_string(pv, plies);
-    const unsigned long long nodes = si->nodes;
-    if (opt->mode == 1) {
-        const int32_t ms = elapsed_ms(opt->start_time);
-        const int seldepth = n > plies ? n : 0;
-        if (v > MATE_BOUND || v < -MATE_BOUND) {
-            const int mate = v > 0 ? (MATE_SCORE + 1 - v) / 2 : (-MATE_SCORE - v) / 2;
-            std::printf("info depth %d seldepth %d score mate %d time %d nodes %llu nps %llu hashfull %.0f%s pv %s\n", plies,
-                        seldepth, mate, ms, nodes, nps(nodes, ms), tt_hashfull(), tb_hits_text(), pv);
-        } else {
-            std::printf("info depth %d seldepth %d score cp %d time %d nodes %llu nps %llu hashfull %.0f%s pv %s\n", plies,
-                        seldepth, v, ms, nodes, nps(nodes, ms), tt_hashfull(), tb_hits_text(), pv);
-        }
-        return;
-    }
-    // Console: the score from White's point of view, aligned after the node count.
-    float f = static_cast<float>(v) * 0.01f;
-    if (v != 0 && opt->engine_side == 1) f = -f;
-    char number[24];
-    const int digits = std::snprintf(number, sizeof number, "%llu", nodes);
-    std::printf("%2d %s", plies, number);
-    for (int pad = (f >= 0 ? 11 : 10) - digits; pad > 0; --pad) std::printf(" ");
-    std::printf(" %.2f %s\n", f, pv);
+// After a move of the variation: the game is drawn here, so the variation
+// ends with this move.
+bool variation_ends() { return board->fifty > 99 || is_repetition(); }
+
+// Follows the table's moves from the current position into pv[count..].
+void collect(uint32_t *pv, int &count) {
+    if (count >= PV_MAX) return;
+    const uint32_t move = tt_move();
+    if (move == 0 || !make_if_legal(move)) return;
+    pv[count++] = move;
+    if (!variation_ends()) collect(pv, count);
+    move_undo();
 }
 
 }  // namespace
 
-void root_set_silent(bool value) { silent = value; }
+void root_set_silent(bool value) { report_set_silent(value); }
 
-void collect(int &count) {
-    if (count >= PV_MAX) return;
-    const uint32_t move = tt_move();
-    if (move == 0 || !make_if_legal(move)) return;
-    pv_backup[count++] = move;
-    collect(count);
-    move_undo();
-}
-
-int pv_to_string(char *buffer, int plies) {
+int pv_read(uint32_t first, uint32_t *pv, int plies) {
     int count = 1;
-    pv_backup[0] = move_word(si->best_move);
-    if (make_if_legal(pv_backup[0])) {
-        const uint32_t reply = tt_move();
-        if (reply != 0 && make_if_legal(reply)) {
-            pv_backup[1] = reply;
-            count = 2;
-            collect(count);
-            move_undo();
+    pv[0] = first;
+    if (make_if_legal(first)) {
+        if (!variation_ends()) {
+            const uint32_t reply = tt_move();
+            if (reply != 0 && make_if_legal(reply)) {
+                pv[1] = reply;
+                count = 2;
+                if (!variation_ends()) collect(pv, count);
+                move_undo();
+            }
         }
         move_undo();
     }
     // A cycle of table entries fills the buffer; then only the iteration's plies are shown.
     const int n = count < PV_MAX ? count : plies;
-    buffer[0] = '\0';
-    if (n <= 0) return 0;
-    char *out = buffer;
-    for (int i = 0; i < n; ++i) out += move_to_text(pv_backup[i], out);
-    return n;
+    return n > 0 ? n : 0;
+}
+
+int root_move_count() {
+    move_t all[MAX_MOVES];
+    const int generated = move_gen(all);
+    int count = 0;
+    for (int i = 0; i < generated; ++i)
+        if (move_make(move_word(all[i]))) {
+            move_undo();
+            if (root_allows(move_word(all[i]))) ++count;
+        }
+    return count;
 }
 
 int root_search(int alpha, int beta, int depth) {
@@ -101,7 +89,7 @@ int root_search(int alpha, int beta, int depth) {
     for (int i = 0; i < generated; ++i)
         if (move_make(move_word(all[i]))) {
             move_undo();
-            list[count++] = all[i];
+            if (root_allows(move_word(all[i]))) list[count++] = all[i];
         }
     if (count == 0) return check ? -MATE_SCORE : 0;
 
@@ -121,16 +109,7 @@ int root_search(int alpha, int beta, int depth) {
         const bool may_reduce = si->root_moves >= 4 && depth > 2 * ONE_PLY && !check && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
         ++si->root_moves;
-        if (opt->mode == 1 && !silent) {
-            std::printf("info currmove ");
-            print_move(word);
-            std::printf(" currmovenumber %d\n", si->root_moves);
-            if (si->root_moves % 7 == 0) {
-                const int32_t ms = elapsed_ms(opt->start_time);
-                std::printf("info time %d nodes %llu nps %llu hashfull %.0f%s\n", ms, (unsigned long long)si->nodes,
-                            nps(si->nodes, ms), tt_hashfull(), tb_hits_text());
-            }
-        }
+        report_currmove(word, si->root_moves);
 
         const move_traits_t t = made_move_traits(word);
         const int child_depth = depth - ONE_PLY + check_extension + t.extension;
@@ -144,7 +123,17 @@ int root_search(int alpha, int beta, int depth) {
             si->best_move.to = m.to;
             si->best_move.flags = m.flags;
             si->best_move.promotion = m.promotion;
-            print_new_best(v, plies);
+            if (!report_is_silent()) {
+                // With a single line the variation shown is the line's own.
+                static uint32_t line_pv[PV_MAX];
+                uint32_t *pv = opt->multipv <= 1 ? si->lines[0].pv : line_pv;
+                const int n = pv_read(move_word(si->best_move), pv, plies);
+                if (opt->multipv <= 1) {
+                    si->lines[0].move = move_word(si->best_move);
+                    si->lines[0].pv_length = n;
+                }
+                report_new_best(v, plies, v >= beta ? bound_t::lower : bound_t::exact, pv, n);
+            }
             if (v >= beta) {
                 if (!(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION)) && word != si->killers[0][0]) {
                     si->killers[1][0] = si->killers[0][0];

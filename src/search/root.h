@@ -1,23 +1,25 @@
 #pragma once
-// The root search with its console and UCI output, and the principal
-// variation read back from the transposition table.
+// The root search, and the principal variation read back from the
+// transposition table.
 #include <cstdint>
 
-constexpr int PV_MAX = 256;
-
-extern uint32_t pv_backup[PV_MAX];
+#include "search/searchinfo.h"
 
 // Searches the root position to depth quarter plies within (alpha, beta);
-// sets si->best_move whenever a root move raises alpha.
+// sets si->best_move whenever a root move raises alpha. Only the root moves
+// that go searchmoves allows and that have no line of this iteration yet
+// (si->excluded) are searched.
 int root_search(int alpha, int beta, int depth);
 
-// Writes the principal variation starting with the best move into buffer
-// (room for PV_MAX moves of six characters and a NUL); returns the number
-// of moves written.
-int pv_to_string(char *buffer, int plies);
+// The number of root moves a search may choose from: the legal moves that
+// go searchmoves allows.
+int root_move_count();
 
-// Follows the table's moves from the current position into pv_backup[count..].
-void collect(int &count);
+// Reads the principal variation that starts with first (a legal move of the
+// current position) from the table into pv; returns its length. It ends
+// at a position that repeats or is drawn by the fifty-move rule; a cycle of
+// table entries that fills PV_MAX moves is cut to plies moves.
+int pv_read(uint32_t first, uint32_t *pv, int plies);
 
-// Turns the search output of the root off (for the bench command) or on.
+// Turns the search output off (for the bench command) or on.
 void root_set_silent(bool silent);

@@ -24,19 +24,6 @@ inline bool material_condition() {
     return b.nonpawn_total != 0 && (b.piece_mat[0] || b.pawn_mat[0]) && (b.piece_mat[1] || b.pawn_mat[1]);
 }
 
-// A position of the game or of the search path occurring again is a draw.
-// Positions before an irreversible move (a capture or a pawn move) cannot
-// recur, so the scan stops there.
-inline bool is_repetition() {
-    const uint64_t key = board->hash_key;
-    for (int i = board->hist_count - 1; i >= 0; --i) {
-        const hist_t &h = hs[i];
-        if (h.captured != 0 || piece_type(h.moved) == PAWN) return false;
-        if (h.hash_key == key) return true;
-    }
-    return false;
-}
-
 // The side to move stands in check and has no legal move. The history must
 // have room to try the evasions; without it the position is not taken for mate.
 bool is_checkmate() {
@@ -138,6 +125,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
     assert(depth > -ONE_PLY);  // the deepest cut, a null move at 9, leaves -3
     if (checkup()) return 0;
     const int ply = board->ply;
+    if (ply > si->seldepth) si->seldepth = ply;
     if (alpha > MATE_SCORE - 1 - ply) return alpha;
     if (ply > 0) {
         // The fifty-move rule draws, unless the move that reached it mated.

@@ -2,6 +2,8 @@
 // The principal-variation alpha-beta search below the root.
 #include <cstdint>
 
+#include "position/board.h"
+
 constexpr int ONE_PLY = 4;          // depths count quarter plies
 constexpr int MAX_DEPTH = 254;      // deepest node searched in full; the table's depth byte holds it
 constexpr int INF_SCORE = 30000;
@@ -29,3 +31,16 @@ struct move_traits_t {
     bool reducible;    // a quiet enough move: no check, no passed pawn reaching its sixth rank
 };
 move_traits_t made_move_traits(uint32_t move);
+
+// A position of the game or of the search path occurring again is a draw.
+// Positions before an irreversible move (a capture or a pawn move) cannot
+// recur, so the scan stops there.
+inline bool is_repetition() {
+    const uint64_t key = board->hash_key;
+    for (int i = board->hist_count - 1; i >= 0; --i) {
+        const hist_t &h = hs[i];
+        if (h.captured != 0 || piece_type(h.moved) == PAWN) return false;
+        if (h.hash_key == key) return true;
+    }
+    return false;
+}

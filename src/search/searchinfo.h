@@ -5,6 +5,18 @@
 #include "moves/move.h"
 
 constexpr int MAX_PLY = 256;  // plies covered by the killer table
+constexpr int PV_MAX = 256;   // moves of a principal variation
+constexpr int MULTIPV_MAX = 64;  // root lines one search may keep
+
+// One root move with its score and principal variation, as the last
+// finished iteration left it. The lines are kept best first, so a caller
+// can choose among the best few root moves.
+struct root_line_t {
+    uint32_t move;     // move word
+    int32_t score;
+    int32_t pv_length;
+    uint32_t pv[PV_MAX];  // starts with move
+};
 
 struct search_info_t {
     uint64_t nodes;             // drives the checkup every 8192 nodes
@@ -14,6 +26,15 @@ struct search_info_t {
     int32_t history[128][128];  // by from and to square
     uint32_t killers[2][MAX_PLY];
     uint64_t tt_stores;         // for the hashfull figure
+    int32_t seldepth;           // deepest ply reached in the current iteration
+    // go searchmoves: the root moves allowed, none for every move.
+    int32_t searchmove_count;
+    uint32_t searchmoves[MAX_MOVES];
+    // Root moves already given a line in this iteration, left out of the next.
+    int32_t excluded_count;
+    uint32_t excluded[MULTIPV_MAX];
+    int32_t line_count;         // lines of the last finished iteration
+    root_line_t lines[MULTIPV_MAX];
 };
 
 extern search_info_t si_;

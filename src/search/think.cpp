@@ -1,7 +1,7 @@
 #include "search/think.h"
 
-#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "book/book.h"
 #include "frontend/options.h"
@@ -9,13 +9,14 @@
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
-#include "moves/san.h"
 #include "position/attack.h"
 #include "position/board.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
 #include "search/tablebase.h"
+#include "search/timeman.h"
 #include "search/tt.h"
 
 namespace {
@@ -35,8 +36,12 @@ void prepare() {
     si->stop = 0;
     std::memset(si->history, 0, sizeof(si->history));
     si->tt_stores = 0;
+    si->excluded_count = 0;
+    si->line_count = 0;
+    si->lines[0].move = 0;  // no variation of an earlier search is taken for this one
+    si->lines[0].pv_length = 0;
     age = age < 15 ? age + 1 : 1;
-    opt->start_time = time_ms();
+    time_start();
     console_total = 0;
     tb_new_search();
 }
@@ -53,39 +58,137 @@ uint32_t first_legal_move() {
     return 0;
 }
 
+move_t move_of(uint32_t word) {
+    return move_t{static_cast<uint8_t>(move_from(word)), static_cast<uint8_t>(move_to(word)),
+                  static_cast<uint8_t>(move_flags(word)), static_cast<uint8_t>(move_promotion(word)), 0};
+}
+
+// One root search with the aspiration window and, when the score falls
+// outside it, once more with the full window. The window is widened in place.
+int search_window(int &alpha, int &beta, int plies) {
+    const int v = root_search(alpha, beta, ONE_PLY * plies);
+    if (si->stop || (v < beta && v > alpha)) return v;
+    if (v <= alpha && alpha > -INF_SCORE && opt->multipv <= 1) {
+        // Every root move failed low: say so before the search with the full
+        // window, with the variation last shown for the best move (reading
+        // the table again would reorder the piece lists and so the tree).
+        const root_line_t &line = si->lines[0];
+        const uint32_t best = move_word(si->best_move);
+        if (best != 0 && line.move == best) report_new_best(v, plies, bound_t::upper, line.pv, line.pv_length);
+        else if (best != 0) report_new_best(v, plies, bound_t::upper, &best, 1);
+    }
+    alpha = -INF_SCORE;
+    beta = INF_SCORE;
+    return root_search(alpha, beta, ONE_PLY * plies);
+}
+
+void keep_line(root_line_t &line, int score, int plies) {
+    line.move = move_word(si->best_move);
+    line.score = score;
+    line.pv_length = line.move != 0 ? pv_read(line.move, line.pv, plies) : 0;
+}
+
+// Iteration plies searched line by line for MultiPV: each line is the best
+// of the root moves the lines before it left. False when the search stopped.
+bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
+    static root_line_t found[MULTIPV_MAX];
+    si->excluded_count = 0;
+    for (int k = 0; k < lines; ++k) {
+        int a = alpha, b = beta;
+        if (k > 0) {
+            // Start each later line from the move it had in the last iteration.
+            a = -INF_SCORE;
+            b = INF_SCORE;
+            si->best_move = k < si->line_count ? move_of(si->lines[k].move) : move_t{};
+        }
+        const int score = search_window(a, b, plies);
+        if (k > 0 && !si->stop && si->root_moves == 0) {
+            // The tablebases left fewer root moves than lines.
+            lines = k;
+            break;
+        }
+        if (si->stop) {
+            // A later line cut short: the answer is the first line's move of this iteration.
+            if (k > 0) si->best_move = move_of(found[0].move);
+            return false;
+        }
+        if (k == 0) v = score;
+        keep_line(found[k], score, plies);
+        si->excluded[si->excluded_count++] = found[k].move;
+    }
+    si->excluded_count = 0;
+    // Best first; equal scores keep the order they were found in.
+    for (int i = 1; i < lines; ++i)
+        for (int j = i; j > 0 && found[j].score > found[j - 1].score; --j) std::swap(found[j], found[j - 1]);
+    for (int k = 0; k < lines; ++k) si->lines[k] = found[k];
+    si->line_count = lines;
+    si->best_move = move_of(si->lines[0].move);
+    v = si->lines[0].score;
+    report_lines(plies, si->lines, lines);
+    return true;
+}
+
 int iterate(int limit) {
     int alpha = -INF_SCORE, beta = INF_SCORE, v = 0;
     if (limit > MAX_ITERATIONS) limit = MAX_ITERATIONS;
+    const int moves = root_move_count();
+    const int lines = opt->multipv < moves ? opt->multipv : moves;
     for (int i = 1; i <= limit; ++i) {
-        if (opt->mode == 0) {
+        if (opt->mode == protocol_t::console) {
             console_total += si->nodes;
             si->nodes = 0;
         }
-        v = root_search(alpha, beta, ONE_PLY * i);
-        if (si->stop) return 0;
-        if (v >= beta || v <= alpha) {
-            v = root_search(-INF_SCORE, INF_SCORE, ONE_PLY * i);
+        si->seldepth = 0;
+        if (opt->multipv > 1 && lines > 0) {
+            if (!search_lines(lines, i, v, alpha, beta)) return 0;
+        } else {
+            v = search_window(alpha, beta, i);
             if (si->stop) return 0;
+            // The root already keeps the variation it reported in the line:
+            // reading it again would reorder the piece lists and so the tree.
+            root_line_t &line = si->lines[0];
+            const uint32_t best = move_word(si->best_move);
+            if (line.move != best || line.pv_length == 0) {
+                line.pv[0] = best;
+                line.pv_length = best != 0 ? 1 : 0;
+            }
+            line.move = best;
+            line.score = v;
+            si->line_count = si->root_moves > 0 ? 1 : 0;
         }
         if (si->root_moves == 0) break;  // no legal move: deeper iterations say the same
         if (opt->mate_limit > 0 && v > MATE_BOUND && (MATE_SCORE + 1 - v) / 2 <= opt->mate_limit) break;
-        if (i >= 8 && !opt->infinite && !opt->fixed_time && elapsed_ms(opt->start_time) > opt->soft_time * 80 / 128)
-            break;
+        if (time_soft_stop(i)) break;
         alpha = v - opt->window > -INF_SCORE ? v - opt->window : -INF_SCORE;
         beta = v + opt->window < INF_SCORE ? v + opt->window : INF_SCORE;
     }
     return v;
 }
 
-// The console line of the engine's move, made just before: its coordinates
-// and, for a person, its algebraic notation.
-void print_engine_move(uint32_t move) {
-    std::printf("\nmove ");
-    print_move(move);
-    char san[SAN_SIZE];
-    last_move_to_san(san);
-    std::printf("(%s)", san);
-    std::puts("\n");
+// The reply to offer for pondering: the table's move after best, when legal.
+uint32_t ponder_move(uint32_t best) {
+    if (!move_make(best)) return 0;
+    const uint32_t reply = tt_move();
+    const bool legal_reply = reply != 0 && make_if_legal(reply);
+    if (legal_reply) move_undo();
+    move_undo();
+    return legal_reply ? reply : 0;
+}
+
+// The book's move for the position, 0 when it has none that is legal here.
+uint32_t book_answer() {
+    // Analysis wants the search: neither go infinite nor the analysis mode asks the book.
+    if (!opt->own_book || opt->analyse_mode || (opt->until_stop && !opt->pondering)) return 0;
+    if (si->searchmove_count != 0) return 0;  // the book knows nothing of a restricted root
+    if (!book_move(&si->best_move)) return 0;
+    const uint32_t move = move_word(si->best_move);
+    if (move_make(move)) {
+        move_undo();
+        return move;
+    }
+    // A book move that is not legal here must not be played by accident.
+    si->best_move = move_t{};
+    return 0;
 }
 
 }  // namespace
@@ -100,69 +203,39 @@ void think() {
     const int32_t entry_ms = time_ms();
     prepare();
     const int limit = opt->max_depth != 0 ? opt->max_depth : 50;
+    const bool uci = opt->mode == protocol_t::uci;
 
-    if (opt->own_book && book_move(&si->best_move)) {
-        const uint32_t move = move_word(si->best_move);
-        if (move_make(move)) {
-            if (opt->mode == 1) {
-                std::printf("bestmove ");
-                print_move(move);
-                std::printf("\n");
-                move_undo();
-            } else {
-                print_engine_move(move);
-            }
-            return;
+    if (const uint32_t move = book_answer()) {
+        if (uci) {
+            wait_for_release();  // a ponder search answers only when released
+        } else {
+            move_make(move);
         }
-        // A book move that is not legal here must not be played by accident.
-        si->best_move = move_t{};
+        report_answer(move, 0, false);
+        return;
     }
 
     const int v = iterate(limit);
-    // An infinite or ponder search that has run out of depth still answers
-    // only when the interface asks for it.
-    while (opt->mode == 1 && opt->until_stop && opt->infinite && !si->stop) check_for_poll();
+    // An infinite or ponder search that has run out of depth or nodes still
+    // answers only when the interface asks for it.
+    if (uci) wait_for_release();
     // Stopped before any root move was searched: play a legal move all the same.
     uint32_t best = move_word(si->best_move);
-    if (best == 0) best = first_legal_move();
+    if (best == 0) best = si->searchmove_count != 0 ? si->searchmoves[0] : first_legal_move();
 
-    if (opt->mode == 1) {
-        if (best == 0) {
-            std::printf("bestmove 0000\n");  // no legal move: the protocol's null move
-            return;
-        }
-        std::printf("bestmove ");
-        print_move(best);
-        if (move_make(best)) {
-            // The reply is offered for pondering only when it is legal.
-            const uint32_t reply = tt_move();
-            const bool legal_reply = reply != 0 && make_if_legal(reply);
-            if (legal_reply) move_undo();
-            move_undo();
-            if (legal_reply) {
-                std::printf("ponder ");
-                print_move(reply);
-            }
-        }
-        std::printf("\n");
+    if (uci) {
+        report_answer(best, best != 0 ? ponder_move(best) : 0, false);
         return;
     }
 
     console_total += si->nodes;
-    const float seconds = static_cast<float>(elapsed_ms(entry_ms)) * 0.001f;
-    const int speed = seconds > 0 ? static_cast<int>(static_cast<float>(console_total / 1000) / seconds) : 0;
-    if (speed > 0) std::printf("   %d Kn/s,  %.2f sec\n", speed, seconds);
-
+    report_speed(console_total, elapsed_ms(entry_ms));
     if (best == 0) {
         // The side to move has no legal move: report it, play nothing.
-        std::puts(in_check() ? "\ncheckmate.\n" : "\nstalemate.\n");
+        report_answer(0, 0, in_check());
         return;
     }
     move_make(best);
-    print_engine_move(best);
-    if (v > MATE_BOUND || v < -MATE_BOUND) {
-        if (v == MATE_SCORE - 1) std::puts("\ncheckmate.\n");
-        else if (v > 0) std::printf("\ngives mate in %d.\n\n", (MATE_SCORE + 1 - v) / 2);
-        else std::printf("\nreceives mate in %d.\n\n", (v + MATE_SCORE) / 2);
-    }
+    report_answer(best, 0, false);
+    report_mate_note(v);
 }

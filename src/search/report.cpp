@@ -1,0 +1,150 @@
+#include "search/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "frontend/options.h"
+#include "moves/san.h"
+#include "search/search.h"
+#include "search/tablebase.h"
+#include "search/tt.h"
+
+namespace {
+
+bool silent = false;
+
+bool uci() { return opt->mode == protocol_t::uci; }
+
+unsigned long long nps(unsigned long long nodes, int32_t ms) {
+    return ms <= 0 ? 0 : nodes / static_cast<unsigned long long>(ms) * 1000;
+}
+
+// The moves one after another, each followed by a blank.
+const char *pv_text(const uint32_t *pv, int n) {
+    static char text[PV_MAX * 6 + 1];
+    char *out = text;
+    *out = '\0';
+    for (int i = 0; i < n && i < PV_MAX; ++i) out += move_to_text(pv[i], out);
+    return text;
+}
+
+// "score cp 35" or "score mate -3", with a bound word when it is one.
+void print_score(int v, bound_t bound) {
+    if (v > MATE_BOUND || v < -MATE_BOUND) {
+        const int mate = v > 0 ? (MATE_SCORE + 1 - v) / 2 : (-MATE_SCORE - v) / 2;
+        std::printf("score mate %d", mate);
+    } else {
+        std::printf("score cp %d", v);
+    }
+    if (bound == bound_t::lower) std::printf(" lowerbound");
+    else if (bound == bound_t::upper) std::printf(" upperbound");
+}
+
+// One info line with a principal variation; multipv 0 leaves the field out.
+void print_pv_line(int plies, int multipv, int v, bound_t bound, const uint32_t *pv, int n) {
+    const int32_t ms = elapsed_ms(opt->start_time);
+    const unsigned long long nodes = si->nodes;
+    std::printf("info depth %d seldepth %d ", plies, si->seldepth);
+    if (multipv > 0) std::printf("multipv %d ", multipv);
+    print_score(v, bound);
+    std::printf(" time %d nodes %llu nps %llu hashfull %.0f%s pv %s\n", ms, nodes, nps(nodes, ms), tt_hashfull(),
+                tb_hits_text(), pv_text(pv, n));
+}
+
+// Console: the score from White's point of view, aligned after the node count.
+void print_console_line(int v, int plies, const uint32_t *pv, int n) {
+    float f = static_cast<float>(v) * 0.01f;
+    if (v != 0 && opt->engine_side == 1) f = -f;
+    char number[24];
+    const int digits = std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(si->nodes));
+    std::printf("%2d %s", plies, number);
+    for (int pad = (f >= 0 ? 11 : 10) - digits; pad > 0; --pad) std::printf(" ");
+    std::printf(" %.2f %s\n", f, pv_text(pv, n));
+}
+
+}  // namespace
+
+void report_set_silent(bool value) { silent = value; }
+bool report_is_silent() { return silent; }
+
+void report_new_best(int score, int plies, bound_t bound, const uint32_t *pv, int n) {
+    if (silent) return;
+    score = tb_shown_score(score);
+    if (uci()) {
+        if (opt->multipv <= 1) print_pv_line(plies, 0, score, bound, pv, n);
+        return;
+    }
+    if (bound != bound_t::upper) print_console_line(score, plies, pv, n);
+}
+
+void report_lines(int plies, const root_line_t *lines, int count) {
+    if (silent || !uci()) return;
+    for (int k = 0; k < count; ++k)
+        print_pv_line(plies, k + 1, lines[k].score, bound_t::exact, lines[k].pv, lines[k].pv_length);
+}
+
+void report_currmove(uint32_t move, int number) {
+    if (silent || !uci()) return;
+    char text[8];
+    move_to_text(move, text);
+    std::printf("info currmove %s currmovenumber %d\n", text, number);
+    if (number % 7 == 0) {
+        const int32_t ms = elapsed_ms(opt->start_time);
+        const unsigned long long nodes = si->nodes;
+        std::printf("info time %d nodes %llu nps %llu hashfull %.0f%s\n", ms, nodes, nps(nodes, ms), tt_hashfull(),
+                    tb_hits_text());
+    }
+}
+
+void report_answer(uint32_t best, uint32_t ponder, bool in_check) {
+    char text[8];
+    if (uci()) {
+        if (best == 0) {
+            std::printf("bestmove 0000\n");  // no legal move: the protocol's null move
+            return;
+        }
+        move_to_text(best, text);
+        std::printf("bestmove %s", text);
+        if (ponder != 0) {
+            move_to_text(ponder, text);
+            std::printf("ponder %s", text);
+        }
+        std::printf("\n");
+        return;
+    }
+    if (best == 0) {
+        std::puts(in_check ? "\ncheckmate.\n" : "\nstalemate.\n");
+        return;
+    }
+    // The engine's move, made just before: its coordinates and, for a
+    // person, its algebraic notation.
+    move_to_text(best, text);
+    char san[SAN_SIZE];
+    last_move_to_san(san);
+    std::printf("\nmove %s(%s)", text, san);
+    std::puts("\n");
+}
+
+void report_speed(uint64_t nodes, int32_t ms) {
+    if (uci()) return;
+    const float seconds = static_cast<float>(ms) * 0.001f;
+    const int speed = seconds > 0 ? static_cast<int>(static_cast<float>(nodes / 1000) / seconds) : 0;
+    if (speed > 0) std::printf("   %d Kn/s,  %.2f sec\n", speed, seconds);
+}
+
+void report_mate_note(int v) {
+    if (uci() || (v <= MATE_BOUND && v >= -MATE_BOUND)) return;
+    if (v == MATE_SCORE - 1) std::puts("\ncheckmate.\n");
+    else if (v > 0) std::printf("\ngives mate in %d.\n\n", (MATE_SCORE + 1 - v) / 2);
+    else std::printf("\nreceives mate in %d.\n\n", (v + MATE_SCORE) / 2);
+}
+
+void report_info_string(const char *format, ...) {
+    if (!uci()) return;
+    std::printf("info string ");
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+}

@@ -1,0 +1,144 @@
+// Quoll behind a real adapter: Debian's polyglot turns the UCI engine into
+// an xboard one, and the test plays a short game as an xboard GUI would,
+// with pondering on, the clocks sent before every move, and the engine's
+// predicted replies played on some moves (ponder hits) and refused on
+// others (ponder misses). Every move the engine names must come in time
+// and be legal. Skipped where polyglot is not installed.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "move_test_support.h"
+#include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/move.h"
+#include "position/board.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string find_polyglot() {
+    std::vector<std::string> dirs = {"/usr/games", "/usr/bin", "/usr/local/bin"};
+    if (const char *path = std::getenv("PATH")) {
+        std::string all = path;
+        for (std::size_t start = 0, end; start <= all.size(); start = end + 1) {
+            end = all.find(':', start);
+            if (end == std::string::npos) end = all.size();
+            dirs.push_back(all.substr(start, end - start));
+        }
+    }
+    for (const std::string &dir : dirs) {
+        const std::string candidate = dir + "/polyglot";
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// The move the engine named, played on the test's own board; false when illegal.
+bool play_text(const std::string &text) {
+    move_t m;
+    return parse_move(text.c_str(), &m) && make_if_legal(move_word(m));
+}
+
+std::string move_text(uint32_t move) {
+    char text[8];
+    const int n = move_to_text(move, text);
+    std::string s(text, static_cast<std::size_t>(n - 1));
+    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The reply the engine last offered for pondering, from the adapter's log.
+std::string last_ponder_move(const std::string &log) {
+    std::ifstream in(log);
+    std::string line, ponder;
+    while (std::getline(in, line)) {
+        const auto at = line.find("Engine->Adapter: bestmove ");
+        if (at == std::string::npos) continue;
+        const auto p = line.find(" ponder ", at);
+        ponder = p == std::string::npos ? "" : line.substr(p + 8, line.find(' ', p + 8) - p - 8);
+    }
+    return ponder;
+}
+
+TEST(Polyglot, ShortGameWithPonderingUnderTheAdapter) {
+    const std::string polyglot = find_polyglot();
+    if (polyglot.empty()) GTEST_SKIP() << "polyglot is not installed";
+    std::string pattern = (fs::temp_directory_path() / "quoll-polyglot-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern, log = dir + "/polyglot.log";
+
+    {
+        EngineProcess gui({"-noini", "-ec", QUOLL_BINARY, "-ed", dir, "-log", "true", "-lf", log}, dir, polyglot);
+        gui.send("xboard");
+        gui.send("protover 2");
+        ASSERT_TRUE(gui.wait_for("feature done=1", nullptr, 20000)) << "the adapter did not start the engine";
+        gui.send("new");
+        gui.send("hard");  // pondering on
+        gui.send("level 40 0:12 0");
+        ASSERT_TRUE(board_from_fen(START_FEN));
+
+        int engine_cs = 1200, gui_cs = 1200;  // the clocks in centiseconds
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(round);
+            // The GUI's move: the engine's predicted reply on every third
+            // round, else another legal move, so the adapter must stop a
+            // ponder search and start the real one.
+            const std::vector<uint32_t> legal = move_test::legal_moves();
+            ASSERT_FALSE(legal.empty()) << "the game ended early";
+            const std::string predicted = round > 0 ? last_ponder_move(log) : "";
+            std::string ours;
+            if (round == 0) {
+                ours = "e2e4";
+            } else if (round % 3 == 0 && !predicted.empty()) {
+                ours = predicted;
+            } else {
+                for (std::size_t i = 0; i < legal.size() && (ours.empty() || ours == predicted); ++i)
+                    ours = move_text(legal[(static_cast<std::size_t>(round) * 7 + i) % legal.size()]);
+            }
+            ASSERT_TRUE(play_text(ours)) << ours;
+            gui.send("time " + std::to_string(engine_cs));
+            gui.send("otim " + std::to_string(gui_cs));
+            const auto start = std::chrono::steady_clock::now();
+            gui.send("usermove " + ours);
+
+            std::string line;
+            bool answered = false;
+            while (!answered) {
+                ASSERT_TRUE(gui.read_line(line, engine_cs * 10 + 5000)) << "no move after " << ours;
+                if (line.rfind("move ", 0) == 0) answered = true;
+                ASSERT_EQ(line.find("Illegal"), std::string::npos) << line;
+                ASSERT_EQ(line.rfind("resign", 0), std::string::npos) << line;
+            }
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            engine_cs -= static_cast<int>(ms.count() / 10);
+            EXPECT_GT(engine_cs, 0) << "the engine lost on time";
+            const std::string theirs = line.substr(5);
+            ASSERT_TRUE(play_text(theirs)) << "illegal engine move " << theirs;
+            if (move_test::legal_moves().empty()) break;  // the engine mated or stalemated us
+        }
+        gui.send("quit");
+        EXPECT_EQ(gui.wait_exit(20000), 0);
+    }
+    // The game went through both ways out of a ponder search.
+    std::ifstream in(log);
+    int hits = 0, misses = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Adapter->Engine: ponderhit") != std::string::npos) ++hits;
+        if (line.find("Adapter->Engine: stop") != std::string::npos) ++misses;
+    }
+    EXPECT_GT(hits, 0);
+    EXPECT_GT(misses, 0);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+}  // namespace
