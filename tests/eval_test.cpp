@@ -12,6 +12,7 @@
 #include "eval/endgame.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
+#include "eval/tables.h"
 #include "eval_support.h"
 #include "frontend/console.h"
 #include "frontend/options.h"

@@ -131,6 +131,46 @@ TEST(Ordering, KillersAndHistory) {
     board->ply = 0;
 }
 
+// The root and the tree store their cutoff moves the same way: two quiet
+// killers a ply, the newest first, no repeats, nothing beyond the table.
+TEST(Ordering, StoreKillerKeepsTwoQuietCutoffMoves) {
+    const uint32_t a = move_word({H1, H4, 0, 0, 0}), b = move_word({A1, A4, 0, 0, 0});
+    const uint32_t capture = move_word({A1, A8, CAP, 0, 0});
+    const uint32_t promotion = move_word({B7, B8, PROMO, W_QUEEN, 0});
+    struct Step {
+        const char *what;
+        int ply;
+        uint32_t move;
+        uint32_t first, second;  // killers of the step's ply afterwards
+    };
+    const Step steps[] = {
+        {"a first cutoff move", 0, a, a, 0},
+        {"a second one moves the first down", 0, b, b, a},
+        {"the first killer again changes nothing", 0, b, b, a},
+        {"the second killer again comes first", 0, a, a, b},
+        {"a capture is not kept", 0, capture, a, b},
+        {"a promotion is not kept", 0, promotion, a, b},
+        {"another ply has its own killers", 7, b, b, 0},
+        {"the last ply of the table", MAX_PLY - 1, a, a, 0},
+    };
+    clear_search_state();
+    for (const Step &s : steps) {
+        board->ply = s.ply;
+        store_killer(s.move);
+        EXPECT_EQ(si->killers[0][s.ply], s.first) << s.what;
+        EXPECT_EQ(si->killers[1][s.ply], s.second) << s.what;
+    }
+    // Beyond the table nothing is written: not the rows, not what follows them.
+    uint32_t rows[2][MAX_PLY];
+    std::memcpy(rows, si->killers, sizeof rows);
+    const uint64_t after_rows = si->tt_stores;
+    board->ply = MAX_PLY;
+    store_killer(b);
+    EXPECT_EQ(std::memcmp(rows, si->killers, sizeof rows), 0);
+    EXPECT_EQ(si->tt_stores, after_rows);
+    board->ply = 0;
+}
+
 TEST(Ordering, ScoresAWholeList) {
     // One pass over a list scores each move by its own rule and leaves the
     // order of the list alone.

@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cstdint>
 
-#include "eval/eval.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
+#include "eval/tables.h"
 #include "position/board.h"
 #include "position/geometry.h"
 
@@ -23,8 +23,7 @@ constexpr std::array<uint8_t, 128> square_color = [] {
     return t;
 }();
 
-// The king belongs in the centre once the pieces are gone; h2 and h7 are -11
-// against -15 on a2 and a7.
+// The king belongs in the centre once the pieces are gone.
 constexpr std::array<int16_t, 128> endgame_king_psq_white = from_ranks<int16_t>({
     -20, -15, -10, -10, -10, -10, -15, -20,
     -15,  -5,   0,   0,   0,   0,  -5, -11,
@@ -38,7 +37,6 @@ constexpr std::array<int16_t, 128> endgame_king_psq_white = from_ranks<int16_t>(
 constexpr std::array<int16_t, 128> endgame_king_psq[2] = {endgame_king_psq_white, mirrored(endgame_king_psq_white)};
 
 constexpr int ROOK_BEHIND_PASSER = 15;
-constexpr int QUEEN_ON_SEVENTH = 15;
 constexpr int TRADE_DOWN_PER_PIECE = -2;
 
 // Material sums of the drawn balances without pawns.
@@ -62,25 +60,6 @@ int passers() {
         for (const int rook : pieces_of(make_code(C, ROOK)))
             if (file_of(rook) == file_of(sq) && (C == WHITE ? rook < sq : rook > sq)) v += ROOK_BEHIND_PASSER;
     }
-    return v;
-}
-
-template <int C>
-int pieces() {
-    constexpr int them = 1 - C;
-    const int enemy_back_rank = C == WHITE ? 7 : 0, seventh = C == WHITE ? 6 : 1;
-    int v = 0;
-    for (const int sq : pieces_of(make_code(C, QUEEN))) {
-        v += psq_table[make_code(C, QUEEN)][sq];
-        if (rank_of(sq) == seventh && rank_of(king_square(them)) == enemy_back_rank) v += QUEEN_ON_SEVENTH;
-    }
-    for (const int sq : pieces_of(make_code(C, ROOK)))
-        v += psq_table[make_code(C, ROOK)][sq] + (C == WHITE ? eval_white_rook(sq) : eval_black_rook(sq));
-    for (const int sq : pieces_of(make_code(C, BISHOP)))
-        v += psq_table[make_code(C, BISHOP)][sq] + (C == WHITE ? eval_white_bishop(sq) : eval_black_bishop(sq)) +
-             eval_bishop_outpost(C, sq);
-    for (const int sq : pieces_of(make_code(C, KNIGHT)))
-        v += psq_table[make_code(C, KNIGHT)][sq] + eval_knight_outpost(C, sq);
     return v;
 }
 
@@ -111,8 +90,8 @@ int evaluate_endgame() {
 
     const int32_t mw = board->piece_mat[WHITE], mb = board->piece_mat[BLACK];
     if (board->nonpawn_total != 0) {
-        w += pieces<WHITE>();
-        b += pieces<BLACK>();
+        w += eval_white_piece_terms();
+        b += eval_black_piece_terms();
         w += eval_imbalance(WHITE);
         b += eval_imbalance(BLACK);
         // The side ahead in pieces or in pawns wants pieces off the board.

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cassert>
 
-#include "eval/eval.h"
+#include "eval/tables.h"
 #include "position/board.h"
 #include "support/mem.h"
 
@@ -12,35 +12,22 @@ uint64_t pawn_attacks[2];
 
 namespace {
 
-// White values at index rank, black values at index 8 + rank.
-constexpr int16_t passer_bonus[16] = {0, 5, 10, 15, 20, 25, 30, 0, 0, 30, 25, 20, 15, 10, 5, 0};
-constexpr int16_t passer_bonus_eg[16] = {0, 5, 10, 20, 30, 40, 50, 0, 0, 50, 40, 30, 20, 10, 5, 0};
-constexpr int16_t candidate[16] = {0, 5, 10, 12, 15, 20, 0, 0, 0, 0, 20, 15, 12, 10, 5, 0};
-constexpr int16_t candidate_eg[16] = {0, 5, 10, 15, 18, 20, 0, 0, 0, 0, 20, 18, 15, 10, 5, 0};
+// By the pawn's rank counted from its own side.
+constexpr score_pair_t passer_bonus[8] = {{0, 0}, {5, 5}, {10, 10}, {15, 20}, {20, 30}, {25, 40}, {30, 50}, {0, 0}};
+constexpr score_pair_t candidate[8] = {{0, 0}, {5, 5}, {10, 10}, {12, 15}, {15, 18}, {20, 20}, {0, 0}, {0, 0}};
 
 // By rank, for both colours (each table reads the same from either end).
-constexpr int16_t doubled_penalty[8] = {0, 8, 10, 12, 12, 10, 8, 0};
-constexpr int16_t doubled_penalty_eg[8] = {0, 10, 12, 15, 15, 12, 10, 0};
-constexpr int16_t isolated_penalty[8] = {0, 6, 8, 10, 10, 8, 6, 0};
-constexpr int16_t isolated_penalty_eg[8] = {0, 8, 10, 12, 12, 10, 8, 0};
-constexpr int16_t backwards_penalty[8] = {0, 4, 6, 8, 8, 6, 4, 0};
-constexpr int16_t backwards_penalty_eg[8] = {0, 6, 8, 10, 10, 8, 6, 0};
-constexpr int16_t hanging_penalty[8] = {0, 1, 2, 3, 3, 2, 1, 0};
-constexpr int16_t hanging_penalty_eg[8] = {0, 2, 3, 4, 4, 3, 2, 0};
+constexpr score_pair_t doubled_penalty[8] = {{0, 0}, {8, 10}, {10, 12}, {12, 15}, {12, 15}, {10, 12}, {8, 10}, {0, 0}};
+constexpr score_pair_t isolated_penalty[8] = {{0, 0}, {6, 8}, {8, 10}, {10, 12}, {10, 12}, {8, 10}, {6, 8}, {0, 0}};
+constexpr score_pair_t backwards_penalty[8] = {{0, 0}, {4, 6}, {6, 8}, {8, 10}, {8, 10}, {6, 8}, {4, 6}, {0, 0}};
+constexpr score_pair_t hanging_penalty[8] = {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {3, 4}, {2, 3}, {1, 2}, {0, 0}};
 
 // Connected passer: a passed pawn whose neighbour file's lowest pawn is passed too.
-constexpr int CONNECTED_PASSER = 18, CONNECTED_PASSER_EG = 25;
-constexpr int DEFENDED_PASSER = 10, DEFENDED_PASSER_EG = 15;
-constexpr int DEFENDED = 4, DEFENDED_EG = 5;
+constexpr score_pair_t CONNECTED_PASSER{18, 25};
+constexpr score_pair_t DEFENDED_PASSER{10, 15};
+constexpr score_pair_t DEFENDED{4, 5};
 // Extra for a backward pawn on a file without enemy pawns, open to rooks.
-constexpr int BACKWARD_OPEN = 2, BACKWARD_OPEN_EG = 3;
-
-// Rearmost means lowest rank for white and highest for black; the nearest
-// square in front of a pawn is found the same way.
-template <int C>
-inline int rearmost(uint64_t set) {
-    return C == WHITE ? std::countr_zero(set) : 63 - std::countl_zero(set);
-}
+constexpr score_pair_t BACKWARD_OPEN{2, 3};
 
 template <int C>
 inline bool in_front(int k, int rank) {
@@ -49,37 +36,28 @@ inline bool in_front(int k, int rank) {
 
 // The middle-game and endgame values of one pawn.
 template <int C>
-void score_pawn(int sq, int &m, int &e) {
+score_t score_pawn(int sq) {
     constexpr int them = 1 - C;
     constexpr int own_pawn = make_code(C, PAWN), enemy_pawn = make_code(them, PAWN);
     // Steps from a square to the squares diagonally behind it (own defenders)
     // and diagonally in front of it (enemy attackers).
-    constexpr int back_a = C == WHITE ? -15 : 15, back_b = C == WHITE ? -17 : 17;
-    constexpr int ahead_a = -back_a, ahead_b = -back_b;
+    constexpr int back_east = -pawn_up(C) + EAST, back_west = -pawn_up(C) + WEST;
+    constexpr int ahead_east = pawn_up(C) + EAST, ahead_west = pawn_up(C) + WEST;
     assert(on_board(sq) && square[sq] == own_pawn);
 
     const uint64_t own = board->pawn_bb[C], enemy = board->pawn_bb[them];
     const int r = rank_of(sq), f = file_of(sq), k = rsz[sq];
-    const int idx = C == WHITE ? r : 8 + r;
-    m = e = psq_table[own_pawn][sq];
+    const int own_rank = relative_rank(C, r);
+    score_t v{psq_table[own_pawn][sq], psq_table[own_pawn][sq]};
 
     const bool passed = (enemy & passer_mask[C][k]) == 0;
-    if (passed) {
-        m += passer_bonus[idx];
-        e += passer_bonus_eg[idx];
-    }
+    if (passed) v += passer_bonus[own_rank];
 
     // Every pawn in front of the rearmost one of its file is doubled.
-    if (rearmost<C>(own & file_mask[f]) != k) {
-        m -= doubled_penalty[r];
-        e -= doubled_penalty_eg[r];
-    }
+    if (rearmost<C>(own & file_mask[f]) != k) v -= doubled_penalty[r];
 
-    for (const int step : {back_a, back_b})
-        if (square[sq + step] == own_pawn) {
-            m += passed ? DEFENDED_PASSER : DEFENDED;
-            e += passed ? DEFENDED_PASSER_EG : DEFENDED_EG;
-        }
+    for (const int step : {back_east, back_west})
+        if (square[sq + step] == own_pawn) v += passed ? DEFENDED_PASSER : DEFENDED;
 
     // Squares of this file in front of the pawn; it is a candidate only when
     // no enemy pawn stands on them.
@@ -90,79 +68,55 @@ void score_pawn(int sq, int &m, int &e) {
     if (f != 0 && f != 7) {
         const uint64_t left = own & file_mask[f - 1], right = own & file_mask[f + 1];
         if ((own & isolated_mask[f]) == 0) {
-            m -= isolated_penalty[r];
-            e -= isolated_penalty_eg[r];
-            return;
+            v -= isolated_penalty[r];
+            return v;
         }
         if (passed) {
             // The lowest-rank pawn of each neighbour file, for either colour.
             for (const uint64_t side_file : {left, right})
-                if (side_file != 0 && (enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) {
-                    m += CONNECTED_PASSER;
-                    e += CONNECTED_PASSER_EG;
-                }
+                if (side_file != 0 && (enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) v += CONNECTED_PASSER;
         } else if (half_open && contested != 0) {
             const int s = rsu[rearmost<C>(contested)];
-            const int attackers = (square[s + ahead_a] == enemy_pawn) + (square[s + ahead_b] == enemy_pawn);
-            const int defenders = (square[s + back_a] == own_pawn) + (square[s + back_b] == own_pawn);
-            if (attackers < defenders) {
-                m += candidate[idx];
-                e += candidate_eg[idx];
-            }
+            const int attackers = (square[s + ahead_east] == enemy_pawn) + (square[s + ahead_west] == enemy_pawn);
+            const int defenders = (square[s + back_east] == own_pawn) + (square[s + back_west] == own_pawn);
+            if (attackers < defenders) v += candidate[own_rank];
         }
-        // The two neighbour files are not treated alike: own pawns on the
-        // left file only never make the pawn backward.
+        // Backward: the rearmost own pawns of both neighbour files stand in
+        // front of it. With own pawns on one side only it hangs, and only a
+        // pawn on the right-hand file (toward h) can leave it backward too.
         if (left != 0 && right != 0) {
             if (in_front<C>(rearmost<C>(left), r) && in_front<C>(rearmost<C>(right), r)) {
-                m -= backwards_penalty[r];
-                e -= backwards_penalty_eg[r];
-                if ((enemy & file_mask[f]) == 0) {
-                    m -= BACKWARD_OPEN;
-                    e -= BACKWARD_OPEN_EG;
-                }
+                v -= backwards_penalty[r];
+                if ((enemy & file_mask[f]) == 0) v -= BACKWARD_OPEN;
             }
         } else {
-            m -= hanging_penalty[r];
-            e -= hanging_penalty_eg[r];
-            if (right != 0 && in_front<C>(rearmost<C>(right), r)) {
-                m -= backwards_penalty[r];
-                e -= backwards_penalty_eg[r];
-            }
+            v -= hanging_penalty[r];
+            if (right != 0 && in_front<C>(rearmost<C>(right), r)) v -= backwards_penalty[r];
         }
     } else {
         const uint64_t side_file = own & file_mask[f == 0 ? 1 : 6];
         if (side_file == 0) {
-            m -= isolated_penalty[r];
-            e -= isolated_penalty_eg[r];
-            return;
+            v -= isolated_penalty[r];
+            return v;
         }
-        if (in_front<C>(rearmost<C>(side_file), r)) {
-            m -= backwards_penalty[r];
-            e -= backwards_penalty_eg[r];
-        }
+        if (in_front<C>(rearmost<C>(side_file), r)) v -= backwards_penalty[r];
         if (passed) {
-            if ((enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) {
-                m += CONNECTED_PASSER;
-                e += CONNECTED_PASSER_EG;
-            }
+            if ((enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) v += CONNECTED_PASSER;
         } else if (half_open && contested != 0) {
             // On the edge only the supporting pawn on the neighbour file counts.
             const int s = rsu[rearmost<C>(contested)];
-            const int support = f == 0 ? (C == WHITE ? s - 15 : s + 17) : (C == WHITE ? s - 17 : s + 15);
-            if (square[support] == own_pawn) {
-                m += candidate[idx];
-                e += candidate_eg[idx];
-            }
+            const int support = s + (f == 0 ? back_east : back_west);
+            if (square[support] == own_pawn) v += candidate[own_rank];
         }
     }
+    return v;
 }
 
 template <int C>
 void eval_pawn(int sq, pawn_entry_t *entry) {
-    int m, e;
-    score_pawn<C>(sq, m, e);
-    entry->mg[C] = static_cast<int16_t>(entry->mg[C] + m);
-    entry->eg[C] = static_cast<int16_t>(entry->eg[C] + e);
+    const score_t v = score_pawn<C>(sq);
+    entry->mg[C] = static_cast<int16_t>(entry->mg[C] + v.mg);
+    entry->eg[C] = static_cast<int16_t>(entry->eg[C] + v.eg);
 }
 
 }  // namespace

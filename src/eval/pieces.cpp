@@ -3,64 +3,58 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
-#include "eval/eval.h"
 #include "eval/pawns.h"
+#include "position/bitboard.h"
+#include "eval/tables.h"
 #include "position/board.h"
 
 namespace {
 
-using row = std::array<int8_t, 128>;        // 0x88 squares
+using row = std::array<int8_t, 128>;     // 0x88 squares
+using rank_row = std::array<int8_t, 8>;  // one rank, files a to h
+
+// A white row that is zero outside a band of ranks: the band is given from
+// its highest rank down, that rank being top (1 to 8).
+template <std::size_t N>
+constexpr row rank_band(int top, const rank_row (&ranks)[N]) {
+    std::array<int8_t, 64> rank8_first{};
+    for (std::size_t i = 0; i < N; ++i)
+        for (int file = 0; file < 8; ++file) rank8_first[(8 - top + i) * 8 + file] = ranks[i][file];
+    return from_ranks(rank8_first);
+}
 
 // Central squares a piece is rewarded for reaching, for both colours.
-constexpr row sq_ctrl = from_ranks<int8_t>({
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 2, 2, 2, 2, 0, 0,
-    0, 0, 2, 4, 4, 2, 0, 0,
-    0, 0, 2, 4, 4, 2, 0, 0,
-    0, 0, 2, 2, 2, 2, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
+constexpr row sq_ctrl = rank_band(6, {
+    {0, 0, 2, 2, 2, 2, 0, 0},
+    {0, 0, 2, 4, 4, 2, 0, 0},
+    {0, 0, 2, 4, 4, 2, 0, 0},
+    {0, 0, 2, 2, 2, 2, 0, 0},
 });
 
 // King zones, white half first; the black half is the white half mirrored.
+// A zone covers the king's first two ranks.
 constexpr row empty{};
 
-constexpr row safety_kingside_white = from_ranks<int8_t>({
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 4, 8, 4,
-    0, 0, 0, 0, 0, 4, 10, 4,
+constexpr row safety_kingside_white = rank_band(2, {
+    {0, 0, 0, 0, 0, 4, 8, 4},
+    {0, 0, 0, 0, 0, 4, 10, 4},
 });
 constexpr row safety_kingside[2] = {safety_kingside_white, mirrored(safety_kingside_white)};
 
-constexpr row safety_queenside_white = from_ranks<int8_t>({
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    4, 6, 8, 4, 0, 0, 0, 0,
-    0, 8, 10, 4, 0, 0, 0, 0,
+constexpr row safety_queenside_white = rank_band(2, {
+    {4, 6, 8, 4, 0, 0, 0, 0},
+    {0, 8, 10, 4, 0, 0, 0, 0},
 });
 constexpr row safety_queenside[2] = {safety_queenside_white, mirrored(safety_queenside_white)};
+static_assert(safety_kingside[WHITE][G1] == 10 && safety_kingside[BLACK][G7] == 8 && safety_queenside[BLACK][A7] == 4);
 
-constexpr row psq_outposts_white = from_ranks<int8_t>({
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 4, 4, 6, 6, 4, 4, 0,
-    0, 2, 6, 12, 12, 6, 2, 0,
-    0, 2, 6, 10, 10, 6, 2, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
+constexpr row psq_outposts_white = rank_band(6, {
+    {0, 4, 4, 6, 6, 4, 4, 0},
+    {0, 2, 6, 12, 12, 6, 2, 0},
+    {0, 2, 6, 10, 10, 6, 2, 0},
 });
 constexpr row psq_outposts[2] = {psq_outposts_white, mirrored(psq_outposts_white)};
 
@@ -104,14 +98,6 @@ constexpr int SHELTER_CASTLE_OPEN = -27;
 constexpr int SHELTER_CENTRE = -20;
 constexpr int STORM_PAWN = -4;
 
-// The square of the colour's own side that mirrors sq: squares seen from
-// white for white, flipped top to bottom for black.
-template <int C>
-constexpr int rel(int sq) { return sq ^ (C == WHITE ? 0 : 0x70); }
-
-template <int C>
-inline uint8_t rel_square(int sq) { return square[rel<C>(sq)]; }
-
 // Enemy pawns storming a castled king: three files, the second to fourth ranks
 // from the king's side.
 template <int C>
@@ -119,7 +105,7 @@ constexpr uint64_t storm_mask(int first_file) {
     uint64_t set = 0;
     for (int rank = 1; rank <= 3; ++rank)
         for (int file = first_file; file < first_file + 3; ++file)
-            set |= 1ULL << ((C == WHITE ? rank : 7 - rank) * 8 + file);
+            set |= 1ULL << (relative_rank(C, rank) * 8 + file);
     return set;
 }
 
@@ -128,8 +114,8 @@ template <int C>
 inline int shelter_of_file(int file) {
     const uint64_t pawns = board->pawn_bb[C] & file_mask[file];
     if (pawns == 0) return shelter_rank[0];
-    const int rank = C == WHITE ? std::countr_zero(pawns) >> 3 : (63 - std::countl_zero(pawns)) >> 3;
-    return shelter_rank[C == WHITE ? rank : 7 - rank];
+    const int rank = rearmost<C>(pawns) >> 3;
+    return shelter_rank[relative_rank(C, rank)];
 }
 
 template <int C>
@@ -137,15 +123,15 @@ king_safety_t king_safety() {
     constexpr int them = 1 - C;
     constexpr int own_pawn = make_code(C, PAWN);
     constexpr uint8_t rights = C == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
-    constexpr int up = C == WHITE ? 16 : -16;
+    constexpr int up = pawn_up(C);
     const int k = king_square(C);
 
     if (board->castle & rights) {
         const bool covered = square[k + up] == own_pawn ||
-                             (square[k + up - 1] == own_pawn && square[k + up + 1] == own_pawn);
+                             (square[k + up + WEST] == own_pawn && square[k + up + EAST] == own_pawn);
         return {covered ? SHELTER_CASTLE_COVERED : SHELTER_CASTLE_OPEN, ZONE_EMPTY};
     }
-    const int home = rel<C>(k);
+    const int home = relative_square(C, k);
     const uint64_t enemy = board->pawn_bb[them];
     if (home == G1 || home == H1) {
         const int shelter = 3 * shelter_of_file<C>(5) + 2 * shelter_of_file<C>(6) + shelter_of_file<C>(7) +
@@ -164,18 +150,18 @@ template <int C>
 int eval_rook(int sq) {
     constexpr int them = 1 - C;
     constexpr int own_rook = make_code(C, ROOK);
-    const int f = file_of(sq), home = rel<C>(sq);
+    const int f = file_of(sq), home = relative_square(C, sq);
     const uint64_t own = board->pawn_bb[C] & file_mask[f], enemy = board->pawn_bb[them] & file_mask[f];
     int v = 0;
     if (rank_of(home) == 6) v += ROOK_ON_SEVENTH;
     if ((own | enemy) == 0) {
         v += ROOK_OPEN_FILE;
-        if (square[C == WHITE ? sq - 16 : sq + 16] == own_rook) v += ROOKS_DOUBLED_OPEN;
+        if (square[sq - pawn_up(C)] == own_rook) v += ROOKS_DOUBLED_OPEN;
     } else if (own == 0) {
         v += ROOK_HALF_OPEN_FILE;
     }
     // A rook shut in the corner by its own uncastled king.
-    const int king = rel<C>(king_square(C));
+    const int king = relative_square(C, king_square(C));
     if ((home == G1 || home == H1) && (king == F1 || king == G1)) v += ROOK_TRAPPED;
     if ((home == A1 || home == B1 || home == C1) && (king >= A1 && king <= D1)) v += ROOK_TRAPPED;
     if (f == 3 || f == 4) v += ROOK_CENTRE_FILE;
@@ -186,15 +172,15 @@ template <int C>
 int eval_bishop(int sq) {
     constexpr int own_pawn = make_code(C, PAWN), enemy_pawn = make_code(1 - C, PAWN);
     // Squares are named from the colour's own side.
-    switch (rel<C>(sq)) {
-        case A7: return rel_square<C>(B6) == enemy_pawn ? -80 : 0;
-        case H7: return rel_square<C>(G6) == enemy_pawn ? -80 : 0;
-        case B8: return rel_square<C>(C7) == enemy_pawn ? -80 : 0;
-        case G8: return rel_square<C>(F7) == enemy_pawn ? -80 : 0;
-        case A6: return rel_square<C>(B5) == enemy_pawn ? -40 : 0;
-        case H6: return rel_square<C>(G5) == enemy_pawn ? -40 : 0;
-        case C1: return rel_square<C>(D2) == own_pawn && rel_square<C>(D3) != EMPTY ? -50 : 0;
-        case F1: return rel_square<C>(E2) == own_pawn && rel_square<C>(E3) != EMPTY ? -50 : 0;
+    switch (relative_square(C, sq)) {
+        case A7: return piece_on_relative<C>(B6) == enemy_pawn ? -80 : 0;
+        case H7: return piece_on_relative<C>(G6) == enemy_pawn ? -80 : 0;
+        case B8: return piece_on_relative<C>(C7) == enemy_pawn ? -80 : 0;
+        case G8: return piece_on_relative<C>(F7) == enemy_pawn ? -80 : 0;
+        case A6: return piece_on_relative<C>(B5) == enemy_pawn ? -40 : 0;
+        case H6: return piece_on_relative<C>(G5) == enemy_pawn ? -40 : 0;
+        case C1: return piece_on_relative<C>(D2) == own_pawn && piece_on_relative<C>(D3) != EMPTY ? -50 : 0;
+        case F1: return piece_on_relative<C>(E2) == own_pawn && piece_on_relative<C>(E3) != EMPTY ? -50 : 0;
         default: return 0;
     }
 }
@@ -215,70 +201,114 @@ inline int bishop_outpost(int sq) {
     return (pawn_attacks[C] & bit) ? 2 * v : v;
 }
 
-// Walks one ray from sq: every empty square and a first enemy piece are
-// reached. The guard band ends the walk at the board's edge. Returns the
-// value of the squares reached and counts them into n.
-template <int C>
-inline int ray(int sq, int step, const int8_t *value, int &n) {
-    int s = sq + step, v = 0;
-    while (square[s] == EMPTY) {
-        v += value[s];
-        ++n;
-        s += step;
+// The reach values as bit planes: plane k holds the squares whose value has
+// bit k set, so that the value of a set of squares is a sum of popcounts.
+struct value_planes_t {
+    uint64_t plane[4];
+};
+constexpr value_planes_t planes_of(const row &values) {
+    value_planes_t p{};
+    for (int s = 0; s < 64; ++s)
+        for (int k = 0; k < 4; ++k)
+            if ((values[(s >> 3) * 16 + (s & 7)] >> k) & 1) p.plane[k] |= uint64_t(1) << s;
+    return p;
+}
+constexpr bool fits_planes(const row &values) {
+    for (const int8_t v : values)
+        if (v < 0 || v > 15) return false;
+    return true;
+}
+static_assert(fits_planes(reach_value[0][0]) && fits_planes(reach_value[0][1]) && fits_planes(reach_value[0][2]) &&
+              fits_planes(reach_value[1][0]) && fits_planes(reach_value[1][1]) && fits_planes(reach_value[1][2]));
+constexpr value_planes_t reach_planes[2][3] = {
+    {planes_of(reach_value[0][0]), planes_of(reach_value[0][1]), planes_of(reach_value[0][2])},
+    {planes_of(reach_value[1][0]), planes_of(reach_value[1][1]), planes_of(reach_value[1][2])},
+};
+
+// What the squares of a piece's reach are worth: the value of each square
+// and the mobility term of their number. With a popcount instruction the
+// bit planes give it in a few instructions; without, a walk over the bits is
+// quicker than a popcount done in software.
+struct reach_tables_t {
+    const int8_t *value;   // by 0x88 square
+    const uint64_t *planes;
+};
+
+template <bool Popcount>
+inline int reach(uint64_t set, int type, const reach_tables_t &t) {
+    if constexpr (Popcount) {
+        const int v = std::popcount(set & t.planes[0]) + 2 * std::popcount(set & t.planes[1]) +
+                      4 * std::popcount(set & t.planes[2]) + 8 * std::popcount(set & t.planes[3]);
+        return v + mobility[type][std::popcount(set)];
+    } else {
+        int n = 0, v = 0;
+        for (; set != 0; ++n) v += t.value[rsu[pop_lowest(set)]];
+        return v + mobility[type][n];
     }
-    if (piece_colour(square[s]) == 1 - C) {
-        v += value[s];
-        ++n;
-    }
-    return v;
 }
 
-template <int C, int... Steps>
-inline int slider(int sq, int type, const int8_t *value) {
-    int n = 0;
-    const int v = (ray<C>(sq, Steps, value, n) + ...);
-    return v + mobility[type][n];
+// The squares a piece reaches are those of its attack set not held by its
+// own side: every empty square and every enemy piece in its way.
+template <int C, bool Popcount>
+inline int slider(int sq, int type, const reach_tables_t &t) {
+    const int s = sq64(sq);
+    const uint64_t occ = occupied_bb();
+    uint64_t set = 0;
+    if (type != BISHOP) set |= rook_attacks(s, occ);
+    if (type != ROOK) set |= bishop_attacks(s, occ);
+    return reach<Popcount>(set & ~board->colour_bb[C], type, t);
 }
 
-template <int C>
-inline int knight_reach(int sq, const int8_t *value) {
-    int n = 0, v = 0;
-    for (const int step : {14, -14, 18, -18, 31, -31, 33, -33}) {
-        const int content = square[sq + step];
-        // Empty squares and enemy pieces; own pieces and guard cells are not reached.
-        if (content == EMPTY || piece_colour(content) == 1 - C) {
-            v += value[sq + step];
-            ++n;
-        }
-    }
-    return v + mobility[KNIGHT][n];
+template <int C, bool Popcount>
+inline int knight_reach(int sq, const reach_tables_t &t) {
+    return reach<Popcount>(knight_attacks_bb[sq64(sq)] & ~board->colour_bb[C], KNIGHT, t);
 }
 
+// A queen on the seventh rank with the enemy king on the eighth.
 template <int C>
-int pieces(king_zone_t enemy_zone) {
+inline bool queen_on_seventh(int sq) {
+    return rank_of(relative_square(C, sq)) == 6 && rank_of(relative_square(C, king_square(1 - C))) == 7;
+}
+
+template <int C, bool Popcount>
+inline int pieces(king_zone_t enemy_zone) {
     constexpr int them = 1 - C;
-    const int8_t *value = reach_value[them][enemy_zone].data();
+    const reach_tables_t value{reach_value[them][enemy_zone].data(), reach_planes[them][enemy_zone].plane};
     int v = 0;
 
     for (const int sq : pieces_of(make_code(C, QUEEN))) {
         v += psq_table[make_code(C, QUEEN)][sq];
-        if (rank_of(rel<C>(sq)) == 6 && rank_of(rel<C>(king_square(them))) == 7) v += QUEEN_ON_SEVENTH;
-        v += slider<C, 17, -17, 15, -15, 16, -16, 1, -1>(sq, QUEEN, value);
+        if (queen_on_seventh<C>(sq)) v += QUEEN_ON_SEVENTH;
+        v += slider<C, Popcount>(sq, QUEEN, value);
     }
     for (const int sq : pieces_of(make_code(C, ROOK))) {
         v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
-        v += slider<C, 16, -16, 1, -1>(sq, ROOK, value);
+        v += slider<C, Popcount>(sq, ROOK, value);
     }
     for (const int sq : pieces_of(make_code(C, BISHOP))) {
         v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq);
-        v += slider<C, 17, -17, 15, -15>(sq, BISHOP, value);
+        v += slider<C, Popcount>(sq, BISHOP, value);
         v += bishop_outpost<C>(sq);
     }
     for (const int sq : pieces_of(make_code(C, KNIGHT))) {
         v += psq_table[make_code(C, KNIGHT)][sq];
-        v += knight_reach<C>(sq, value);
+        v += knight_reach<C, Popcount>(sq, value);
         v += knight_outpost<C>(sq);
     }
+    return v;
+}
+
+// The terms of pieces() that need no walk over the reached squares.
+template <int C>
+int piece_terms() {
+    int v = 0;
+    for (const int sq : pieces_of(make_code(C, QUEEN)))
+        v += psq_table[make_code(C, QUEEN)][sq] + (queen_on_seventh<C>(sq) ? QUEEN_ON_SEVENTH : 0);
+    for (const int sq : pieces_of(make_code(C, ROOK))) v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
+    for (const int sq : pieces_of(make_code(C, BISHOP)))
+        v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq) + bishop_outpost<C>(sq);
+    for (const int sq : pieces_of(make_code(C, KNIGHT)))
+        v += psq_table[make_code(C, KNIGHT)][sq] + knight_outpost<C>(sq);
     return v;
 }
 
@@ -287,8 +317,34 @@ int pieces(king_zone_t enemy_zone) {
 king_safety_t eval_white_king_safety() { return king_safety<WHITE>(); }
 king_safety_t eval_black_king_safety() { return king_safety<BLACK>(); }
 
-int eval_white_pieces(king_zone_t black_king_zone) { return pieces<WHITE>(black_king_zone); }
-int eval_black_pieces(king_zone_t white_king_zone) { return pieces<BLACK>(white_king_zone); }
+namespace {
+
+// The piece terms compiled for processors with a popcount instruction,
+// chosen at start-up; the default build runs on every x86 processor.
+[[gnu::target("popcnt")]] int pieces_with_popcount(int colour, king_zone_t enemy_zone) {
+    return colour == WHITE ? pieces<WHITE, true>(enemy_zone) : pieces<BLACK, true>(enemy_zone);
+}
+
+const bool has_popcount = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+
+}  // namespace
+
+int eval_white_pieces(king_zone_t black_king_zone) {
+    return has_popcount ? pieces_with_popcount(WHITE, black_king_zone) : pieces<WHITE, false>(black_king_zone);
+}
+int eval_black_pieces(king_zone_t white_king_zone) {
+    return has_popcount ? pieces_with_popcount(BLACK, white_king_zone) : pieces<BLACK, false>(white_king_zone);
+}
+
+int eval_pieces_without_popcount(int colour, king_zone_t enemy_zone) {
+    return colour == WHITE ? pieces<WHITE, false>(enemy_zone) : pieces<BLACK, false>(enemy_zone);
+}
+
+int eval_white_piece_terms() { return piece_terms<WHITE>(); }
+int eval_black_piece_terms() { return piece_terms<BLACK>(); }
 
 int eval_white_rook(int sq) { return eval_rook<WHITE>(sq); }
 int eval_black_rook(int sq) { return eval_rook<BLACK>(sq); }

@@ -22,6 +22,15 @@ king_safety_t eval_black_king_safety();
 int eval_white_pieces(king_zone_t black_king_zone);
 int eval_black_pieces(king_zone_t white_king_zone);
 
+// The same sum of one colour, always computed without the popcount
+// instruction, as on processors that lack it; the tests compare both ways.
+int eval_pieces_without_popcount(int colour, king_zone_t enemy_zone);
+
+// The same sum without mobility, square control and king-zone attacks: what
+// the endgame evaluator counts for the pieces.
+int eval_white_piece_terms();
+int eval_black_piece_terms();
+
 // Rook file, rank and trapped-rook term of a rook of that colour on sq.
 int eval_white_rook(int sq);
 int eval_black_rook(int sq);

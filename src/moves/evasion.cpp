@@ -1,10 +1,12 @@
 #include "moves/evasion.h"
 
+#include <bit>
 #include <cassert>
 
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
+#include "position/bitboard.h"
 #include "position/board.h"
 #include "position/geometry.h"
 
@@ -25,85 +27,73 @@ constexpr int32_t pawn_prom_rank_[2] = {7, 0};
 // Non-zero for the line pieces, by piece code: bishop 1, rook 2, queen 3.
 constexpr int32_t slider[15] = {0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0};
 
-
-// A line piece on from reaches target when nothing stands between; the
-// attack table names only squares on a line with the target.
-inline bool line_reaches(int from, int target, int step) {
-    int c = from + step;
-    while (c != target && square[c] == EMPTY) c += step;
-    return c == target;
-}
-
-// The squares strictly between a line checker and the king: on the ray from
-// the checker toward the king, nearer to the checker than the king is.
+// The check being answered: the checker's square, the squares it attacks
+// along lines (which the own pieces that can take it stand on) and the
+// squares strictly between a line checker and the king.
 struct check_line_t {
     int checker;
-    int dir;
-    int span;
-    bool between(int t) const {
-        return direction[checker][t] == dir && distance_table[checker][t] < span;
-    }
+    uint64_t lines;      // rook set of the checker's square
+    uint64_t diagonals;  // bishop set of the checker's square
+    uint64_t between;
+    bool blocks(int t) const { return (between & sq_bit(t)) != 0; }
 };
 
 // Captures of the checker and interpositions by the own pieces of one code.
 // Capture first, then the blocking squares ray by ray, nearest first.
-template <int Them>
-inline void piece_answers(move_t *list, int &count, int code, int mask, int king, const check_line_t &check,
-                          bool interpose) {
+template <int Them, int Code>
+inline void piece_answers(move_t *list, int &count, int king, const check_line_t &check) {
     const int c = check.checker;
-    const auto &row = attack_vector[c];
-    const int32_t *steps = dir_vect[code];
-    for (int q : pieces_of(code)) {
-        const attack_entry_t e = row[q];
-        if ((e.mask & mask) && line_reaches(q, c, e.step) && is_legal(q, c, king, Them))
-            move_add(list, count, q, c, MOVE_CAPTURE);
-        if (!interpose) continue;
-        for (int i = 0; steps[i] != 0; ++i)
-            for (int t = q + steps[i]; square[t] == EMPTY; t += steps[i])
-                if (check.between(t) && is_legal(q, t, king, Them)) move_add(list, count, q, t, 0);
+    const uint64_t occ = occupied_bb();
+    uint64_t takers = 0;
+    if (Code != make_code(1 - Them, BISHOP)) takers |= check.lines;
+    if (Code != make_code(1 - Them, ROOK)) takers |= check.diagonals;
+    for (int q : pieces_of(Code)) {
+        if ((takers & sq_bit(q)) && is_legal(q, c, king, Them)) move_add(list, count, q, c, MOVE_CAPTURE);
+        // Only a piece whose attack set meets the line between walks its rays.
+        uint64_t reach = 0;
+        if (Code != make_code(1 - Them, BISHOP)) reach |= rook_attacks(sq64(q), occ);
+        if (Code != make_code(1 - Them, ROOK)) reach |= bishop_attacks(sq64(q), occ);
+        if (!(reach & check.between)) continue;
+        for_each_step<Code>([&](auto step) {
+            constexpr int d = decltype(step)::value;
+            for (int t = q + d; square[t] == EMPTY; t += d)
+                if (check.blocks(t) && is_legal(q, t, king, Them)) move_add(list, count, q, t, 0);
+        });
     }
 }
 
 template <int Us>
 int evasions(move_t *list) {
     constexpr int Them = 1 - Us;
-    constexpr int own = Us * 8, enemy = Them * 8;
+    constexpr int own = Us * 8;
     const int k = king_square(Us);
     int count = 0;
 
-    // The checkers, remembering the last one found.
-    int checkers = 0, c = 0;
-    const auto &row = attack_vector[k];
-    for (int q : pieces_of(enemy + QUEEN))
-        if ((row[q].mask & (ATK_LINE | ATK_DIAG)) && line_reaches(q, k, row[q].step)) ++checkers, c = q;
-    for (int q : pieces_of(enemy + ROOK))
-        if ((row[q].mask & ATK_LINE) && line_reaches(q, k, row[q].step)) ++checkers, c = q;
-    for (int q : pieces_of(enemy + BISHOP))
-        if ((row[q].mask & ATK_DIAG) && line_reaches(q, k, row[q].step)) ++checkers, c = q;
-    for (int q : pieces_of(enemy + KNIGHT))
-        if ((row[q].mask & ATK_KNIGHT) && q + row[q].step == k) ++checkers, c = q;
-    for (int i = 0; i < 2; ++i)
-        if (square[k + pawn_delta[Us][i]] == enemy + PAWN) ++checkers, c = k + pawn_delta[Us][i];
+    // The checkers, from the attack sets of the king's square.
+    const int k64 = sq64(k);
+    const uint64_t checkers = attackers_to(k64, occupied_bb()) & board_.colour_bb[Them];
 
     // Against a double check only the king can move.
-    if (checkers == 1) {
+    if (checkers != 0 && (checkers & (checkers - 1)) == 0) {
+        const int c64 = std::countr_zero(checkers), c = rsu[c64];
         // Only a line piece's check can be blocked.
         const bool line = slider[square[c]] != 0;
-        const check_line_t check{c, direction[c][k], distance_table[c][k]};
+        const uint64_t occ = occupied_bb();
+        const check_line_t check{c, rook_attacks(c64, occ), bishop_attacks(c64, occ),
+                                 line ? between_bb[c64][k64] : 0};
 
-        piece_answers<Them>(list, count, own + QUEEN, ATK_LINE | ATK_DIAG, k, check, line);
-        piece_answers<Them>(list, count, own + ROOK, ATK_LINE, k, check, line);
-        piece_answers<Them>(list, count, own + BISHOP, ATK_DIAG, k, check, line);
+        piece_answers<Them, own + QUEEN>(list, count, k, check);
+        piece_answers<Them, own + ROOK>(list, count, k, check);
+        piece_answers<Them, own + BISHOP>(list, count, k, check);
 
-        const auto &crow = attack_vector[c];
+        const uint64_t knight_takers = knight_attacks_bb[c64];
         for (int q : pieces_of(own + KNIGHT)) {
-            if ((crow[q].mask & ATK_KNIGHT) && q + crow[q].step == c && is_legal(q, c, k, Them))
-                move_add(list, count, q, c, MOVE_CAPTURE);
-            if (!line) continue;
+            if ((knight_takers & sq_bit(q)) && is_legal(q, c, k, Them)) move_add(list, count, q, c, MOVE_CAPTURE);
+            if (!(knight_attacks_bb[sq64(q)] & check.between)) continue;
             for (const int32_t *d = dir_vect[own + KNIGHT]; *d != 0; ++d) {
                 const int t = q + *d;
                 // A blocking square is empty, which also keeps t on the board.
-                if (square[t] == EMPTY && check.between(t) && is_legal(q, t, k, Them)) move_add(list, count, q, t, 0);
+                if (square[t] == EMPTY && check.blocks(t) && is_legal(q, t, k, Them)) move_add(list, count, q, t, 0);
             }
         }
 
@@ -126,12 +116,12 @@ int evasions(move_t *list) {
             for (int b : pieces_of(own + PAWN)) {
                 const int t = b + pawn_push[Us][0];
                 if (square[t] != EMPTY) continue;
-                if (check.between(t) && is_legal(b, t, k, Them)) {
+                if (check.blocks(t) && is_legal(b, t, k, Them)) {
                     if (rank_of(t) == pawn_prom_rank_[Us]) move_promote(list, &count, b, t);
                     else move_push(list, &count, b, t, 0);
                 }
                 const int t2 = b + pawn_push[Us][1];
-                if (rank_of(b) == pawn_dpush_rank[Us] && square[t2] == EMPTY && check.between(t2) &&
+                if (rank_of(b) == pawn_dpush_rank[Us] && square[t2] == EMPTY && check.blocks(t2) &&
                     is_legal(b, t2, k, Them))
                     move_push(list, &count, b, t2, 0);
             }
@@ -157,19 +147,51 @@ int move_gen_evasions(move_t *list) {
 
 bool is_legal(int from, int to, int test_sq, int attacker) {
     assert(on_board(from) && on_board(to) && from != to);
-    const uint8_t mover = square[from];
+    // The attack test runs on the occupancy after the move; the taken piece
+    // is left out of the attackers.
+    const uint64_t to_bit = sq_bit(to);
+    const uint64_t occ = (occupied_bb() ^ sq_bit(from)) | to_bit;
+    const uint64_t them = board_.colour_bb[attacker] & ~to_bit;
+    const int t = sq64(test_sq);
+    const bool attacked = attacker ? attacked_in<BLACK>(t, occ, them) : attacked_in<WHITE>(t, occ, them);
+    // The taken piece goes to the front of its list, as a made and undone
+    // capture leaves it: generation order, and so the search, depend on it.
     const uint8_t taken = square[to];
-    if (taken != EMPTY) list_unlink(to);
-    list_move(from, to);
-    square[to] = mover;
-    square[from] = EMPTY;
-    const bool attacked = is_sq_attacked(test_sq, attacker);
-    list_move(to, from);
-    square[from] = mover;
-    square[to] = taken;
-    // The taken piece goes back at the front of its list.
-    if (taken != EMPTY) list_link(taken, to);
+    if (taken != EMPTY) {
+        list_unlink(to);
+        list_link(taken, to);
+    }
     return !attacked;
+}
+
+uint64_t pinned_pieces() {
+    const board_t &b = board_;
+    const int us = b.side, them = b.xside;
+    const int k = sq64(king_square(us));
+    const uint64_t occ = occupied_bb();
+    uint64_t snipers = (rook_lines_bb[k] & (pieces_bb(them, ROOK) | pieces_bb(them, QUEEN))) |
+                       (bishop_lines_bb[k] & (pieces_bb(them, BISHOP) | pieces_bb(them, QUEEN)));
+    uint64_t pinned = 0;
+    while (snipers != 0) {
+        const uint64_t between = between_bb[k][pop_lowest(snipers)] & occ;
+        if (between != 0 && (between & (between - 1)) == 0) pinned |= between & b.colour_bb[us];
+    }
+    return pinned;
+}
+
+bool keeps_king_safe(const move_t &m, uint64_t pinned) {
+    assert(!(m.flags & (MOVE_CASTLE | MOVE_EP)));
+    const board_t &b = board_;
+    const int k = king_square(b.side);
+    if (m.from == k) {
+        const uint64_t to_bit = sq_bit(m.to);
+        const uint64_t occ = occupied_bb() ^ sq_bit(k);
+        const uint64_t them = b.colour_bb[b.xside] & ~to_bit;
+        const int t = sq64(m.to);
+        return b.side == WHITE ? !attacked_in<BLACK>(t, occ, them) : !attacked_in<WHITE>(t, occ, them);
+    }
+    // A pinned piece may only move along the line through its king.
+    return !(pinned & sq_bit(m.from)) || direction[k][m.to] == direction[k][m.from];
 }
 
 bool make_if_legal(uint32_t move) {

@@ -14,6 +14,14 @@ int move_gen_evasions(move_t *list);
 // afterwards, apart from list order.
 bool is_legal(int from, int to, int test_sq, int attacker);
 
+// The pieces of the side to move that shield its king from an enemy slider.
+uint64_t pinned_pieces();
+
+// Whether a pseudo-legal move of the side to move, which is not in check,
+// keeps its king safe; pinned as pinned_pieces() gives it. Castling and en
+// passant are not judged here: move_make tests those.
+bool keeps_king_safe(const move_t &m, uint64_t pinned);
+
 // Plays the generated move whose from, to and promotion equal those of the
 // move word; false when none matches or move_make refuses it.
 bool make_if_legal(uint32_t move);

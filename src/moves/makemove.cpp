@@ -6,6 +6,7 @@
 
 #include "moves/move.h"
 #include "position/attack.h"
+#include "position/bitboard.h"
 #include "position/board.h"
 
 namespace {
@@ -47,7 +48,14 @@ constexpr std::array<uint8_t, 128> castle_keep = [] {
     return t;
 }();
 
-inline uint64_t bit(int sq) { return 1ULL << rsz[sq]; }
+inline uint64_t bit(int sq) { return sq_bit(sq); }
+
+// Flips the squares of set in the bit sets of one colour and piece type: a
+// piece arriving, leaving, or moving (both squares at once).
+inline void flip_bits(board_t &b, int colour, int type, uint64_t set) {
+    b.colour_bb[colour] ^= set;
+    b.type_bb[type] ^= set;
+}
 
 // Make and undo come in two forms per colour: the common one for every move
 // that neither castles nor promotes, which calls nothing and so keeps its
@@ -83,6 +91,7 @@ template <int Us, bool Special>
             square[c.rook_to] = c.rook;
             square[c.rook_from] = EMPTY;
             list_move(c.rook_from, c.rook_to);
+            flip_bits(b, Us, ROOK, bit(c.rook_from) | bit(c.rook_to));
         }
     }
 
@@ -136,11 +145,13 @@ template <int Us, bool Special>
         key ^= zobrist_psq[captured][c];
         list_unlink(c);
         square[c] = EMPTY;
+        flip_bits(b, Them, piece_type(captured), bit(c));
     }
 
     list_move(from, to);
     square[to] = static_cast<uint8_t>(p);
     square[from] = EMPTY;
+    flip_bits(b, Us, piece_type(p), bit(from) | bit(to));
 
     const int promotion = Special ? move_promotion(m) : 0;
     if (Special && (flags & MOVE_CASTLE)) key ^= castle_info[flags & 15].key;
@@ -158,6 +169,8 @@ template <int Us, bool Special>
         b.piece_mat[Us] += pval[promotion];
         ++b.code_count[promotion];
         b.pawn_bb[Us] &= ~bit(from);
+        b.type_bb[PAWN] ^= bit(to);
+        b.type_bb[piece_type(promotion)] ^= bit(to);
     } else {
         key ^= zobrist_psq[p][to];
         if (p == pawn) {
@@ -201,6 +214,7 @@ template <int Us, bool Special>
         square[c.rook_from] = c.rook;
         square[c.rook_to] = EMPTY;
         list_move(c.rook_to, c.rook_from);
+        flip_bits(b, Us, ROOK, bit(c.rook_from) | bit(c.rook_to));
     }
 
     const int p = h.moved;
@@ -217,18 +231,22 @@ template <int Us, bool Special>
         b.pawn_mat[Us] += 100;
         --b.code_count[promotion];
         b.pawn_bb[Us] |= bit(from);
+        b.type_bb[PAWN] ^= bit(to);
+        b.type_bb[piece_type(promotion)] ^= bit(to);
     } else {
         list_move(to, from);
         if (p == pawn) b.pawn_bb[Us] ^= bit(from) | bit(to);
     }
     square[from] = static_cast<uint8_t>(p);
     square[to] = EMPTY;
+    flip_bits(b, Us, piece_type(p), bit(from) | bit(to));
 
     if (flags & MOVE_CAPTURE) {
         const int c = (flags & MOVE_EP) ? to - up : to;
         const int x = h.captured;
         list_link(x, c);
         square[c] = static_cast<uint8_t>(x);
+        flip_bits(b, Them, piece_type(x), bit(c));
         if (x == make_code(Them, PAWN)) {
             ++b.pawn_count;
             b.pawn_mat[Them] += 100;

@@ -87,6 +87,25 @@ int accepted(const move_t *list, int n) {
     return legal;
 }
 
+// The number of legal moves of a list outside check: most are judged from
+// the pins and attack sets alone, castling and en passant by move_make.
+int legal_moves(const move_t *list, int n) {
+    const uint64_t pinned = pinned_pieces();
+    int legal = 0;
+    for (int i = 0; i < n; ++i) {
+        const move_t &m = list[i];
+        if (m.flags & (MOVE_CASTLE | MOVE_EP)) {
+            if (move_make(move_word(m))) {
+                ++legal;
+                move_undo();
+            }
+        } else {
+            legal += keeps_king_safe(m, pinned);
+        }
+    }
+    return legal;
+}
+
 // The evasion list must hold exactly the legal moves of the full list. Both
 // are counted by what move_make accepts, because the evasion list may carry
 // an en-passant capture that does not answer the check. Returns the number
@@ -255,7 +274,7 @@ uint64_t perft(int depth) {
 
     if (depth == 1) {
         // In check the cross-check has counted them already.
-        count = legal >= 0 ? static_cast<uint64_t>(legal) : static_cast<uint64_t>(accepted(list, n));
+        count = legal >= 0 ? static_cast<uint64_t>(legal) : static_cast<uint64_t>(legal_moves(list, n));
     } else {
         // Every child is probed; fetching all their entries now lets the
         // memory work while the elder siblings are counted.

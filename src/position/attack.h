@@ -3,43 +3,46 @@
 // The square may be empty or hold a piece of either colour.
 #include <cstdint>
 
+#include "position/bitboard.h"
 #include "position/board.h"
-#include "position/geometry.h"
 
 bool is_sq_attacked_w(uint8_t sq);
 bool is_sq_attacked_b(uint8_t sq);
 
-// The test itself, inline so that make/undo and the legality helpers pay no
-// call for it. Each attacker costs one table lookup; only line pieces on a
-// line with the target walk the squares between.
+// Whether a piece of colour C among them (a subset of C's pieces) attacks
+// the square of bit index t when the occupied squares are occ. Passing an
+// occupancy and a piece set other than the board's own answers the question
+// for a position one move away without making the move.
+template <int C>
+inline bool attacked_in(int t, uint64_t occ, uint64_t them) {
+    const board_t &b = board_;
+    if (pawn_attacks_bb[1 - C][t] & them & b.type_bb[PAWN]) return true;
+    if (knight_attacks_bb[t] & them & b.type_bb[KNIGHT]) return true;
+    if (king_attacks_bb[t] & them & b.type_bb[KING]) return true;
+    // Slider sets are built only when a slider stands on a line with t.
+    const uint64_t rooks = them & (b.type_bb[ROOK] | b.type_bb[QUEEN]);
+    if ((rook_lines_bb[t] & rooks) && (rook_attacks(t, occ) & rooks)) return true;
+    const uint64_t bishops = them & (b.type_bb[BISHOP] | b.type_bb[QUEEN]);
+    return (bishop_lines_bb[t] & bishops) && (bishop_attacks(t, occ) & bishops);
+}
+
+// The test on the current position, inline so that make/undo and the
+// legality helpers pay no call for it.
 template <int Colour>
 inline bool sq_attacked_by(int target) {
-    constexpr int base = Colour * 8;
-    // Pawns stand one rank behind the target, from the attacker's view.
-    constexpr int pawn_step_a = Colour == WHITE ? -15 : 15;
-    constexpr int pawn_step_b = Colour == WHITE ? -17 : 17;
-    if (square[target + pawn_step_a] == base + PAWN || square[target + pawn_step_b] == base + PAWN) return true;
+    return attacked_in<Colour>(sq64(target), occupied_bb(), board_.colour_bb[Colour]);
+}
 
-    // A line piece attacks when the walk toward the target meets no piece
-    // before it. The table names only squares on a line with the target, so
-    // the walk needs no edge test.
-    const auto reaches = [target](int from, int step) {
-        int c = from + step;
-        while (c != target && square[c] == EMPTY) c += step;
-        return c == target;
-    };
-    const auto &row = attack_vector[target];
-    for (int sq : pieces_of(base + QUEEN))
-        if ((row[sq].mask & (ATK_LINE | ATK_DIAG)) && reaches(sq, row[sq].step)) return true;
-    for (int sq : pieces_of(base + ROOK))
-        if ((row[sq].mask & ATK_LINE) && reaches(sq, row[sq].step)) return true;
-    for (int sq : pieces_of(base + BISHOP))
-        if ((row[sq].mask & ATK_DIAG) && reaches(sq, row[sq].step)) return true;
-    // The knight entries include repeated jumps, hence the landing test.
-    for (int sq : pieces_of(base + KNIGHT))
-        if ((row[sq].mask & ATK_KNIGHT) && sq + row[sq].step == target) return true;
-    const int k = king_square(Colour);
-    return (row[k].mask & (ATK_LINE | ATK_DIAG)) && k + row[k].step == target;
+// Every piece of either colour that attacks the square of bit index t when
+// the occupied squares are occ (pieces off occ still count when they attack;
+// callers mask them out).
+inline uint64_t attackers_to(int t, uint64_t occ) {
+    const board_t &b = board_;
+    return (pawn_attacks_bb[BLACK][t] & b.colour_bb[WHITE] & b.type_bb[PAWN]) |
+           (pawn_attacks_bb[WHITE][t] & b.colour_bb[BLACK] & b.type_bb[PAWN]) |
+           (knight_attacks_bb[t] & b.type_bb[KNIGHT]) | (king_attacks_bb[t] & b.type_bb[KING]) |
+           (rook_attacks(t, occ) & (b.type_bb[ROOK] | b.type_bb[QUEEN])) |
+           (bishop_attacks(t, occ) & (b.type_bb[BISHOP] | b.type_bb[QUEEN]));
 }
 
 // The same, with the attacking colour as an argument.

@@ -47,6 +47,8 @@ void finish_set_up() {
         if (code == EMPTY) continue;
         list_link(code, sq);
         const int colour = piece_colour(code);
+        board->colour_bb[colour] |= 1ULL << rsz[sq];
+        board->type_bb[piece_type(code)] |= 1ULL << rsz[sq];
         if (piece_type(code) == PAWN) {
             ++board->code_count[code];
             ++board->pawn_count;
@@ -63,7 +65,7 @@ void finish_set_up() {
     board->pawn_key = board_compute_pawn_key();
 }
 
-// Reads the FEN into board_ exactly as the lenient reader does; false when
+// Reads the FEN into board_, forgiving loose fields as noted below; false when
 // the text cannot be read. The caller restores the old position on failure.
 bool read_fen(const char *fen) {
     std::memset(&board_, 0, sizeof(board_));
@@ -308,11 +310,13 @@ bool board_is_consistent() {
     int8_t code_count[16] = {};
     int32_t pawn_mat[2] = {}, piece_mat[2] = {}, nonpawn = 0;
     int8_t piece_count[2] = {}, pawn_count = 0;
-    uint64_t pawn_bb[2] = {};
+    uint64_t pawn_bb[2] = {}, colour_bb[2] = {}, type_bb[8] = {};
     for (int sq = 0; sq < 120; ++sq) {
         if (!on_board(sq) || square[sq] == EMPTY) continue;
         ++placed;
         const int code = square[sq], colour = piece_colour(code);
+        colour_bb[colour] |= 1ULL << rsz[sq];
+        type_bb[piece_type(code)] |= 1ULL << rsz[sq];
         if (piece_type(code) == PAWN) {
             ++code_count[code];
             ++pawn_count;
@@ -328,9 +332,12 @@ bool board_is_consistent() {
     if (listed != placed) return false;
     for (int i = 0; i < 16; ++i)
         if (code_count[i] != board->code_count[i]) return false;
+    for (int t = 0; t < 8; ++t)
+        if (type_bb[t] != board->type_bb[t]) return false;
     for (int c = 0; c < 2; ++c)
         if (pawn_mat[c] != board->pawn_mat[c] || piece_mat[c] != board->piece_mat[c] ||
-            piece_count[c] != board->piece_count[c] || pawn_bb[c] != board->pawn_bb[c])
+            piece_count[c] != board->piece_count[c] || pawn_bb[c] != board->pawn_bb[c] ||
+            colour_bb[c] != board->colour_bb[c])
             return false;
     return nonpawn == board->nonpawn_total && pawn_count == board->pawn_count &&
            board_compute_hash_key() == board->hash_key && board_compute_pawn_key() == board->pawn_key;

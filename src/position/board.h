@@ -1,6 +1,6 @@
 #pragma once
 // The one position the engine holds: a guard-banded 0x88 board with piece
-// lists, incremental material, pawn bitboards and Zobrist keys, and the
+// lists, incremental material, bitboards and Zobrist keys, and the
 // reading and writing of FEN.
 #include <array>
 #include <cstdint>
@@ -85,6 +85,8 @@ struct board_t {
     int8_t piece_count[2];
     int8_t code_count[16];
     uint64_t pawn_bb[2];
+    uint64_t colour_bb[2];  // bit sets of each colour's pieces
+    uint64_t type_bb[8];    // bit sets of each piece type, both colours
 };
 
 extern board_t board_;
@@ -94,6 +96,10 @@ inline board_t *const board = &board_;
 inline uint8_t *const square = board_.squares + 48;
 inline piece_node_t *const piece = board_.piece;
 inline hist_t *const hs = board_.hs;
+
+// The bit sets of the board: all pieces, and those of one colour and type.
+inline uint64_t occupied_bb() { return board_.colour_bb[WHITE] | board_.colour_bb[BLACK]; }
+inline uint64_t pieces_bb(int colour, int type) { return board_.colour_bb[colour] & board_.type_bb[type]; }
 
 // Piece-list sentinel of a piece code; its list runs from piece[sentinel].next
 // while the index stays below 120.

@@ -9,6 +9,22 @@
 #include <type_traits>
 #include <utility>
 
+// Steps on the 0x88 board, named as a board is seen from white: a rank up
+// is 16 squares on, a file to the right 1.
+constexpr int NORTH = 16, SOUTH = -16, EAST = 1, WEST = -1;
+constexpr int NORTH_EAST = NORTH + EAST, NORTH_WEST = NORTH + WEST;
+constexpr int SOUTH_EAST = SOUTH + EAST, SOUTH_WEST = SOUTH + WEST;
+
+// Colour helpers, for code written once from white's side: colour 0 is
+// white, 1 black. Templates over a colour call it C.
+// The step of a pawn of the colour toward its promotion rank.
+constexpr int pawn_up(int colour) { return colour == 0 ? NORTH : SOUTH; }
+// The square that stands for sq on the colour's side: sq itself for white,
+// the square flipped top to bottom for black.
+constexpr int relative_square(int colour, int sq) { return colour == 0 ? sq : sq ^ 0x70; }
+// A rank (0 to 7) counted from the colour's own back rank.
+constexpr int relative_rank(int colour, int rank) { return colour == 0 ? rank : 7 - rank; }
+
 // Step offsets per piece code, each row ending with 0. The row order fixes
 // the order of generated moves.
 inline constexpr int32_t dir_vect[16][9] = {

@@ -46,6 +46,13 @@ inline bool is_capture_or_promotion(const move_t &m) {
 
 }  // namespace
 
+void store_killer(uint32_t move) {
+    const int ply = board->ply;
+    if (ply >= MAX_PLY || (move_flags(move) & (MOVE_CAPTURE | MOVE_PROMOTION)) || move == si->killers[0][ply]) return;
+    si->killers[1][ply] = si->killers[0][ply];
+    si->killers[0][ply] = move;
+}
+
 void ordering(move_t *moves, int count, uint32_t hash_move) {
     const int ply = board->ply;
     // The killer table covers MAX_PLY plies; deeper nodes go without killers

@@ -11,6 +11,11 @@ void ordering(move_t *moves, int count, uint32_t hash_move);
 // Scores captures and promotions only, for the quiescence search.
 void ordering_captures(move_t *moves, int count);
 
+// Keeps a quiet move that caused a cutoff as the first killer of the current
+// ply, the former first becoming the second; captures, promotions, the
+// first killer itself and plies beyond the table are left out.
+void store_killer(uint32_t move);
+
 // Swaps the best-scored move of moves[i..count) into position i (the
 // earliest of equal scores) and returns it.
 const move_t &pick_move(move_t *moves, int i, int count);

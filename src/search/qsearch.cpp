@@ -1,26 +1,29 @@
 #include "search/qsearch.h"
 
+#include <bit>
+
 #include "eval/eval.h"
 #include "frontend/poll.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
+#include "position/bitboard.h"
 #include "position/board.h"
 #include "position/geometry.h"
 #include "search/ordering.h"
+#include "search/params.h"
 #include "search/searchinfo.h"
 #include "search/tt.h"
 
 namespace {
 
-// A slider's capture along one ray, if the first piece on it is an enemy;
-// the guard band ends the walk at the board's edge.
+// A slider's capture along one ray, if the first piece on it is an enemy:
+// the ray's attack set holds one piece at most, its first.
 template <int Them, int Step>
-inline void ray_capture(move_t *list, int &count, int sq) {
-    int t = sq + Step;
-    while (square[t] == EMPTY) t += Step;
-    if ((square[t] >> 3) == Them) move_add(list, count, sq, t, MOVE_CAPTURE);
+inline void ray_capture(move_t *list, int &count, int sq, uint64_t occ) {
+    const uint64_t target = ray_attacks<ray_of_step(Step)>(sq64(sq), occ) & board_.colour_bb[Them];
+    if (target != 0) move_add(list, count, sq, rsu[std::countr_zero(target)], MOVE_CAPTURE);
 }
 
 template <int Them, int Step>
@@ -32,8 +35,9 @@ inline void jump_capture(move_t *list, int &count, int sq) {
 // order: the order the moves are listed in decides ties in ordering.
 template <int Them, int Code>
 inline void slider_captures(move_t *list, int &count) {
+    const uint64_t occ = occupied_bb();
     for (int sq : pieces_of(Code))
-        for_each_step<Code>([&](auto step) { ray_capture<Them, decltype(step)::value>(list, count, sq); });
+        for_each_step<Code>([&](auto step) { ray_capture<Them, decltype(step)::value>(list, count, sq, occ); });
 }
 
 template <int Them, int Code>
@@ -42,12 +46,12 @@ inline void jump_captures(move_t *list, int &count, int sq) {
 }
 
 // Captures and promotions only, walked from the piece lists of the side to move.
-template <int Us>
+template <int C>
 int generate_captures(move_t *list) {
-    constexpr int Them = 1 - Us;
-    constexpr int base = Us * 8;
-    constexpr int up = Us == WHITE ? 16 : -16;
-    constexpr int promotion_rank = Us == WHITE ? 6 : 1;
+    constexpr int Them = 1 - C;
+    constexpr int base = C * 8;
+    constexpr int up = pawn_up(C);
+    constexpr int promotion_rank = relative_rank(C, 6);
     int count = 0;
 
     for (int sq : pieces_of(base + PAWN)) {
@@ -64,7 +68,7 @@ int generate_captures(move_t *list) {
     slider_captures<Them, base + ROOK>(list, count);
     slider_captures<Them, base + BISHOP>(list, count);
     for (int sq : pieces_of(base + KNIGHT)) jump_captures<Them, base + KNIGHT>(list, count, sq);
-    jump_captures<Them, base + KING>(list, count, king_square(Us));
+    jump_captures<Them, base + KING>(list, count, king_square(C));
 
     if (const int ep = board->ep)
         for (const int32_t *step = dir_vect[Them * 8 + PAWN]; *step != 0; ++step)
@@ -98,7 +102,7 @@ int qsearch(int alpha, int beta) {
 
     // Captures whose ordering score cannot lift the stand-pat score to best
     // are not worth making.
-    const int threshold = best - 100 - stand_pat;
+    const int threshold = best - QSEARCH_CAPTURE_MARGIN - stand_pat;
     for (int i = 0; i < count; ++i) {
         const move_t &m = pick_move(list, i, count);
         if (!check && !(m.flags & MOVE_PROMOTION) && m.score < threshold) continue;

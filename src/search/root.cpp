@@ -135,10 +135,7 @@ int root_search(int alpha, int beta, int depth) {
                 report_new_best(v, plies, v >= beta ? bound_t::lower : bound_t::exact, pv, n);
             }
             if (v >= beta) {
-                if (!(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION)) && word != si->killers[0][0]) {
-                    si->killers[1][0] = si->killers[0][0];
-                    si->killers[0][0] = word;
-                }
+                store_killer(word);
                 return v;
             }
             alpha = v;

@@ -9,7 +9,9 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "position/board.h"
+#include "position/geometry.h"
 #include "search/ordering.h"
+#include "search/params.h"
 #include "search/qsearch.h"
 #include "search/searchinfo.h"
 #include "search/tablebase.h"
@@ -67,13 +69,6 @@ inline void undo_null_move(const null_move_state_t &saved) {
     b.hash_key = saved.hash_key;
 }
 
-inline void store_killer(uint32_t move) {
-    const int ply = board->ply;
-    if (ply >= MAX_PLY || (move_flags(move) & (MOVE_CAPTURE | MOVE_PROMOTION)) || move == si->killers[0][ply]) return;
-    si->killers[1][ply] = si->killers[0][ply];
-    si->killers[0][ply] = move;
-}
-
 }  // namespace
 
 move_traits_t made_move_traits(uint32_t move) {
@@ -81,12 +76,12 @@ move_traits_t made_move_traits(uint32_t move) {
     const int mover = board->xside;
     const int to = move_to(move);
     const int arrived = square[to];
-    if (move_promotion(move) == make_code(mover, QUEEN)) t.extension = 2;
-    const int relative_rank = mover == WHITE ? rank_of(to) : 7 - rank_of(to);
+    if (move_promotion(move) == make_code(mover, QUEEN)) t.extension = PAWN_EXTENSION;
+    const int own_rank = relative_rank(mover, rank_of(to));
     if (arrived == make_code(mover, PAWN)) {
-        if (relative_rank == 6) t.extension = 2;
+        if (own_rank == 6) t.extension = PAWN_EXTENSION;
         // A passed pawn reaching its sixth rank is searched in full.
-        if (relative_rank == 5 && !(passer_mask[mover][rsz[to]] & board->pawn_bb[1 - mover])) {
+        if (own_rank == 5 && !(passer_mask[mover][rsz[to]] & board->pawn_bb[1 - mover])) {
             t.reducible = false;
             return t;
         }
@@ -100,8 +95,8 @@ int search_made_move(int alpha, int beta, int depth, int child_depth, bool reduc
         // A reduced move is searched at the full depth again only when it
         // surprises; it is reduced only when no extension applies, so the
         // full depth is child_depth.
-        const int reduced = capture || depth <= 3 * ONE_PLY ? depth - 2 * ONE_PLY : depth - 3 * ONE_PLY;
-        const int v = -search(-alpha - 1, -alpha, reduced, 1);
+        const int reduction = capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION;
+        const int v = -search(-alpha - 1, -alpha, depth - ONE_PLY - reduction, 1);
         if (v <= alpha) return v;
     } else if (first) {
         return -search(-beta, -alpha, child_depth, 1);
@@ -161,7 +156,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
 
     // Less than a ply left, extensions gone too far, or no undo history left
     // to make a move with: a leaf.
-    if (depth < ONE_PLY || depth > MAX_DEPTH || board->hist_count >= HIST_SIZE) {
+    if (depth < ONE_PLY || depth > MAX_SEARCH_DEPTH || board->hist_count >= HIST_SIZE) {
         if (checkup()) return 0;
         return qsearch(alpha, beta);
     }
@@ -175,27 +170,28 @@ int search(int alpha, int beta, int depth, int allow_null) {
 
     if (check) {
         count = move_gen_evasions(list);
-        check_extension = count == 1 ? 2 * ONE_PLY : ONE_PLY;
+        check_extension = count == 1 ? SINGLE_REPLY_EXTENSION : CHECK_EXTENSION;
     } else {
-        if (allow_null && depth > 2 * ONE_PLY && material_condition()) {
+        if (allow_null && depth > NULL_MIN_DEPTH && material_condition()) {
             const board_t &b = board_;
-            const int reduction =
-                depth > 6 * ONE_PLY && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > 2000 ? 3 * ONE_PLY : 2 * ONE_PLY;
+            const bool deep =
+                depth > NULL_DEEP_DEPTH && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > NULL_DEEP_MATERIAL;
+            const int reduction = deep ? NULL_DEEP_REDUCTION : NULL_REDUCTION;
             const null_move_state_t saved = make_null_move();
             const int v = -search(-beta, 1 - beta, depth - reduction - ONE_PLY, 0);
             undo_null_move(saved);
             if (si->stop) return 0;
             if (v >= beta) return v;
-            if (v < -MATE_BOUND - 1) mate_threat = true;
+            if (v < MATE_THREAT_SCORE) mate_threat = true;
         }
         count = move_gen(list);
     }
 
     // Internal iterative deepening finds a move to try first at open-window
     // nodes that have none.
-    if (hash_move == 0 && entry_beta - entry_alpha > 1 && depth > 11) {
-        const int v = search(alpha, beta, depth - 2 * ONE_PLY, 1);
-        if (v <= alpha) search(-INF_SCORE, beta, depth - 2 * ONE_PLY, 1);
+    if (hash_move == 0 && entry_beta - entry_alpha > 1 && depth >= IID_MIN_DEPTH) {
+        const int v = search(alpha, beta, depth - IID_REDUCTION, 1);
+        if (v <= alpha) search(-INF_SCORE, beta, depth - IID_REDUCTION, 1);
         if (si->stop) return 0;
         hash_move = tt_move();
     }
@@ -208,13 +204,14 @@ int search(int alpha, int beta, int depth, int allow_null) {
         const board_t &b = board_;
         const int side = b.side, xside = b.xside;
         const int material = (b.piece_mat[side] - b.piece_mat[xside]) + (b.pawn_mat[side] - b.pawn_mat[xside]);
-        if (depth == 3 * ONE_PLY && material + 949 < alpha && b.piece_count[xside] > 3) depth = 2 * ONE_PLY;
-        if (depth == 2 * ONE_PLY && material + 699 < alpha) {
+        if (depth == RAZOR_DEPTH && material + RAZOR_MARGIN <= alpha && b.piece_count[xside] > RAZOR_ENEMY_PIECES)
+            depth = 2 * ONE_PLY;
+        if (depth == 2 * ONE_PLY && material + FUTILITY_MARGIN_TWO_PLIES <= alpha) {
             futility = true;
-            futility_base = material + 700;
-        } else if (depth == ONE_PLY && material + 420 < alpha) {
+            futility_base = material + FUTILITY_MARGIN_TWO_PLIES;
+        } else if (depth == ONE_PLY && material + FUTILITY_MARGIN_ONE_PLY <= alpha) {
             futility = true;
-            futility_base = material + 421;
+            futility_base = material + FUTILITY_MARGIN_ONE_PLY;
         }
     }
 
@@ -226,14 +223,15 @@ int search(int alpha, int beta, int depth, int allow_null) {
     for (int i = 0; i < count; ++i) {
         const move_t &m = pick_move(list, i, count);
         const uint32_t word = move_word(m);
-        const bool may_reduce = tried > 4 && depth > 2 * ONE_PLY && !check && !mate_threat && ok_to_reduce(word, m.score);
+        const bool may_reduce =
+            tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
         tt_prefetch();
 
         const move_traits_t t = made_move_traits(word);
         if (futility && t.reducible && t.extension == 0) {
             const int promotion = move_promotion(word);
-            int gain = promotion ? pval[promotion] - 100 : 0;
+            int gain = promotion ? pval[promotion] - pval[W_PAWN] : 0;
             if (m.flags & MOVE_CAPTURE) gain += pval[hs[board->hist_count - 1].captured];
             if (futility_base + gain <= alpha) {
                 move_undo();
@@ -243,8 +241,10 @@ int search(int alpha, int beta, int depth, int allow_null) {
         }
 
         const int child_depth = depth - ONE_PLY + check_extension + t.extension;
-        const int v = search_made_move(alpha, beta, depth, child_depth, may_reduce && t.reducible && t.extension == 0,
-                                       tried == 0, m.flags & MOVE_CAPTURE);
+        const bool reduce = may_reduce && t.reducible && t.extension == 0;
+        const bool first = tried == 0;
+        const bool capture = (m.flags & MOVE_CAPTURE) != 0;
+        const int v = search_made_move(alpha, beta, depth, child_depth, reduce, first, capture);
         move_undo();
         if (si->stop) return 0;
         ++tried;

@@ -5,7 +5,6 @@
 #include "position/board.h"
 
 constexpr int ONE_PLY = 4;          // depths count quarter plies
-constexpr int MAX_DEPTH = 254;      // deepest node searched in full; the table's depth byte holds it
 constexpr int INF_SCORE = 30000;
 constexpr int MATE_SCORE = 10000;   // a side mated at ply p scores p - MATE_SCORE
 constexpr int MATE_BOUND = 9743;    // scores beyond this are mates
@@ -18,9 +17,11 @@ int search(int alpha, int beta, int depth, int allow_null);
 bool ok_to_reduce(uint32_t move, int score);
 
 // Searches a move that has just been made, from the side that made it:
-// with a late-move reduction first when reduce is set, with the full window
-// when it is the node's first move, else with a null window and, when the
-// score lands inside the window, once more with the full one.
+// with a late-move reduction first when reduce is set (a capture loses the
+// smaller reduction only), with the full window when it is the node's first
+// move, else with a null window and, when the score lands inside the window,
+// once more with the full one. Callers pass the three flags as named locals,
+// so the call reads search_made_move(..., reduce, first, capture).
 int search_made_move(int alpha, int beta, int depth, int child_depth, bool reduce, bool first, bool capture);
 
 // Extension and reducibility of a move that has just been made, shared by

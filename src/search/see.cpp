@@ -1,8 +1,11 @@
 #include "search/see.h"
 
+#include <array>
+#include <bit>
 #include <cassert>
 
 #include "moves/move.h"
+#include "position/bitboard.h"
 #include "position/board.h"
 #include "position/geometry.h"
 
@@ -47,48 +50,43 @@ inline bool attacks_along(int sq, int target) {
     return (atk_masks[square[sq]] & attack_vector[target][sq].mask) != 0;
 }
 
-inline bool is_vacated(const exchange_t &x, int sq) { return (x.vacated >> rsz[sq]) & 1; }
+// The ray direction of each queen step, indexed by step + 17.
+constexpr std::array<int8_t, 35> ray_of = [] {
+    std::array<int8_t, 35> t{};
+    for (const int step : {16, 1, 17, 15, -16, -1, -17, -15}) t[step + 17] = static_cast<int8_t>(ray_of_step(step));
+    return t;
+}();
 
-// The first square after sq in steps of d that holds a piece or lies off the
-// board. The guard band stops every walk, so no edge test is needed.
-inline int first_occupied(int sq, int d) {
-    do sq += d;
-    while (square[sq] == EMPTY);
-    return sq;
+// The first square of set after sq in queen steps of d, or -1 (off the
+// board) when the ray holds none.
+inline int first_on_ray(int sq, int d, uint64_t set) {
+    const int dir = ray_of[d + 17];
+    const uint64_t hits = ray_bb[dir][sq64(sq)] & set;
+    if (hits == 0) return -1;
+    return rsu[dir < RAY_SOUTH ? std::countr_zero(hits) : 63 - std::countl_zero(hits)];
 }
+
+// The first square after sq in steps of d that holds a piece.
+inline int first_occupied(int sq, int d) { return first_on_ray(sq, d, occupied_bb()); }
 
 // The same, looking through the pieces that have already captured.
 inline int first_standing(const exchange_t &x, int sq, int d) {
-    do sq += d;
-    while (on_board(sq) && (square[sq] == EMPTY || is_vacated(x, sq)));
-    return sq;
+    return first_on_ray(sq, d, occupied_bb() & ~x.vacated);
 }
 
-// A line piece on q reaches target when nothing stands between them.
-inline bool line_reaches(int q, int target, int step) {
-    int c = q + step;
-    while (c != target && square[c] == EMPTY) c += step;
-    return c == target;
-}
-
-// The pieces of code Code that attack to directly, in list order. The code
-// is a compile-time constant so that each list's walk has its kind mask and
-// its colour fixed.
+// The pieces of code Code on the squares of set (attackers of the target),
+// in list order: the order decides which of two equal pieces captures
+// first. A lone attacker needs no list walk.
 template <int Code>
-inline void add_line_attackers(exchange_t &x, const attack_entry_t *row, int from, int to) {
-    for (int q : pieces_of(Code)) {
-        const attack_entry_t e = row[q];
-        if (q != from && (e.mask & atk_masks[Code]) && line_reaches(q, to, e.step)) add(x.list[piece_colour(Code)], q);
+inline void add_attackers(exchange_t &x, uint64_t set) {
+    if (set == 0) return;
+    attackers_t &list = x.list[piece_colour(Code)];
+    if ((set & (set - 1)) == 0) {
+        add(list, rsu[std::countr_zero(set)]);
+        return;
     }
-}
-
-// Knight entries include repeated jumps, hence the landing test.
-template <int Code>
-inline void add_knight_attackers(exchange_t &x, const attack_entry_t *row, int from, int to) {
-    for (int q : pieces_of(Code)) {
-        const attack_entry_t e = row[q];
-        if (q != from && (e.mask & ATK_KNIGHT) && q + e.step == to) add(x.list[piece_colour(Code)], q);
-    }
+    for (int q : pieces_of(Code))
+        if (set & sq_bit(q)) add(list, q);
 }
 
 // Direct attackers of to, pawns first, then queens, rooks, bishops and
@@ -99,21 +97,29 @@ void collect_attackers(exchange_t &x, int from, int to) {
     if (to + 15 != from && square[to + 15] == B_PAWN) add(x.list[BLACK], to + 15);
     if (to + 17 != from && square[to + 17] == B_PAWN) add(x.list[BLACK], to + 17);
 
-    const attack_entry_t *row = attack_vector[to].data();
-    add_line_attackers<W_QUEEN>(x, row, from, to);
-    add_line_attackers<B_QUEEN>(x, row, from, to);
-    add_line_attackers<W_ROOK>(x, row, from, to);
-    add_line_attackers<B_ROOK>(x, row, from, to);
-    add_line_attackers<W_BISHOP>(x, row, from, to);
-    add_line_attackers<B_BISHOP>(x, row, from, to);
-    add_knight_attackers<W_KNIGHT>(x, row, from, to);
-    add_knight_attackers<B_KNIGHT>(x, row, from, to);
+    const board_t &b = board_;
+    const int t = sq64(to);
+    const uint64_t occ = occupied_bb();
+    const uint64_t others = ~sq_bit(from);
+    const uint64_t lines = rook_attacks(t, occ) & others, diagonals = bishop_attacks(t, occ) & others;
+    const uint64_t white = b.colour_bb[WHITE], black = b.colour_bb[BLACK];
+    const uint64_t queens = (lines | diagonals) & b.type_bb[QUEEN];
+    const uint64_t rooks = lines & b.type_bb[ROOK], bishops = diagonals & b.type_bb[BISHOP];
+    const uint64_t knights = knight_attacks_bb[t] & others & b.type_bb[KNIGHT];
+    add_attackers<W_QUEEN>(x, queens & white);
+    add_attackers<B_QUEEN>(x, queens & black);
+    add_attackers<W_ROOK>(x, rooks & white);
+    add_attackers<B_ROOK>(x, rooks & black);
+    add_attackers<W_BISHOP>(x, bishops & white);
+    add_attackers<B_BISHOP>(x, bishops & black);
+    add_attackers<W_KNIGHT>(x, knights & white);
+    add_attackers<B_KNIGHT>(x, knights & black);
 }
 
 // A line piece standing behind sq, seen from to, joins the exchange once the
 // piece on sq has captured. It joins its own colour's list: a piece behind
 // the capturer can be of either side.
-void add_xray(exchange_t &x, int sq, int to) {
+[[gnu::always_inline]] inline void add_xray(exchange_t &x, int sq, int to) {
     const int d = direction[to][sq];
     if (d == 0) return;
     const int behind = first_occupied(sq, d);

@@ -5,6 +5,8 @@
 
 // Allocates size bytes aligned to bound (a power of two); the raw address of
 // the underlying block is kept in the pointer slot just before the result.
+// Blocks of 2 MB or more are aligned to 2 MB and backed by huge pages where
+// the system grants them.
 // Returns nullptr when the system has no memory for it.
 void *aligned_malloc(std::size_t size, std::size_t bound);
 

@@ -1,0 +1,71 @@
+#pragma once
+// Tables and small helpers shared by the middle-game, endgame, pawn and piece
+// evaluators. This header includes no other evaluation header, so each
+// evaluator can use it without including another.
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "position/board.h"
+#include "position/geometry.h"
+
+static_assert(WHITE == 0 && BLACK == 1, "the colour helpers of geometry.h count white as 0");
+
+// A term's middle-game and endgame values, as the tables hold them.
+struct score_pair_t {
+    int32_t mg, eg;
+};
+
+// A running middle-game and endgame sum of such terms.
+struct score_t {
+    int mg, eg;
+    constexpr score_t &operator+=(score_pair_t t) {
+        mg += t.mg;
+        eg += t.eg;
+        return *this;
+    }
+    constexpr score_t &operator-=(score_pair_t t) {
+        mg -= t.mg;
+        eg -= t.eg;
+        return *this;
+    }
+};
+
+// Piece-square values by piece code and 0x88 square; each black row is the
+// white row mirrored top to bottom.
+extern const std::array<std::array<int16_t, 128>, 15> psq_table;
+
+// Bishop pair and material imbalance of one colour, shared by both evaluators.
+int eval_imbalance(int colour);
+
+// Square tables are written as a board is read, rank 8 first and files a to
+// h; from_ranks turns such a table into a 0x88 row, mirrored gives the row of
+// the other colour (the value of sq is read at relative_square(BLACK, sq)).
+template <typename T>
+constexpr std::array<T, 128> from_ranks(const std::array<T, 64> &rank8_first) {
+    std::array<T, 128> t{};
+    for (int rank = 0; rank < 8; ++rank)
+        for (int file = 0; file < 8; ++file) t[rank * 16 + file] = rank8_first[(7 - rank) * 8 + file];
+    return t;
+}
+
+template <typename T>
+constexpr std::array<T, 128> mirrored(const std::array<T, 128> &row) {
+    std::array<T, 128> t{};
+    for (int sq = 0; sq < 128; ++sq)
+        if (on_board(sq)) t[sq] = row[relative_square(BLACK, sq)];
+    return t;
+}
+
+// The bit index (rank * 8 + file) of the rearmost square of a non-empty set,
+// seen from colour C: lowest rank for white, highest for black. The nearest
+// square in front of a pawn is found the same way.
+template <int C>
+inline int rearmost(uint64_t set) {
+    return C == WHITE ? std::countr_zero(set) : 63 - std::countl_zero(set);
+}
+
+// The piece code on the square that stands for sq on colour C's side of the
+// board: patterns are named once, from white, and read for both colours.
+template <int C>
+inline uint8_t piece_on_relative(int sq) { return square[relative_square(C, sq)]; }

@@ -1,0 +1,59 @@
+#pragma once
+// The numbers that shape the search tree, each with the rule it belongs to.
+// Depths are in quarter plies (ONE_PLY); margins and scores in centipawns.
+#include "search/search.h"
+
+// Depth: beyond this remaining depth (extensions run away) a node is a leaf;
+// the transposition table keeps depths in a byte.
+constexpr int MAX_SEARCH_DEPTH = 254;
+
+// Extensions of a node in check: more when it has a single reply.
+constexpr int CHECK_EXTENSION = ONE_PLY;
+constexpr int SINGLE_REPLY_EXTENSION = 2 * ONE_PLY;
+
+// Extension of a move that promotes to a queen or brings a pawn to its
+// seventh rank: half a ply.
+constexpr int PAWN_EXTENSION = ONE_PLY / 2;
+
+// Null move: tried above this depth, reduced by NULL_REDUCTION on top of the
+// ply it spends, or by NULL_DEEP_REDUCTION above NULL_DEEP_DEPTH while the
+// piece material less the pawns stays above NULL_DEEP_MATERIAL.
+constexpr int NULL_MIN_DEPTH = 2 * ONE_PLY;
+constexpr int NULL_REDUCTION = 2 * ONE_PLY;
+constexpr int NULL_DEEP_REDUCTION = 3 * ONE_PLY;
+constexpr int NULL_DEEP_DEPTH = 6 * ONE_PLY;
+constexpr int NULL_DEEP_MATERIAL = 2000;
+// A null move that scores below this leaves the side to move facing mate: a
+// mate threat, and the node is searched without pruning or reductions.
+constexpr int MATE_THREAT_SCORE = -MATE_BOUND - 1;
+
+// Internal iterative deepening: at open-window nodes this deep without a
+// hash move, a search this much shallower finds one.
+constexpr int IID_MIN_DEPTH = 3 * ONE_PLY;
+constexpr int IID_REDUCTION = 2 * ONE_PLY;
+
+// Razoring: three plies from the leaves, a node this far below alpha on
+// material (the enemy keeping more than RAZOR_ENEMY_PIECES pieces) is
+// searched as a two-ply node.
+constexpr int RAZOR_DEPTH = 3 * ONE_PLY;
+constexpr int RAZOR_MARGIN = 950;
+constexpr int RAZOR_ENEMY_PIECES = 3;
+
+// Futility: at two plies and at one ply from the leaves, material plus the
+// margin plus what a move wins in material must reach above alpha, or the
+// move is not searched (unless it checks or is extended).
+constexpr int FUTILITY_MARGIN_TWO_PLIES = 700;
+constexpr int FUTILITY_MARGIN_ONE_PLY = 421;
+
+// Late-move reductions: once more than LMR_AFTER_MOVES moves have been tried,
+// above LMR_MIN_DEPTH, a reducible move loses LMR_REDUCTION, or
+// LMR_DEEP_REDUCTION above LMR_DEEP_DEPTH when it is no capture.
+constexpr int LMR_AFTER_MOVES = 4;
+constexpr int LMR_MIN_DEPTH = 2 * ONE_PLY;
+constexpr int LMR_REDUCTION = ONE_PLY;
+constexpr int LMR_DEEP_REDUCTION = 2 * ONE_PLY;
+constexpr int LMR_DEEP_DEPTH = 3 * ONE_PLY;
+
+// Quiescence: a capture whose ordering score, plus this margin, cannot lift
+// the stand-pat score to the best score so far is not made.
+constexpr int QSEARCH_CAPTURE_MARGIN = 100;

@@ -1,0 +1,205 @@
+// The attack-set answers against the ray walks they replaced, on many
+// positions: the perft suites' positions, seeded random playouts from them,
+// and positions built around pins, x-rays, en passant and promotions. Every
+// square is tested for attacks by both colours, every piece's reached squares
+// (its mobility) compared, every capture's exchange value, and the quick
+// legality test of the last perft ply checked against move_make.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "eval/pawns.h"
+#include "eval/pieces.h"
+#include "move_test_support.h"
+#include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "position/attack.h"
+#include "position/bitboard.h"
+#include "position/board.h"
+#include "ray_walk_reference.h"
+#include "search/see.h"
+
+namespace {
+
+// Positions built around the cases where a ray walk and a set query could part.
+const char *const special_fens[] = {
+    // Pins: a bishop pinned by a queen, a knight by a rook, a pawn that may
+    // capture its pinner, a rook pinned along a rank.
+    "4k3/8/8/1q6/8/3B4/4K3/8 w - - 0 1",
+    "4k3/4r3/8/8/4N3/8/8/4K3 w - - 0 1",
+    "4k3/8/8/8/8/2b5/3P4/4K3 w - - 0 1",
+    "8/8/8/r2R2K1/8/8/8/k7 w - - 0 1",
+    // X-rays: batteries of rooks and queens, bishops behind a queen, pieces
+    // of both colours behind the first capturer.
+    "3r2k1/3r4/8/3p4/8/3R4/3R4/3Q2K1 w - - 0 1",
+    "6k1/8/5b2/4q3/3P4/2B5/1Q6/6K1 b - - 0 1",
+    "4k3/8/8/3p4/8/3R3K/8/3r4 w - - 0 1",
+    "3R4/3r4/8/3p4/8/3R3K/8/k7 w - - 0 1",
+    // En passant, also the capture that would expose the king on a rank.
+    "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2",
+    "8/8/8/K2pP2r/8/8/8/7k w - d6 0 2",
+    "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1",
+    // Promotions, with captures on the last rank and a king in the corner.
+    "1r2k3/P7/8/8/8/8/7p/4K1R1 w - - 0 1",
+    "r3k2r/1P6/8/8/8/8/1p6/R3K2R b KQkq - 0 1",
+    // Discovered and double checks, a king beside the exchange square.
+    "4k3/8/8/8/4r3/8/4N3/4K3 w - - 0 1",
+    "4k3/8/8/2b5/8/4N3/8/4K2r w - - 0 1",
+    "8/8/3k4/3p4/4K3/8/8/8 w - - 0 1",
+};
+
+struct rng_t {
+    uint64_t state;
+    uint64_t next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
+std::vector<std::string> suite_fens() {
+    std::vector<std::string> fens;
+    for (const char *file : {"/quick.epd", "/deep.epd"}) {
+        std::ifstream in(std::string(QUOLL_TEST_DATA) + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::string fen = line.substr(0, line.find(';'));
+            while (!fen.empty() && fen.back() == ' ') fen.pop_back();
+            if (!fen.empty()) fens.push_back(fen);
+        }
+    }
+    return fens;
+}
+
+// Every start position and the positions of a seeded random game from each.
+std::vector<std::string> all_positions() {
+    std::vector<std::string> starts = suite_fens();
+    EXPECT_GE(starts.size(), 50u) << "the perft suites were not found";
+    for (const char *fen : special_fens) {
+        EXPECT_TRUE(board_from_fen(fen)) << fen;
+        starts.push_back(fen);
+    }
+    std::vector<std::string> out;
+    rng_t rng{0x9E3779B97F4A7C15ULL};
+    for (const std::string &fen : starts) {
+        // The suites hold a few positions the reader refuses on purpose.
+        if (!board_from_fen(fen.c_str())) continue;
+        out.push_back(fen);
+        for (int ply = 0; ply < 60; ++ply) {
+            const std::vector<uint32_t> legal = move_test::legal_moves();
+            if (legal.empty()) break;
+            EXPECT_TRUE(move_make(legal[rng.next() % legal.size()]));
+            out.push_back(move_test::current_fen());
+        }
+    }
+    return out;
+}
+
+class AttackSets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { positions_ = new std::vector<std::string>(all_positions()); }
+    static void TearDownTestSuite() { delete positions_; }
+    static std::vector<std::string> *positions_;
+};
+std::vector<std::string> *AttackSets::positions_ = nullptr;
+
+TEST_F(AttackSets, BitSetsFollowMakeAndUndo) {
+    for (const std::string &fen : *positions_) {
+        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        for (const uint32_t m : move_test::legal_moves()) {
+            ASSERT_TRUE(move_make(m));
+            ASSERT_TRUE(board_is_consistent()) << fen << " after " << move_test::text_of(m);
+            move_undo();
+        }
+        ASSERT_TRUE(board_is_consistent()) << fen;
+    }
+}
+
+TEST_F(AttackSets, SquareAttacksEqualTheRayWalk) {
+    for (const std::string &fen : *positions_) {
+        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        for (int s = 0; s < 64; ++s) {
+            const int sq = rsu[s];
+            EXPECT_EQ(is_sq_attacked(sq, WHITE), ray_walk::attacked(sq, WHITE)) << fen << " square " << sq;
+            EXPECT_EQ(is_sq_attacked(sq, BLACK), ray_walk::attacked(sq, BLACK)) << fen << " square " << sq;
+            // The attackers set names exactly the pieces that attack.
+            const uint64_t set = attackers_to(s, occupied_bb());
+            EXPECT_EQ((set & board->colour_bb[WHITE]) != 0, ray_walk::attacked(sq, WHITE)) << fen << " square " << sq;
+            EXPECT_EQ((set & board->colour_bb[BLACK]) != 0, ray_walk::attacked(sq, BLACK)) << fen << " square " << sq;
+        }
+    }
+}
+
+TEST_F(AttackSets, MobilityEqualsTheRayWalk) {
+    for (const std::string &fen : *positions_) {
+        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        const uint64_t occ = occupied_bb();
+        for (int s = 0; s < 64; ++s) {
+            const int code = square[rsu[s]];
+            if (code == EMPTY) continue;
+            const int type = piece_type(code);
+            if (type == PAWN || type == KING) continue;
+            uint64_t set = type == KNIGHT ? knight_attacks_bb[s] : 0;
+            if (type == ROOK || type == QUEEN) set |= rook_attacks(s, occ);
+            if (type == BISHOP || type == QUEEN) set |= bishop_attacks(s, occ);
+            set &= ~board->colour_bb[piece_colour(code)];
+            const uint64_t walked = ray_walk::reached(rsu[s]);
+            EXPECT_EQ(set, walked) << fen << " piece on " << rsu[s];
+            EXPECT_EQ(std::popcount(set), std::popcount(walked));
+        }
+    }
+}
+
+// The piece terms, mobility and reached squares' values included, come out
+// the same with and without the popcount instruction.
+TEST_F(AttackSets, PieceTermsEqualWithoutPopcount) {
+    for (const std::string &fen : *positions_) {
+        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        pawn_probe();  // sets the pawn attack sets the piece terms read
+        for (const king_zone_t zone : {ZONE_EMPTY, ZONE_KINGSIDE, ZONE_QUEENSIDE}) {
+            EXPECT_EQ(eval_white_pieces(zone), eval_pieces_without_popcount(WHITE, zone)) << fen;
+            EXPECT_EQ(eval_black_pieces(zone), eval_pieces_without_popcount(BLACK, zone)) << fen;
+        }
+    }
+}
+
+TEST_F(AttackSets, ExchangeValuesEqualTheRayWalk) {
+    int captures = 0;
+    for (const std::string &fen : *positions_) {
+        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        move_t list[MAX_MOVES];
+        const int n = move_gen(list);
+        for (int i = 0; i < n; ++i) {
+            if (!(list[i].flags & MOVE_CAPTURE)) continue;
+            const uint32_t m = move_word(list[i]);
+            EXPECT_EQ(see(m, 7), ray_walk::see(m, 7)) << fen << " " << move_test::text_of(m);
+            ++captures;
+        }
+    }
+    EXPECT_GT(captures, 1000);
+}
+
+TEST_F(AttackSets, QuickLegalityEqualsMakeMove) {
+    for (const std::string &fen : *positions_) {
+        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        if (in_check()) continue;
+        const uint64_t pinned = pinned_pieces();
+        move_t list[MAX_MOVES];
+        const int n = move_gen(list);
+        for (int i = 0; i < n; ++i) {
+            if (list[i].flags & (MOVE_CASTLE | MOVE_EP)) continue;
+            const uint32_t m = move_word(list[i]);
+            const bool made = move_make(m);
+            if (made) move_undo();
+            EXPECT_EQ(keeps_king_safe(list[i], pinned), made) << fen << " " << move_test::text_of(m);
+        }
+    }
+}
+
+}  // namespace
