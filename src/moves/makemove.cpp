@@ -1,6 +1,7 @@
 #include "moves/makemove.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "moves/move.h"
@@ -270,8 +271,10 @@ bool move_make(uint32_t m) {
     const int n = board_.hist_count;
     if (n >= HIST_SIZE) return false;
     const bool special = move_flags(m) & SPECIAL;
-    if (board_.side == WHITE) return special ? make_special<WHITE>(m, n) : make_move<WHITE, false>(m, n);
-    return special ? make_special<BLACK>(m, n) : make_move<BLACK, false>(m, n);
+    const bool made = board_.side == WHITE ? (special ? make_special<WHITE>(m, n) : make_move<WHITE, false>(m, n))
+                                           : (special ? make_special<BLACK>(m, n) : make_move<BLACK, false>(m, n));
+    assert(board_is_consistent());
+    return made;
 }
 
 bool move_undo() {
@@ -286,6 +289,7 @@ bool move_undo() {
         if (special) undo_special<BLACK>();
         else undo_move<BLACK, false>();
     }
+    assert(board_is_consistent());
     return true;
 }
 

@@ -84,6 +84,8 @@ bool read_fen(const char *fen) {
         if (const int code = code_of_letter(c)) {
             if (!on_board(p)) return false;  // more squares named than a rank holds
             square[p] = static_cast<uint8_t>(code);
+        } else if (!is_digit(c) && c != ' ' && c != '/') {
+            return false;  // no piece has this letter
         }
         if (is_digit(c)) p += c - '1';
         if (c != ' ' && c != '/') ++p;
@@ -133,8 +135,7 @@ bool read_fen(const char *fen) {
         else if (c != '-') return true;
     }
 
-    // Half-move clock: the first run of digits; a value whose low byte has
-    // bit 7 set is stored as 0.
+    // Half-move clock: the first run of digits, capped at 127 as play caps it.
     while (*s == ' ') ++s;
     if (*s == '\0') return true;
     bool have_clock = false;
@@ -144,9 +145,8 @@ bool read_fen(const char *fen) {
         int value = 0;
         while (is_digit(s[1]) && value < 1000) value = value * 10 + (*s++ - '0');
         value = value * 10 + (*s - '0');
-        if (is_digit(s[1])) value = 255;  // absurdly long: treat as out of range
-        const int low = value & 0xFF;
-        board->fifty = static_cast<int8_t>((low & 0x80) ? 0 : low);
+        if (is_digit(s[1])) value = INT8_MAX;  // absurdly long: beyond the cap
+        board->fifty = static_cast<int8_t>(value > INT8_MAX ? INT8_MAX : value);
         have_clock = true;
     }
 

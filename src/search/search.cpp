@@ -1,5 +1,7 @@
 #include "search/search.h"
 
+#include <cassert>
+
 #include "eval/pawns.h"
 #include "frontend/poll.h"
 #include "moves/evasion.h"
@@ -22,6 +24,20 @@ namespace {
 inline bool material_condition() {
     const board_t &b = board_;
     return b.nonpawn_total != 0 && (b.piece_mat[0] || b.pawn_mat[0]) && (b.piece_mat[1] || b.pawn_mat[1]);
+}
+
+// The side to move stands in check and has no legal move. The history must
+// have room to try the evasions; without it the position is not taken for mate.
+bool is_checkmate() {
+    if (!in_check_noted() || board->hist_count >= HIST_SIZE) return false;
+    move_t list[MAX_MOVES];
+    const int count = move_gen_evasions(list);
+    for (int i = 0; i < count; ++i)
+        if (move_make(move_word(list[i]))) {
+            move_undo();
+            return false;
+        }
+    return true;
 }
 
 }  // namespace
@@ -71,27 +87,34 @@ bool ok_to_reduce(uint32_t move, int score) {
 }
 
 int search(int alpha, int beta, int depth, int allow_null) {
+    assert(-INF_SCORE <= alpha && alpha < beta && beta <= INF_SCORE);
+    assert(depth > -ONE_PLY);  // the deepest cut, a null move at 9, leaves -3
     if (checkup()) return 0;
     const int ply = board->ply;
     if (ply > si->seldepth) si->seldepth = ply;
     if (alpha > MATE_SCORE - 1 - ply) return alpha;
-    if (ply > 0 && (board->fifty > 99 || is_repetition())) return 0;
+    if (ply > 0) {
+        // The fifty-move rule draws, unless the move that reached it mated.
+        if (board->fifty > 99) return is_checkmate() ? ply - MATE_SCORE : 0;
+        if (is_repetition()) return 0;
+    }
 
     const int entry_alpha = alpha, entry_beta = beta;
     uint32_t hash_move = 0;
     if (const tt_entry_t *e = tt_probe()) {
         const int bound = e->flags & 15;
-        if (bound == TT_UPPER && e->score < beta && e->depth >= depth - ONE_PLY) allow_null = 0;
+        const int score = tt_score(*e);
+        if (bound == TT_UPPER && score < beta && e->depth >= depth - ONE_PLY) allow_null = 0;
         hash_move = e->move;
         if (e->depth >= depth) {
             if (bound == TT_LOWER) {
-                if (e->score >= beta) return e->score;
-                if (e->score > alpha) alpha = e->score;
+                if (score >= beta) return score;
+                if (score > alpha) alpha = score;
             } else if (bound == TT_UPPER) {
-                if (e->score <= alpha) return alpha;
-                if (e->score < beta) beta = e->score;
+                if (score <= alpha) return alpha;
+                if (score < beta) beta = score;
             } else if (bound == TT_EXACT) {
-                return e->score;
+                return score;
             }
         }
     }
