@@ -20,14 +20,6 @@
 
 namespace {
 
-std::vector<std::string> split(const std::string &text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
-}
-
 // Runs quoll_match with the arguments; its standard output and error together.
 std::string run_match(const std::string &arguments, int *status) {
     EnginePipe shell("/bin/sh", {"-c", std::string(QUOLL_MATCH_BINARY) + " " + arguments + " 2>&1"});
@@ -87,7 +79,7 @@ TEST(Referee, EndsGamesByTheRules) {
     for (const Case &c : cases) {
         Referee game;
         std::string why;
-        ASSERT_TRUE(game.start({c.fen, split(c.moves), ""}, &why)) << c.fen << " " << c.moves << ": " << why;
+        ASSERT_TRUE(game.start({c.fen, words(c.moves), ""}, &why)) << c.fen << " " << c.moves << ": " << why;
         Ending how = Ending::no_answer;
         EXPECT_EQ(game.ended(&how, 100), c.ended) << c.fen << " " << c.moves;
         if (c.ended) {
@@ -260,7 +252,7 @@ TEST(MatchTool, PlaysLegalGamesAndSummarises) {
             const std::string ending = p[2].substr(p[2].find(' ') + 1);
             EXPECT_EQ(line.find("least time left") == std::string::npos, by_nodes) << line;
             ASSERT_EQ(p.back().rfind("moves ", 0), 0u) << line;
-            const std::vector<std::string> moves = split(p.back().substr(6));
+            const std::vector<std::string> moves = words(p.back().substr(6));
             EXPECT_EQ(std::to_string(moves.size()) + " plies", p[3]) << line;
             const Opening &opening = openings[static_cast<std::size_t>(number - 1) / 2 % openings.size()];
             EXPECT_EQ(line.find(", expected " + opening.expected + ", ") != std::string::npos, !opening.expected.empty())

@@ -69,14 +69,6 @@ bool parse_int(const std::string &text, int low, int high, int *out) {
     return true;
 }
 
-std::vector<std::string> words(const std::string &text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
-}
-
 // The quoll program in the directory of this one.
 std::string default_engine() {
     char path[PATH_MAX];

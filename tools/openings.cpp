@@ -64,14 +64,6 @@ constexpr const char *BUILTIN_OPENINGS[] = {
     "f2f4 d7d5 g1f3 g8f6 e2e3 g7g6",          // Bird
 };
 
-std::vector<std::string> words(const std::string &line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
-}
-
 bool is_result(const std::string &word) { return word == "1-0" || word == "0-1" || word == "1/2-1/2"; }
 
 bool is_number(const std::string &word) {
@@ -99,6 +91,14 @@ Opening parse(const std::string &line) {
 }
 
 }  // namespace
+
+std::vector<std::string> words(const std::string &line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
 
 const std::vector<Opening> &builtin_openings() {
     static const std::vector<Opening> openings = [] {

@@ -13,6 +13,9 @@ struct Opening {
     auto operator<=>(const Opening &) const = default;
 };
 
+// The blank-separated words of a line.
+std::vector<std::string> words(const std::string &line);
+
 // About fifty short, well-known and roughly balanced openings of 4 to 8
 // plies in coordinate notation, from all the main first moves.
 const std::vector<Opening> &builtin_openings();
