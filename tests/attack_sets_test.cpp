@@ -2,8 +2,9 @@
 // positions: the perft suites' positions, seeded random playouts from them,
 // and positions built around pins, x-rays, en passant and promotions. Every
 // square is tested for attacks by both colours, every piece's reached squares
-// (its mobility) compared, every capture's exchange value, and the quick
-// legality test of the last perft ply checked against move_make.
+// (its mobility) compared, every capture's exchange value, the capture list
+// against the full move list, and the quick legality test of the last perft
+// ply checked against move_make.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -101,6 +102,27 @@ std::vector<std::string> all_positions() {
     return out;
 }
 
+// The lookup tables against the ray-by-ray sets for every square and every
+// set of blockers on its lines, with pieces elsewhere added at random (they
+// must not matter), and the board's edge squares blocking too.
+TEST(SliderTables, EqualTheRaysForEveryBlockerSet) {
+    rng_t rng{0x2545F4914F6CDD1DULL};
+    for (int s = 0; s < 64; ++s)
+        for (const bool rook : {true, false}) {
+            const uint64_t lines = rook ? rook_lines_bb[s] : bishop_lines_bb[s];
+            uint64_t sub = 0;
+            do {
+                const uint64_t elsewhere = rng.next() & ~lines & ~(uint64_t(1) << s);
+                for (const uint64_t occ : {sub, sub | elsewhere}) {
+                    const uint64_t got = rook ? rook_attacks(s, occ) : bishop_attacks(s, occ);
+                    const uint64_t want = rook ? rook_rays(s, occ) : bishop_rays(s, occ);
+                    ASSERT_EQ(got, want) << (rook ? "rook" : "bishop") << " on " << s << " blockers " << occ;
+                }
+                sub = (sub - lines) & lines;  // the next subset of the lines, edges included
+            } while (sub != 0);
+        }
+}
+
 class AttackSets : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { positions_ = new std::vector<std::string>(all_positions()); }
@@ -183,6 +205,32 @@ TEST_F(AttackSets, ExchangeValuesEqualTheRayWalk) {
         }
     }
     EXPECT_GT(captures, 1000);
+}
+
+// The quiescence generator finds first pieces from the ray sets; its list
+// must be the full list's captures and promotions, in the same order, since
+// the order decides ties in move ordering.
+TEST_F(AttackSets, CaptureListIsTheFullListFiltered) {
+    int promotions = 0, en_passant = 0;
+    for (const std::string &fen : *positions_) {
+        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        move_t all[MAX_MOVES], captures[MAX_MOVES];
+        const int n = move_gen(all);
+        std::vector<uint32_t> expected;
+        for (int i = 0; i < n; ++i)
+            if (all[i].flags & (MOVE_CAPTURE | MOVE_PROMOTION)) expected.push_back(move_word(all[i]));
+        const int m = move_gen_captures(captures);
+        std::vector<uint32_t> got;
+        for (int i = 0; i < m; ++i) {
+            got.push_back(move_word(captures[i]));
+            EXPECT_EQ(captures[i].score, 0) << fen;
+            promotions += (captures[i].flags & MOVE_PROMOTION) != 0;
+            en_passant += (captures[i].flags & MOVE_EP) != 0;
+        }
+        EXPECT_EQ(got, expected) << fen;
+    }
+    EXPECT_GT(promotions, 0);
+    EXPECT_GT(en_passant, 0);
 }
 
 TEST_F(AttackSets, QuickLegalityEqualsMakeMove) {

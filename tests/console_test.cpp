@@ -21,7 +21,10 @@ TEST(Console, CommandTexts) {
         {"foo\n", "Unknown option: foo\n\n"},
         {"version \n", "Unknown option: version \n\n"},  // exact commands take no trailing blank
         {"stop\nlist\ntest\nsd\nst x\n", ""},          // lines holding sd or st are those commands
-        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\ngetfen\n", "Illegal position (FEN) !\n" + START + "\n\n"},
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\ngetfen\n", "Illegal position (FEN) !\n\n" + START + "\n\n"},
+        // The refusal ends its line: the next output is not glued to it.
+        {"setboard rnbqkbnr/ppppXppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\nversion\ngetfen\n",
+         "Illegal position (FEN) !\nQuoll 0.3.1 XR\n\n\n" + START + "\n\n"},
         {"setboard   4k3/8/8/8/8/8/8/4K3 b - - 3 40\ngetfen\nnew\ngetfen\n",
          "\n4k3/8/8/8/8/8/8/4K3 b - - 3 40\n\n\n" + START + "\n\n"},
         {"hash 64\nhash\nhash 4096\nquit\nversion\n", ""},

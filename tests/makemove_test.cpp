@@ -347,6 +347,27 @@ TEST(MakeUndo, RandomPlayouts) {
 }
 
 // The history holds 1024 moves; once full, make refuses and changes nothing.
+// The null move passes the turn: the en-passant square goes, the clock
+// restarts, the key is the one the position reached by passing has from
+// scratch, and undo gives back the whole record.
+TEST(MakeUndo, NullMove) {
+    for (const char *fen : {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 7 30"}) {
+        ASSERT_TRUE(board_from_fen(fen)) << fen;
+        const move_test::snapshot_t before = move_test::take_snapshot();
+        const null_move_state_t saved = make_null_move();
+        EXPECT_EQ(board->side, 1 - before.side) << fen;
+        EXPECT_EQ(board->xside, before.side) << fen;
+        EXPECT_EQ(board->ep, 0) << fen;
+        EXPECT_EQ(board->fifty, 0) << fen;
+        EXPECT_EQ(board->castle, before.castle) << fen;
+        EXPECT_EQ(board->ply, before.ply + 1) << fen;
+        EXPECT_EQ(board->hist_count, before.hist_count) << fen;
+        EXPECT_EQ(board->hash_key, move_test::fresh_key()) << fen;
+        undo_null_move(saved);
+        EXPECT_EQ(move_test::snapshot_diff(before, move_test::take_snapshot()), "") << fen;
+    }
+}
+
 TEST(MakeUndo, HistoryLimit) {
     ASSERT_TRUE(board_from_fen(START_FEN));
     const char *const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};

@@ -12,6 +12,7 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/board.h"
+#include "position/geometry.h"
 
 namespace move_test {
 
@@ -140,7 +141,7 @@ inline std::string snapshot_diff(const snapshot_t &a, const snapshot_t &b, std::
 inline std::vector<int> reordered_by(const move_t &m) {
     std::vector<int> codes;
     if (m.flags & MOVE_CAPTURE) {
-        const int c = (m.flags & MOVE_EP) ? (board_.side == WHITE ? m.to - 16 : m.to + 16) : m.to;
+        const int c = (m.flags & MOVE_EP) ? m.to - pawn_up(board_.side) : m.to;
         codes.push_back(square[c]);
     }
     if (m.flags & MOVE_PROMOTION) codes.push_back(square[m.from]);

@@ -132,9 +132,11 @@ TEST(PerftCommands, PawnDivide) {
 }
 
 TEST(PerftCommands, EpdTestErrors) {
-    EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\n"), "EPD error!");
-    EXPECT_EQ(run_engine("epdtest\n"), "EPD error!");
-    EXPECT_EQ(run_engine("epdtest " + std::string(5000, 'a') + "\n"), "EPD error!");
+    EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\n"), "EPD error!\n");
+    EXPECT_EQ(run_engine("epdtest\n"), "EPD error!\n");
+    EXPECT_EQ(run_engine("epdtest " + std::string(5000, 'a') + "\n"), "EPD error!\n");
+    // The message ends its line: the next output is not glued to it.
+    EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\nversion\n"), "EPD error!\nQuoll 0.3.1 XR\n\n");
 }
 
 TEST(PerftCommands, EpdTestLines) {
@@ -143,7 +145,7 @@ TEST(PerftCommands, EpdTestLines) {
                   START + " ;D2 400\n" +                         // its only entry is taken for depth 1
                   "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n" +            // no entries
                   "xyz;D1 20\n" +                                // a FEN that does not read
-                  START + " ;" + long_token + " 20" + std::string(3000, ' ') + ";D 999\n" +
+                  START + " ;D1 20" + std::string(3000, ' ') + ";" + long_token + " 999 ;D 999 ;D2 400\n" +
                   "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;D1 ;D2\n");   // no counts: the last one read stays
     const std::string out = without_time(run_engine("epdtest " + file.path + "\n"));
     const std::string rule = "----------------------\n";
@@ -152,15 +154,43 @@ TEST(PerftCommands, EpdTestLines) {
         "\nposition 2\n" + rule + START + " \n" + rule + "depth 1: error\n" + rule + "unmatched: 1 \n\n" +
         "\nposition 3\n" + rule + "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n" + rule + rule + "unmatched: 0 \n\n" +
         "position 4 - FEN error!\n\n" +
-        "\nposition 5\n" + rule + START + " \n" + rule + "depth 1: done\ndepth 2: error\n" + rule + "unmatched: 1 \n\n" +
+        "\nposition 5\n" + rule + START + " \n" + rule + "depth 1: done\ndepth 2: done\n" + rule + "unmatched: 0 \n\n" +
         "\nposition 6\n" + rule + "4k3/8/8/8/8/8/8/4K2R w K - 0 1 \n" + rule + "depth 1: error\ndepth 2: error\n" + rule + "unmatched: 2 \n\n" +
-        rule + "end_of_file.\ntotal mismatched depths: 4\n";
+        rule + "end_of_file.\ntotal mismatched depths: 3\n";
     EXPECT_EQ(out, expected);
     // The last position read stays set.
     const std::string then = run_engine("epdtest " + file.path + "\ngetfen\n");
     const std::string last = "-------------------\n\n4k3/8/8/8/8/8/8/4K2R w K - 0 1\n\n";
     ASSERT_GT(then.size(), last.size());
     EXPECT_EQ(then.substr(then.size() - last.size()), last);
+}
+
+TEST(PerftCommands, EpdTestReadsOnlyDepthOperations) {
+    // Only operations named D and digits are depth entries: a D inside an
+    // id, or an operation whose name merely starts with D, adds no phantom
+    // depth (each once compared a perft count with a stray number).
+    struct Case {
+        std::string operations;
+        std::string depths;  // the depth lines printed
+        int unmatched;
+    };
+    const Case cases[] = {
+        {";id \"Depth test D 5\" ;D1 20 ;D2 400", "depth 1: done\ndepth 2: done\n", 0},
+        {";D1 20 ;id \"D2 ; D3 8902\" ;D2 400", "depth 1: done\ndepth 2: done\n", 0},
+        {";id D ;Dx 5 ;D 7 ;DD1 9 ;D1x 9 ;D1 20", "depth 1: done\n", 0},
+        {";D1\t20 ;  D2 400 ;D3 8902", "depth 1: done\ndepth 2: done\ndepth 3: done\n", 0},
+        {";D1 20 ;c0 \"D2 400\"", "depth 1: done\n", 0},
+        {";D1 21 ;D2 400", "depth 1: error\ndepth 2: done\n", 1},
+    };
+    const std::string rule = "----------------------\n";
+    for (const Case &c : cases) {
+        const epd_file file(START + " " + c.operations + "\n");
+        const std::string out = without_time(run_engine("epdtest " + file.path + "\n"));
+        const std::string expected = "\nposition 1\n" + rule + START + " \n" + rule + c.depths + rule + "unmatched: " +
+                                     std::to_string(c.unmatched) + " \n\n" + rule + "end_of_file.\ntotal mismatched depths: " +
+                                     std::to_string(c.unmatched) + "\n";
+        EXPECT_EQ(out, expected) << c.operations;
+    }
 }
 
 TEST(PerftCommands, EpdTestCountsAreSixtyFourBits) {
@@ -224,7 +254,7 @@ TEST(PerftCommands, NotEnoughMemory) {
     const epd_file file(START + " ;D1 20\n");
     EXPECT_EQ(output_without_memory(epdtest_command, ("epdtest " + file.path).c_str()), "not enough memory.\n");
     // A missing file is reported before any memory is asked for.
-    EXPECT_EQ(output_without_memory(epdtest_command, "epdtest /nonexistent/quoll.epd"), "EPD error!");
+    EXPECT_EQ(output_without_memory(epdtest_command, "epdtest /nonexistent/quoll.epd"), "EPD error!\n");
 #endif
 }
 

@@ -101,8 +101,6 @@ TEST(Fen, LenientFields) {
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
         // Upper-case side letters, extra blanks.
         {"4k3/8/8/8/8/8/8/4K3  W  -  -  7  9", "4k3/8/8/8/8/8/8/4K3 w - - 7 9"},
-        // A clock whose low byte has bit 7 set reads as 0.
-        {"4k3/8/8/8/8/8/8/4K3 w - - 200 9", "4k3/8/8/8/8/8/8/4K3 w - - 0 9"},
         // Missing clock fields.
         {"4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 b - - 0 0"},
     };
@@ -130,6 +128,9 @@ TEST(Fen, RefusedFenKeepsThePosition) {
         "4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1",                        // nine pawns
         "NNNNNNNN/NNNNNNNN/N7/8/8/8/8/k6K w - - 0 1",                  // seventeen white men
         "rnbqkbnrr/pppppppp99999999999999999999999999999999 w - - 0 1", // runs off the board
+        "rnbqkbnr/ppppXppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",     // no piece is called X
+        "rnbqkbnr/pppp.ppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",     // nor .
+        "4k3/8/8/8/8/8/8/4K2x w - - 0 1",                               // on the last square read
     };
     for (const char *fen : refused) {
         ASSERT_TRUE(board_from_fen(kept));
@@ -160,6 +161,25 @@ TEST(Fen, ContradictedRightsAndEnPassantAreDropped) {
         ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
         EXPECT_EQ(current_fen(), c.written) << c.fen;
         EXPECT_EQ(board->hash_key, board_compute_hash_key()) << c.fen;
+    }
+}
+
+TEST(Fen, HalfMoveClockIsCappedAsPlayCapsIt) {
+    // Play stops the counter at 127; a FEN's clock once kept only its low
+    // byte (300 read as 44, 150 as 0).
+    struct Case {
+        const char *clock;
+        int fifty;
+    };
+    const Case cases[] = {
+        {"0", 0}, {"99", 99}, {"127", 127}, {"128", 127}, {"150", 127}, {"200", 127}, {"256", 127},
+        {"300", 127}, {"1000", 127}, {"99999999999999999999", 127},
+    };
+    for (const Case &c : cases) {
+        const std::string fen = std::string("4k3/8/8/8/8/8/8/4K3 w - - ") + c.clock + " 9";
+        ASSERT_TRUE(board_from_fen(fen.c_str())) << fen;
+        EXPECT_EQ(board->fifty, c.fifty) << fen;
+        EXPECT_EQ(current_fen(), "4k3/8/8/8/8/8/8/4K3 w - - " + std::to_string(c.fifty) + " 9") << fen;
     }
 }
 

@@ -171,6 +171,30 @@ TEST_F(SearchTest, FiftyMoveRuleBelowTheRoot) {
     EXPECT_GT(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 2000);
 }
 
+TEST_F(SearchTest, MateOnTheHundredthHalfMoveIsAMate) {
+    // Below the root with the clock at 100: a side in check without a legal
+    // move is mated; any other position is a draw.
+    struct Case {
+        const char *fen;
+        int score;
+    };
+    const Case cases[] = {
+        {"4R1k1/5ppp/8/8/8/8/5PPP/6K1 b - - 100 80", 1 - MATE_SCORE},  // back-rank mate
+        {"4R1k1/5p1p/8/8/8/8/5PPP/6K1 b - - 100 80", 0},              // check, but g7 is free
+        {"k7/2Q5/1K6/8/8/8/8/8 b - - 100 80", 0},                     // stalemate
+        {"4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80", 0},                   // a won position, drawn
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
+        board->ply = 1;
+        EXPECT_EQ(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), c.score) << c.fen;
+    }
+    // So at 99 the mate is played, not a quiet move that ends the game drawn.
+    ASSERT_TRUE(board_from_fen("6k1/5ppp/8/8/8/8/5PPP/4R1K1 w - - 99 80"));
+    think_iterations(6);
+    EXPECT_EQ(move_word(si->best_move) & 0xFFFF, mv(E1, E8));
+}
+
 TEST_F(SearchTest, LeavesThePositionAsItFoundIt) {
     for (int i = 0; i < bench_position_count; i += 3) {
         ASSERT_TRUE(board_from_fen(bench_positions[i]));

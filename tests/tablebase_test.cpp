@@ -319,7 +319,12 @@ TEST(Tablebase, DamagedTablesDoNotCrash) {
 }
 
 TEST(Tablebase, AnEmptyPathKeepsTheBenchSignature) {
-    const std::string out = run_engine("tb " + TABLES + "\ntb off\nbench\n");
+    // The whole bench: over a minute in a sanitizer build that checks the
+    // position at every move, so the wait is longer than run_engine's.
+    EngineProcess engine;
+    engine.write_all("tb " + TABLES + "\ntb off\nbench\n");
+    engine.close_input();
+    const std::string out = engine.read_all(500000);
     EXPECT_NE(out.find("\n10134693 nodes "), std::string::npos) << out;
 }
 

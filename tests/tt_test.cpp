@@ -1,12 +1,15 @@
-// The transposition table: sizes and masks, bucket placement, and the rules
-// for overwriting and replacing entries.
+// The transposition table: sizes, bucket placement over the whole table,
+// the rules for overwriting and replacing entries, mate scores across plies,
+// and the hashfull figure.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "frontend/options.h"
 #include "position/board.h"
+#include "search/search.h"
 #include "search/searchinfo.h"
 #include "search/tt.h"
 
@@ -28,27 +31,19 @@ protected:
         board->hash_key = key;
         tt_save(depth, score, bound, move);
     }
-    static tt_entry_t *bucket_of(uint64_t key) {
-        return tt + (static_cast<uint32_t>(key) & opt->tt_mask);
-    }
+    static tt_entry_t *bucket_of(uint64_t key) { return tt_bucket(key); }
 };
 
-// Keys that share one bucket in every table: only their high 32 bits differ.
-constexpr uint64_t key_in_bucket(int n) { return 0x0123456789ABCDE0ULL + (uint64_t(n + 1) << 40); }
+// Keys that share one bucket in every table: only their low 32 bits differ.
+constexpr uint64_t key_in_bucket(int n) { return 0x0123456789ABCDE0ULL + uint64_t(n + 1) * 0x1010101ULL; }
 
-TEST_F(TT, InitSizesAndMasks) {
+TEST_F(TT, InitSizes) {
     struct Case {
         int size_mb;
         uint64_t bytes;
-        uint64_t mask;
     };
     const Case cases[] = {
-        {0, 8 * MB, 8 * MB / 16 - 4},
-        {7, 8 * MB, 8 * MB / 16 - 4},
-        {8, 8 * MB, 524284},
-        {100, 104857600, 6553596},
-        {1024, 1024 * MB, 67108860},
-        {2000, 1024 * MB, 67108860},
+        {0, 8 * MB}, {7, 8 * MB}, {8, 8 * MB}, {100, 104857600}, {1000, 1000 * MB}, {1024, 1024 * MB}, {2000, 1024 * MB},
     };
     for (const Case &c : cases) {
         age = 9;
@@ -56,7 +51,7 @@ TEST_F(TT, InitSizesAndMasks) {
         EXPECT_EQ(tt_init(c.size_mb), 1) << c.size_mb;
         ASSERT_NE(tt, nullptr) << c.size_mb;
         EXPECT_EQ(opt->tt_bytes, c.bytes) << c.size_mb;
-        EXPECT_EQ(opt->tt_mask, c.mask) << c.size_mb;
+        EXPECT_EQ(opt->tt_buckets, c.bytes / 64) << c.size_mb;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(tt) % 64, 0u) << c.size_mb;
         EXPECT_EQ(age, 1) << c.size_mb;
         // A new table is empty, whatever the old one held.
@@ -73,15 +68,42 @@ TEST_F(TT, NewTableIsAllZero) {
     EXPECT_EQ(nonzero, 0u);
 }
 
-TEST_F(TT, BucketIsLowKeyBitsAndMask) {
-    // In a 100 MB table the mask has gaps (0x63FFFC): bits 0, 1, 18 to 20 and every
-    // bit above 22 of the key play no part in the bucket.
-    ASSERT_EQ(tt_init(100), 1);
-    ASSERT_EQ(opt->tt_mask, 0x63FFFCu);
-    const uint64_t a = 0xFFFFFFFF00201238ULL;
-    const uint64_t b = a ^ (uint64_t(1) << 19) ^ (uint64_t(1) << 27) ^ (uint64_t(1) << 45);
-    tt_entry_t *bucket = tt + 0x201238;
-    ASSERT_EQ(bucket_of(a), bucket);
+TEST_F(TT, EveryBucketIsReachable) {
+    // Sizes that are not a power of two once left most buckets unused
+    // (with 100 MB only 16 MB were reachable, with 1000 MB only 256 MB).
+    for (int size_mb : {100, 1000, 8}) {
+        ASSERT_EQ(tt_init(size_mb), 1) << size_mb;
+        const uint64_t buckets = opt->tt_buckets;
+        ASSERT_EQ(buckets * 64, opt->tt_bytes);
+        // The bucket index rises with the high half of the key in steps of
+        // at most one, from the first bucket to the last: the smallest high
+        // half that reaches bucket i lands in i, and the one below it in i - 1.
+        EXPECT_EQ(bucket_of(0), tt) << size_mb;
+        EXPECT_EQ(bucket_of(~0ULL), tt + (buckets - 1) * 4) << size_mb;
+        uint64_t wrong = 0;
+        for (uint64_t i = 1; i < buckets; ++i) {
+            const uint64_t high = ((i << 32) + buckets - 1) / buckets;
+            wrong += bucket_of(high << 32) != tt + i * 4;
+            wrong += bucket_of((high - 1) << 32 | 0xFFFFFFFFULL) != tt + (i - 1) * 4;
+        }
+        EXPECT_EQ(wrong, 0u) << size_mb;
+    }
+    // A position at the end of the table is stored and found there.
+    const uint64_t key = ~0ULL - 5;
+    save(key, 8, 1, TT_LOWER, 0x11);
+    tt_entry_t *last = tt + (opt->tt_buckets - 1) * 4;
+    EXPECT_EQ(last[0].key, key);
+    board->hash_key = key;
+    EXPECT_EQ(tt_probe(), &last[0]);
+    EXPECT_EQ(tt_move(), 0x11u);
+}
+
+TEST_F(TT, KeysOfOneBucket) {
+    // Keys that differ only in their low half share a bucket; the probe
+    // tells them apart by the whole key.
+    const uint64_t a = key_in_bucket(0), b = key_in_bucket(1);
+    tt_entry_t *bucket = bucket_of(a);
+    ASSERT_EQ(bucket_of(b), bucket);
     save(a, 8, 1, TT_LOWER, 0x11);
     save(b, 8, 2, TT_LOWER, 0x22);
     EXPECT_EQ(bucket[0].key, a);
@@ -91,7 +113,8 @@ TEST_F(TT, BucketIsLowKeyBitsAndMask) {
     board->hash_key = b;
     EXPECT_EQ(tt_probe(), &bucket[1]);
     EXPECT_EQ(tt_move(), 0x22u);
-    board->hash_key = a ^ 4;  // the next bucket
+    board->hash_key = a ^ (1ULL << 63);  // another bucket
+    EXPECT_NE(bucket_of(board->hash_key), bucket);
     EXPECT_EQ(tt_probe(), nullptr);
     EXPECT_EQ(tt_move(), 0u);
 }
@@ -197,13 +220,46 @@ TEST_F(TT, ProbeIgnoresAgeAndDepth) {
     EXPECT_EQ(tt_move(), 0x77u);
 }
 
-TEST_F(TT, HashfullCountsEveryStore) {
-    for (int i = 0; i < 3; ++i) save(key_in_bucket(0), 4, 0, TT_EXACT, 0);
-    EXPECT_EQ(si->tt_stores, 3u);
-    si->tt_stores = opt->tt_mask;
+TEST_F(TT, MateScoresCountFromTheStoringPosition) {
+    // A mate found 3 plies below a node at ply 5 scores MATE_SCORE - 8 from
+    // the root; read back at ply 11 it is still 3 plies away.
+    struct Case {
+        int stored_at, score, read_at, expected;
+    };
+    const Case cases[] = {
+        {5, MATE_SCORE - 8, 11, MATE_SCORE - 14},
+        {5, MATE_SCORE - 8, 1, MATE_SCORE - 4},
+        {6, 8 - MATE_SCORE, 2, 4 - MATE_SCORE},  // the side to move is mated
+        {4, 250, 9, 250},                        // other scores stay as they are
+        {4, -MATE_BOUND, 9, -MATE_BOUND},
+    };
+    for (const Case &c : cases) {
+        board->ply = c.stored_at;
+        save(key_in_bucket(0), 12, c.score, TT_EXACT, 0);
+        board->ply = c.read_at;
+        const tt_entry_t *e = tt_probe();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(tt_score(*e), c.expected) << c.score << " stored at ply " << c.stored_at;
+    }
+    board->ply = 0;
+}
+
+TEST_F(TT, HashfullSamplesTheCurrentSearch) {
+    // Stores of any number, even of one position over and over, are not
+    // the figure: the first 1000 entries holding this search's results are.
+    for (int i = 0; i < 5000; ++i) save(key_in_bucket(0), 4, 0, TT_EXACT, 0);
+    EXPECT_EQ(si->tt_stores, 5000u);
+    EXPECT_LE(tt_hashfull(), 1.0);
+    age = 3;
+    for (int i = 0; i < 1000; ++i) {
+        tt[i].key = 1000 + i;
+        tt[i].flags = static_cast<uint8_t>((i < 400 ? 3 : 2) * 16 + TT_LOWER);
+    }
+    EXPECT_DOUBLE_EQ(tt_hashfull(), 400.0);
+    for (int i = 0; i < 1000; ++i) tt[i].flags = 3 * 16 + TT_UPPER;
     EXPECT_DOUBLE_EQ(tt_hashfull(), 1000.0);
-    si->tt_stores = opt->tt_mask * 3 / 2;
-    EXPECT_DOUBLE_EQ(tt_hashfull(), 1500.0);
+    tt_clear();
+    EXPECT_DOUBLE_EQ(tt_hashfull(), 0.0);
 }
 
 }  // namespace

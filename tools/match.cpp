@@ -2,7 +2,9 @@
 // reports the score and the Elo difference. Each game runs in a process of
 // its own (the referee keeps the game on the engine's one global board),
 // with its own pair of engine processes, so that several games can run at
-// once. Each opening is played twice, each side taking white once.
+// once. Each opening is played twice, each side taking white once. Openings
+// may start from a FEN and carry the result expected from them, so that the
+// tool can report how often each side did better than that.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,8 +51,11 @@ const char USAGE[] =
     "  --games N                  number of games (default 2); each opening is played twice in a row,\n"
     "                             A taking white first\n"
     "  --tc BASE+INC              clock of each side in milliseconds (default 2000+20)\n"
+    "  --nodes N                  each move a search of N nodes (\"go nodes N\") instead of a clock\n"
     "  -j N                       games played at once, each with its own two engines (default 1)\n"
-    "  --openings FILE            openings, one a line as coordinate moves (default: the built-in set)\n"
+    "  --openings FILE            openings, one a line: coordinate moves, or a FEN and any moves, either\n"
+    "                             optionally ending in the result expected (1-0, 0-1, 1/2-1/2)\n"
+    "                             (default: the built-in set)\n"
     "  --overrun MS               time a side may exceed its clock before it loses on time (default 100)\n"
     "  --move-limit PLIES         plies after which a game is drawn (default 400)\n"
     "  --moves                    print the moves of each game\n";
@@ -62,14 +67,6 @@ bool parse_int(const std::string &text, int low, int high, int *out) {
     if (text.empty() || *end != '\0' || errno != 0 || v < low || v > high) return false;
     *out = static_cast<int>(v);
     return true;
-}
-
-std::vector<std::string> words(const std::string &text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
 }
 
 // The quoll program in the directory of this one.
@@ -86,6 +83,7 @@ bool parse_arguments(int argc, char **argv, Settings *s) {
     s->sides[1].name = "B";
     s->sides[0].command = s->sides[1].command = default_engine();
     std::string openings_file;
+    bool clock_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string joined;  // the value of -jN
@@ -119,6 +117,11 @@ bool parse_arguments(int argc, char **argv, Settings *s) {
             const auto plus = value.find('+');
             ok = plus != std::string::npos && parse_int(value.substr(0, plus), 1, 100000000, &s->rules.base_ms) &&
                  parse_int(value.substr(plus + 1), 0, 10000000, &s->rules.increment_ms);
+            clock_given = true;
+        } else if (arg == "--nodes") {
+            int nodes = 0;
+            ok = parse_int(value, 1, 1000000000, &nodes);
+            s->rules.nodes = nodes;
         } else if (arg == "--openings") {
             openings_file = value;
         } else if (arg == "--overrun") {
@@ -133,6 +136,10 @@ bool parse_arguments(int argc, char **argv, Settings *s) {
             std::cerr << "quoll_match: bad value for " << arg << ": " << value << "\n";
             return false;
         }
+    }
+    if (clock_given && s->rules.nodes > 0) {
+        std::cerr << "quoll_match: --tc and --nodes exclude each other\n";
+        return false;
     }
     std::string error;
     if (openings_file.empty()) {
@@ -159,11 +166,22 @@ struct Outcome {
     GameRecord record;
 };
 
+// Each opening serves two games in a row.
+const Opening &opening_of(const Settings &s, int game) {
+    return s.openings[static_cast<std::size_t>(game / 2) % s.openings.size()];
+}
+
+// A game that ended by a fault of one side rather than by the rules or the clock.
+bool is_fault(Ending ending) { return !ending_by_rule(ending) && ending != Ending::time_forfeit; }
+
+// White's points of a result, doubled: 2 for 1-0, 1 for a draw, 0 for 0-1.
+int white_points2(const std::string &result) { return result == "1-0" ? 2 : result == "0-1" ? 0 : 1; }
+
 // One game from start to end in this process: starts both engines, plays,
 // and writes the record to fd.
 void run_game(const Settings &s, int game, int fd) {
     const int a_colour = game % 2 == 0 ? WHITE : BLACK;
-    const Opening &opening = s.openings[static_cast<std::size_t>(game / 2) % s.openings.size()];
+    const Opening &opening = opening_of(s, game);
     std::vector<std::string> cmd[2] = {words(s.sides[0].command), words(s.sides[1].command)};
     EnginePipe a(cmd[0][0], std::vector<std::string>(cmd[0].begin() + 1, cmd[0].end()));
     EnginePipe b(cmd[1][0], std::vector<std::string>(cmd[1].begin() + 1, cmd[1].end()));
@@ -225,16 +243,19 @@ void print_game(const Settings &s, const Outcome &o) {
     const std::string &white = s.sides[o.a_colour == WHITE ? 0 : 1].name;
     const std::string &black = s.sides[o.a_colour == WHITE ? 1 : 0].name;
     std::cout << "game " << o.game + 1 << ": white " << white << ", black " << black << ", "
-              << result_text(r.winner) << " " << ending_name(r.ending) << ", " << r.moves.size() << " plies, least time left: white "
-              << r.lowest_clock_ms[WHITE] << " ms, black " << r.lowest_clock_ms[BLACK] << " ms";
+              << result_text(r.winner) << " " << ending_name(r.ending) << ", " << r.moves.size() << " plies";
+    if (s.rules.nodes == 0)
+        std::cout << ", least time left: white " << r.lowest_clock_ms[WHITE] << " ms, black "
+                  << r.lowest_clock_ms[BLACK] << " ms";
+    const std::string &expected = opening_of(s, o.game).expected;
+    if (!expected.empty()) std::cout << ", expected " << expected;
     if (s.print_moves) {
         std::cout << ", moves";
         for (const std::string &m : r.moves) std::cout << " " << m;
     }
     std::cout << std::endl;
     if (!r.fault.empty()) {
-        const bool fault = !ending_by_rule(r.ending) && r.ending != Ending::time_forfeit;
-        std::cerr << "*** game " << o.game + 1 << ": " << (fault ? "FAULT: " : "") << r.fault << std::endl;
+        std::cerr << "*** game " << o.game + 1 << ": " << (is_fault(r.ending) ? "FAULT: " : "") << r.fault << std::endl;
     }
 }
 
@@ -243,8 +264,21 @@ double elo_of(double score) { return 0.0 - 400.0 * std::log10(1.0 / score - 1.0)
 
 void print_summary(const Settings &s, const std::vector<Outcome> &outcomes) {
     int wins = 0, draws = 0, losses = 0, faults = 0, time_losses = 0;
+    // Games from openings with an expected result, by how the result compares.
+    int as_expected = 0, better_for[2] = {0, 0}, with_expectation = 0;
     std::map<Ending, int> endings;
     for (const Outcome &o : outcomes) {
+        const std::string &expected = opening_of(s, o.game).expected;
+        if (!expected.empty() && !is_fault(o.record.ending)) {
+            ++with_expectation;
+            const int gain = white_points2(result_text(o.record.winner)) - white_points2(expected);
+            if (gain == 0) {
+                ++as_expected;
+            } else {
+                // More for White than expected is better for the side that played White.
+                ++better_for[(gain > 0) == (o.a_colour == WHITE) ? 0 : 1];
+            }
+        }
         const int winner = o.record.winner;
         if (winner < 0) {
             ++draws;
@@ -289,6 +323,10 @@ void print_summary(const Settings &s, const std::vector<Outcome> &outcomes) {
                   s.sides[0].name.c_str(), s.sides[1].name.c_str(), n, wins, draws, losses, 100 * score, elo,
                   time_losses, faults);
     std::cout << line << std::endl;
+    if (with_expectation > 0)
+        std::cout << "expected results: games " << with_expectation << ", as expected " << as_expected << ", better for "
+                  << s.sides[0].name << " " << better_for[0] << ", better for " << s.sides[1].name << " "
+                  << better_for[1] << std::endl;
 }
 
 }  // namespace
@@ -299,9 +337,13 @@ int main(int argc, char **argv) {
         std::cerr << USAGE;
         return 1;
     }
-    std::cout << "match " << s.sides[0].name << " vs " << s.sides[1].name << ": " << s.games << " games at "
-              << s.rules.base_ms << "+" << s.rules.increment_ms << " ms, " << s.openings.size() << " openings, "
-              << s.jobs << " at once" << std::endl;
+    std::cout << "match " << s.sides[0].name << " vs " << s.sides[1].name << ": " << s.games << " games at ";
+    if (s.rules.nodes > 0) {
+        std::cout << s.rules.nodes << " nodes a move, ";
+    } else {
+        std::cout << s.rules.base_ms << "+" << s.rules.increment_ms << " ms, ";
+    }
+    std::cout << s.openings.size() << " openings, " << s.jobs << " at once" << std::endl;
     std::map<pid_t, std::pair<int, int>> running;  // pid -> game, read end of its pipe
     std::vector<Outcome> outcomes;
     int next = 0;
@@ -351,6 +393,6 @@ int main(int argc, char **argv) {
     print_summary(s, outcomes);
     if (lost_game) return 2;
     for (const Outcome &o : outcomes)
-        if (!ending_by_rule(o.record.ending) && o.record.ending != Ending::time_forfeit) return 2;
+        if (is_fault(o.record.ending)) return 2;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "openings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -63,20 +64,46 @@ constexpr const char *BUILTIN_OPENINGS[] = {
     "f2f4 d7d5 g1f3 g8f6 e2e3 g7g6",          // Bird
 };
 
-Opening split(const std::string &line) {
-    Opening moves;
-    std::istringstream in(line);
-    std::string m;
-    while (in >> m) moves.push_back(m);
-    return moves;
+bool is_result(const std::string &word) { return word == "1-0" || word == "0-1" || word == "1/2-1/2"; }
+
+bool is_number(const std::string &word) {
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A line of the file: [FEN] [moves] [result]. A FEN is told apart from
+// moves by the '/' of its placement; its move counters are the numbers
+// after its fourth field.
+Opening parse(const std::string &line) {
+    std::vector<std::string> w = words(line);
+    Opening o;
+    if (!w.empty() && is_result(w.back())) {
+        o.expected = w.back();
+        w.pop_back();
+    }
+    std::size_t next = 0;
+    if (!w.empty() && w[0].find('/') != std::string::npos) {
+        next = std::min<std::size_t>(4, w.size());
+        while (next < w.size() && next < 6 && is_number(w[next])) ++next;
+        for (std::size_t i = 0; i < next; ++i) o.fen += (i ? " " : "") + w[i];
+    }
+    o.moves.assign(w.begin() + static_cast<std::ptrdiff_t>(next), w.end());
+    return o;
 }
 
 }  // namespace
 
+std::vector<std::string> words(const std::string &line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
 const std::vector<Opening> &builtin_openings() {
     static const std::vector<Opening> openings = [] {
         std::vector<Opening> all;
-        for (const char *line : BUILTIN_OPENINGS) all.push_back(split(line));
+        for (const char *line : BUILTIN_OPENINGS) all.push_back(parse(line));
         return all;
     }();
     return openings;
@@ -91,9 +118,9 @@ bool read_openings(const std::string &path, std::vector<Opening> *out, std::stri
     out->clear();
     std::string line;
     while (std::getline(file, line)) {
-        const Opening moves = split(line);
-        if (moves.empty() || moves[0][0] == '#') continue;
-        out->push_back(moves);
+        const std::vector<std::string> w = words(line);
+        if (w.empty() || w[0][0] == '#') continue;
+        out->push_back(parse(line));
     }
     if (out->empty()) {
         *error = path + " holds no opening";

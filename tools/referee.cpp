@@ -53,10 +53,14 @@ bool ending_by_rule(Ending ending) {
 
 const char *result_text(int winner) { return winner == WHITE ? "1-0" : winner == BLACK ? "0-1" : "1/2-1/2"; }
 
-bool Referee::start(const std::vector<std::string> &opening, std::string *why) {
+bool Referee::start(const Opening &opening, std::string *why) {
     moves_.clear();
-    if (!board_from_fen(START_FEN)) return false;
-    for (const std::string &m : opening)
+    fen_ = opening.fen;
+    if (!board_from_fen(fen_.empty() ? START_FEN : fen_.c_str())) {
+        if (why) *why = "the engine refuses the FEN " + fen_;
+        return false;
+    }
+    for (const std::string &m : opening.moves)
         if (!play(m)) {
             if (why) *why = "opening move " + m + " is illegal after " + position_line();
             return false;
@@ -90,7 +94,7 @@ bool Referee::ended(Ending *how, int move_limit) const {
 }
 
 std::string Referee::position_line() const {
-    std::string line = "position startpos";
+    std::string line = fen_.empty() ? "position startpos" : "position fen " + fen_;
     if (!moves_.empty()) line += " moves";
     for (const std::string &m : moves_) line += " " + m;
     return line;
@@ -112,8 +116,7 @@ bool engine_start(EnginePipe &engine, const std::vector<std::string> &options, i
     return true;
 }
 
-GameRecord play_game(EnginePipe &white, EnginePipe &black, const std::vector<std::string> &opening,
-                     const GameRules &rules) {
+GameRecord play_game(EnginePipe &white, EnginePipe &black, const Opening &opening, const GameRules &rules) {
     using clock = std::chrono::steady_clock;
     GameRecord record;
     Referee game;
@@ -141,30 +144,43 @@ GameRecord play_game(EnginePipe &white, EnginePipe &black, const std::vector<std
     while (!game.ended(&ending, rules.move_limit)) {
         const int side = board->side;
         EnginePipe &engine = *engines[side];
+        std::string answer;
         const auto asked = clock::now();
         engine.send(game.position_line());
-        engine.send("go wtime " + ms(WHITE) + " btime " + ms(BLACK) + " winc " +
-                    std::to_string(rules.increment_ms) + " binc " + std::to_string(rules.increment_ms));
-        // The flag falls once the clock and the allowance have run out.
-        const int64_t wait_ms = clock_us[side] / 1000 + rules.overrun_ms + 1;
-        std::string answer;
-        const bool answered = engine.wait_for("bestmove", &answer, static_cast<int>(std::max<int64_t>(1, wait_ms)));
-        const int64_t used_us = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - asked).count();
-        clock_us[side] -= used_us;
-        record.lowest_clock_ms[side] = std::min(record.lowest_clock_ms[side], clock_us[side] / 1000);
-        // Output that ends before the flag falls means the engine has gone.
-        const bool flag_fell = clock_us[side] < -int64_t(rules.overrun_ms) * 1000;
-        if (!answered && (!flag_fell || !engine.running()))
-            return finish(Ending::no_answer, 1 - side,
-                          std::string(side_name(side)) + " ended without a move after " + game.position_line());
-        if (!answered || flag_fell) {
-            // A side that cannot mate by any means draws instead of winning on time.
-            const int winner = bare_king(1 - side) ? -1 : 1 - side;
-            return finish(Ending::time_forfeit, winner,
-                          std::string(side_name(side)) + " lost on time (clock " +
-                              std::to_string(clock_us[side] / 1000) + " ms) after " + game.position_line());
+        if (rules.nodes > 0) {
+            // No clock: only an engine that has stopped answering loses.
+            engine.send("go nodes " + std::to_string(rules.nodes));
+            if (!engine.wait_for("bestmove", &answer, rules.node_move_timeout_ms))
+                return finish(Ending::no_answer, 1 - side,
+                              std::string(side_name(side)) +
+                                  (engine.running() ? " gave no move in " + std::to_string(rules.node_move_timeout_ms) + " ms"
+                                                    : " ended without a move") +
+                                  " after " + game.position_line());
+        } else {
+            engine.send("go wtime " + ms(WHITE) + " btime " + ms(BLACK) + " winc " +
+                        std::to_string(rules.increment_ms) + " binc " + std::to_string(rules.increment_ms));
+            // The flag falls once the clock and the allowance have run out.
+            const int64_t wait_ms = clock_us[side] / 1000 + rules.overrun_ms + 1;
+            const bool answered =
+                engine.wait_for("bestmove", &answer, static_cast<int>(std::max<int64_t>(1, wait_ms)));
+            const int64_t used_us =
+                std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - asked).count();
+            clock_us[side] -= used_us;
+            record.lowest_clock_ms[side] = std::min(record.lowest_clock_ms[side], clock_us[side] / 1000);
+            // Output that ends before the flag falls means the engine has gone.
+            const bool flag_fell = clock_us[side] < -int64_t(rules.overrun_ms) * 1000;
+            if (!answered && (!flag_fell || !engine.running()))
+                return finish(Ending::no_answer, 1 - side,
+                              std::string(side_name(side)) + " ended without a move after " + game.position_line());
+            if (!answered || flag_fell) {
+                // A side that cannot mate by any means draws instead of winning on time.
+                const int winner = bare_king(1 - side) ? -1 : 1 - side;
+                return finish(Ending::time_forfeit, winner,
+                              std::string(side_name(side)) + " lost on time (clock " +
+                                  std::to_string(clock_us[side] / 1000) + " ms) after " + game.position_line());
+            }
+            clock_us[side] += int64_t(rules.increment_ms) * 1000;
         }
-        clock_us[side] += int64_t(rules.increment_ms) * 1000;
         const std::string move = move_of(answer);
         if (!game.play(move))
             return finish(Ending::illegal_move, 1 - side,

@@ -2,13 +2,15 @@
 // The referee of games between two engines over UCI, for the self-play test
 // and the match tool. It keeps the game on the engine's one global board,
 // checks every move with the engine's own generator, keeps both clocks by
-// the time each side really takes, and ends each game by the engine's own
-// rules of chess, a move limit, a loss on time or a fault of one side.
+// the time each side really takes (or limits each move by nodes), and ends
+// each game by the engine's own rules of chess, a move limit, a loss on
+// time or a fault of one side.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine_pipe.h"
+#include "openings.h"
 
 enum class Ending {
     checkmate,
@@ -41,6 +43,11 @@ struct GameRules {
     int move_limit = 400;
     // Longest wait for the engine's start-up answers (uciok, readyok).
     int startup_timeout_ms = 30000;
+    // Above zero: each move is a search of this many nodes ("go nodes"),
+    // there is no clock, and a side that gives no move within
+    // node_move_timeout_ms has stopped answering.
+    int64_t nodes = 0;
+    int node_move_timeout_ms = 60000;
 };
 
 // The most plies a game may last: the board's undo history holds them all.
@@ -49,7 +56,7 @@ constexpr int MOVE_LIMIT_MAX = 1000;
 struct GameRecord {
     Ending ending = Ending::no_answer;
     int winner = -1;                 // WHITE, BLACK, or -1 for a draw
-    std::vector<std::string> moves;  // the whole game, opening included
+    std::vector<std::string> moves;  // the whole game from its start position, the opening's moves included
     int64_t lowest_clock_ms[2] = {0, 0};
     std::string fault;  // what went wrong, for a loss on time or a fault
 };
@@ -60,9 +67,9 @@ const char *result_text(int winner);
 // The game as the referee keeps it, on the global board.
 class Referee {
 public:
-    // Sets up the start position and plays the opening; false, naming the
-    // first illegal move in why, when the opening cannot be played.
-    bool start(const std::vector<std::string> &opening, std::string *why = nullptr);
+    // Sets up the opening's position and plays its moves; false, saying in
+    // why what is wrong, when the FEN is refused or a move is illegal.
+    bool start(const Opening &opening, std::string *why = nullptr);
 
     // Plays the coordinate move when it is legal and records the position.
     bool play(const std::string &text);
@@ -70,12 +77,14 @@ public:
     // The rule that ends the game here, if any (the move limit counts plies).
     bool ended(Ending *how, int move_limit) const;
 
-    // "position startpos moves ..." for the game so far.
+    // "position startpos moves ..." or "position fen ... moves ..." for the
+    // game so far.
     std::string position_line() const;
 
     const std::vector<std::string> &moves() const { return moves_; }
 
 private:
+    std::string fen_;  // empty for the standard start position
     std::vector<std::string> moves_;
 };
 
@@ -85,5 +94,10 @@ bool engine_start(EnginePipe &engine, const std::vector<std::string> &options, i
                   std::string *error);
 
 // Plays one game from the opening (assumed legal) between two started engines.
-GameRecord play_game(EnginePipe &white, EnginePipe &black, const std::vector<std::string> &opening,
-                     const GameRules &rules);
+GameRecord play_game(EnginePipe &white, EnginePipe &black, const Opening &opening, const GameRules &rules);
+
+// The same from the standard start position after the moves.
+inline GameRecord play_game(EnginePipe &white, EnginePipe &black, const std::vector<std::string> &moves,
+                            const GameRules &rules) {
+    return play_game(white, black, Opening{"", moves, ""}, rules);
+}

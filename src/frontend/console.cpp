@@ -74,8 +74,15 @@ void after_move() {
     game_over = true;
 }
 
+// A very long game keeps room in the undo history for the search, on every
+// path that plays a move.
+void keep_history_room() {
+    if (board->hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history();
+}
+
 // The engine moves for the side to move.
 void engine_move() {
+    keep_history_room();
     opt->engine_side = board->side;
     const int side = board->side;
     think();
@@ -102,8 +109,7 @@ uint32_t typed_move(const char *line) {
 void user_move(const char *line) {
     const uint32_t move = typed_move(line);
     if (move == 0) return;
-    // A very long game keeps room in the undo history for the search.
-    if (board->hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history();
+    keep_history_room();
     if (!make_if_legal(move)) {
         std::printf("Illegal move\n\n");
         return;
@@ -210,7 +216,7 @@ bool parse_input(const char *line) {
     if (has("setboard")) {
         const char *fen = text_at(line, 9);
         while (*fen == ' ') ++fen;
-        if (!board_from_fen(fen)) std::printf("Illegal position (FEN) !");
+        if (!board_from_fen(fen)) std::printf("Illegal position (FEN) !\n");
         else game_over = false;
         return true;
     }

@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 
-    if (!board_from_fen(START_FEN)) std::printf("Illegal position (FEN) !");
+    if (!board_from_fen(START_FEN)) std::printf("Illegal position (FEN) !\n");
     tt_init(32);
     if (!pawn_table_init()) {
         std::printf("not enough memory.\n");

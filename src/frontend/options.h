@@ -11,7 +11,7 @@ struct options_t {
     uint8_t infinite;     // the running search has no clock limit
     int32_t engine_side;  // colour the engine moves for in console mode
     uint64_t tt_bytes;    // transposition table size
-    uint64_t tt_mask;     // its index mask: entries - 4
+    uint64_t tt_buckets;  // its number of 64-byte buckets of four entries
     int32_t max_depth;    // iteration limit in plies, 0 means 50
     int32_t max_time;     // hard limit, ms
     int32_t soft_time;    // soft budget, ms

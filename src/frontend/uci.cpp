@@ -240,7 +240,7 @@ void uci() {
         } else if (starts_with(text, "position")) {
             set_position(text);
         } else if (starts_with(text, "ucinewgame")) {
-            if (!board_from_fen(START_FEN)) std::printf("Illegal position (FEN) !");
+            if (!board_from_fen(START_FEN)) std::printf("Illegal position (FEN) !\n");
         } else if (starts_with(text, "setoption")) {
             set_option(text);
         } else if (starts_with(text, "go")) {

@@ -12,18 +12,6 @@
 
 namespace {
 
-// Row c: offsets from a square to the two cells from which a pawn of colour
-// 1 - c attacks it (from the king's side: enemy pawns; from the other side:
-// own pawns that attack the square).
-constexpr int32_t pawn_delta[2][3] = {{15, 17, 0}, {-15, -17, 0}};
-// Single and double push of a pawn of colour c.
-constexpr int32_t pawn_push[2][3] = {{16, 32, 0}, {-16, -32, 0}};
-// Rank a double push starts from.
-constexpr int32_t pawn_dpush_rank[2] = {1, 6};
-// Rank of a pawn whose capture promotes.
-constexpr int32_t pawn_prom_rank[2] = {6, 1};
-// Rank of a push target that promotes.
-constexpr int32_t pawn_prom_rank_[2] = {7, 0};
 // Non-zero for the line pieces, by piece code: bishop 1, rook 2, queen 3.
 constexpr int32_t slider[15] = {0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0};
 
@@ -62,11 +50,12 @@ inline void piece_answers(move_t *list, int &count, int king, const check_line_t
     }
 }
 
-template <int Us>
+template <int C>
 int evasions(move_t *list) {
-    constexpr int Them = 1 - Us;
-    constexpr int own = Us * 8;
-    const int k = king_square(Us);
+    constexpr int Them = 1 - C;
+    constexpr int own = C * 8;
+    constexpr int up = pawn_up(C);
+    const int k = king_square(C);
     int count = 0;
 
     // The checkers, from the attack sets of the king's square.
@@ -97,31 +86,33 @@ int evasions(move_t *list) {
             }
         }
 
-        for (int i = 0; i < 2; ++i) {
-            const int f = c + pawn_delta[Them][i];
-            if (square[f] != own + PAWN || !is_legal(f, c, k, Them)) continue;
-            if (rank_of(f) == pawn_prom_rank[Us]) move_promote(list, &count, f, c);
+        // The own pawns that take the checker stand where an enemy pawn on
+        // its square would attack.
+        for_each_step<make_code(Them, PAWN)>([&](auto step) {
+            const int f = c + decltype(step)::value;
+            if (square[f] != own + PAWN || !is_legal(f, c, k, Them)) return;
+            if (rank_of(f) == relative_rank(C, 6)) move_promote(list, &count, f, c);
             else move_add(list, count, f, c, MOVE_CAPTURE);
-        }
+        });
 
         // En-passant captures go in untested: the temporary move cannot
         // remove the pawn behind the target, so move_make decides.
         if (const int ep = board->ep)
-            for (int i = 0; i < 2; ++i) {
-                const int f = ep + pawn_delta[Them][i];
+            for_each_step<make_code(Them, PAWN)>([&](auto step) {
+                const int f = ep + decltype(step)::value;
                 if (square[f] == own + PAWN) move_add(list, count, f, ep, MOVE_EP | MOVE_CAPTURE);
-            }
+            });
 
         if (line)
             for (int b : pieces_of(own + PAWN)) {
-                const int t = b + pawn_push[Us][0];
+                const int t = b + up;
                 if (square[t] != EMPTY) continue;
                 if (check.blocks(t) && is_legal(b, t, k, Them)) {
-                    if (rank_of(t) == pawn_prom_rank_[Us]) move_promote(list, &count, b, t);
+                    if (rank_of(t) == relative_rank(C, 7)) move_promote(list, &count, b, t);
                     else move_push(list, &count, b, t, 0);
                 }
-                const int t2 = b + pawn_push[Us][1];
-                if (rank_of(b) == pawn_dpush_rank[Us] && square[t2] == EMPTY && check.blocks(t2) &&
+                const int t2 = t + up;
+                if (rank_of(b) == relative_rank(C, 1) && square[t2] == EMPTY && check.blocks(t2) &&
                     is_legal(b, t2, k, Them))
                     move_push(list, &count, b, t2, 0);
             }

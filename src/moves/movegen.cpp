@@ -1,88 +1,98 @@
 #include "moves/movegen.h"
 
+#include <bit>
+
+#include "position/bitboard.h"
 #include "position/board.h"
 #include "position/geometry.h"
 
 namespace {
 
-// One ray, nearest square first, the capture that ends it last.
-template <int Them, int Step>
-inline void ray_moves(move_t *list, int &count, int sq) {
-    int t = sq + Step;
-    for (; square[t] == EMPTY; t += Step) move_add(list, count, sq, t, 0);
-    if ((square[t] >> 3) == Them) move_add(list, count, sq, t, MOVE_CAPTURE);
+// One ray, nearest square first, the capture that ends it last. For the
+// captures alone the ray's attack set gives its first piece at once: the set
+// holds one piece at most.
+template <int Them, int Step, bool CapturesOnly>
+inline void ray_moves(move_t *list, int &count, int sq, uint64_t occ) {
+    if constexpr (CapturesOnly) {
+        const uint64_t target = ray_attacks<ray_of_step(Step)>(sq64(sq), occ) & board_.colour_bb[Them];
+        if (target != 0) move_add(list, count, sq, rsu[std::countr_zero(target)], MOVE_CAPTURE);
+    } else {
+        int t = sq + Step;
+        for (; square[t] == EMPTY; t += Step) move_add(list, count, sq, t, 0);
+        if ((square[t] >> 3) == Them) move_add(list, count, sq, t, MOVE_CAPTURE);
+    }
 }
 
-template <int Them, int Step>
+template <int Them, int Step, bool CapturesOnly>
 inline void jump_move(move_t *list, int &count, int sq) {
     const int t = sq + Step;
     const int content = square[t];
-    if (content == EMPTY) move_add(list, count, sq, t, 0);
+    if (!CapturesOnly && content == EMPTY) move_add(list, count, sq, t, 0);
     else if ((content >> 3) == Them) move_add(list, count, sq, t, MOVE_CAPTURE);
 }
 
 // The rays of every piece of a sliding code, in dir_vect order: the order
 // the moves are listed in decides ties in ordering.
-template <int Them, int Code>
+template <int Them, int Code, bool CapturesOnly>
 inline void slider_moves(move_t *list, int &count) {
+    const uint64_t occ = CapturesOnly ? occupied_bb() : 0;
     for (int sq : pieces_of(Code))
-        for_each_step<Code>([&](auto step) { ray_moves<Them, decltype(step)::value>(list, count, sq); });
+        for_each_step<Code>(
+            [&](auto step) { ray_moves<Them, decltype(step)::value, CapturesOnly>(list, count, sq, occ); });
 }
 
-template <int Them, int Code>
+template <int Them, int Code, bool CapturesOnly>
 inline void step_moves(move_t *list, int &count, int sq) {
-    for_each_step<Code>([&](auto step) { jump_move<Them, decltype(step)::value>(list, count, sq); });
+    for_each_step<Code>([&](auto step) { jump_move<Them, decltype(step)::value, CapturesOnly>(list, count, sq); });
 }
 
-template <int Us>
+// Every pseudo-legal move, or with CapturesOnly the captures and promotions
+// alone, in the same order as they come in the full list.
+template <int C, bool CapturesOnly>
 int generate(move_t *list) {
-    constexpr int Them = 1 - Us;
-    constexpr int base = Us * 8;
-    constexpr int up = Us == WHITE ? 16 : -16;
-    constexpr int captures[2] = {Us == WHITE ? 15 : -15, Us == WHITE ? 17 : -17};
-    constexpr int promotion_rank = Us == WHITE ? 6 : 1;
-    constexpr int double_push_rank = Us == WHITE ? 1 : 6;
+    constexpr int Them = 1 - C;
+    constexpr int base = C * 8;
+    constexpr int up = pawn_up(C);
+    constexpr int promotion_rank = relative_rank(C, 6);
+    constexpr int double_push_rank = relative_rank(C, 1);
     int count = 0;
 
     for (int sq : pieces_of(base + PAWN)) {
         const bool promotes = rank_of(sq) == promotion_rank;
-        for (int cap : captures) {
-            const int t = sq + cap;
+        for_each_step<base + PAWN>([&](auto step) {
+            const int t = sq + decltype(step)::value;
             // Off-board cells hold GUARD, which is nobody's piece.
-            if ((square[t] >> 3) != Them) continue;
+            if ((square[t] >> 3) != Them) return;
             if (promotes) move_promote(list, &count, sq, t);
             else move_add(list, count, sq, t, MOVE_CAPTURE);
-        }
+        });
         const int t = sq + up;
         if (square[t] != EMPTY) continue;
         if (promotes) {
             move_promote(list, &count, sq, t);
-        } else {
+        } else if constexpr (!CapturesOnly) {
             move_add(list, count, sq, t, 0);
             if (rank_of(sq) == double_push_rank && square[t + up] == EMPTY) move_push(list, &count, sq, t + up, 0);
         }
     }
 
-    slider_moves<Them, base + QUEEN>(list, count);
-    slider_moves<Them, base + ROOK>(list, count);
-    slider_moves<Them, base + BISHOP>(list, count);
-    for (int sq : pieces_of(base + KNIGHT)) step_moves<Them, base + KNIGHT>(list, count, sq);
-    step_moves<Them, base + KING>(list, count, king_square(Us));
+    slider_moves<Them, base + QUEEN, CapturesOnly>(list, count);
+    slider_moves<Them, base + ROOK, CapturesOnly>(list, count);
+    slider_moves<Them, base + BISHOP, CapturesOnly>(list, count);
+    for (int sq : pieces_of(base + KNIGHT)) step_moves<Them, base + KNIGHT, CapturesOnly>(list, count, sq);
+    step_moves<Them, base + KING, CapturesOnly>(list, count, king_square(C));
 
     // Castling from the rights alone; move_make tests the attacks.
-    const uint8_t castle = board->castle;
-    if constexpr (Us == WHITE) {
-        if ((castle & CASTLE_WK) && square[F1] == EMPTY && square[G1] == EMPTY && square[H1] == W_ROOK)
-            move_push(list, &count, E1, G1, CASTLE_WK);
-        if ((castle & CASTLE_WQ) && square[D1] == EMPTY && square[C1] == EMPTY && square[B1] == EMPTY &&
-            square[A1] == W_ROOK)
-            move_push(list, &count, E1, C1, CASTLE_WQ);
-    } else {
-        if ((castle & CASTLE_BK) && square[F8] == EMPTY && square[G8] == EMPTY && square[H8] == B_ROOK)
-            move_push(list, &count, E8, G8, CASTLE_BK);
-        if ((castle & CASTLE_BQ) && square[D8] == EMPTY && square[C8] == EMPTY && square[B8] == EMPTY &&
-            square[A8] == B_ROOK)
-            move_push(list, &count, E8, C8, CASTLE_BQ);
+    if constexpr (!CapturesOnly) {
+        constexpr int king_side = CASTLE_WK << 2 * C, queen_side = CASTLE_WQ << 2 * C;
+        constexpr auto own = [](int sq) { return relative_square(C, sq); };
+        const uint8_t castle = board->castle;
+        if ((castle & king_side) && square[own(F1)] == EMPTY && square[own(G1)] == EMPTY &&
+            square[own(H1)] == base + ROOK)
+            move_push(list, &count, own(E1), own(G1), king_side);
+        if ((castle & queen_side) && square[own(D1)] == EMPTY && square[own(C1)] == EMPTY &&
+            square[own(B1)] == EMPTY && square[own(A1)] == base + ROOK)
+            move_push(list, &count, own(E1), own(C1), queen_side);
     }
 
     if (const int ep = board->ep) {
@@ -110,5 +120,9 @@ void move_promote(move_t *list, int *count, int from, int to) {
 }
 
 int move_gen(move_t *list) {
-    return board->side == WHITE ? generate<WHITE>(list) : generate<BLACK>(list);
+    return board->side == WHITE ? generate<WHITE, false>(list) : generate<BLACK, false>(list);
+}
+
+int move_gen_captures(move_t *list) {
+    return board->side == WHITE ? generate<WHITE, true>(list) : generate<BLACK, true>(list);
 }

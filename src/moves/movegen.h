@@ -11,6 +11,10 @@
 // their number. Each record is cleared, so its score is 0.
 int move_gen(move_t *list);
 
+// The captures and promotions (quiet ones too) of the same list, in the
+// order they come there, for the quiescence search.
+int move_gen_captures(move_t *list);
+
 // Appends a move with score and promotion 0, writing the whole record as one
 // word: its fields lie in the low bytes in order on little-endian x86.
 inline void move_add(move_t *list, int &count, int from, int to, uint8_t flags) {

@@ -49,20 +49,6 @@ inline bool probe(int depth, uint64_t &count) {
     return true;
 }
 
-// The key after a move that neither castles, promotes, takes en passant nor
-// changes the castling rights. It only tells which table entries to fetch
-// ahead; for the few moves that change more it names a wrong entry and the
-// fetch is wasted, nothing else.
-inline uint64_t plain_key_after(const move_t &m) {
-    const int p = square[m.from];
-    uint64_t key = board->hash_key ^ zobrist_psq[p][m.from] ^ zobrist_psq[p][m.to] ^ zobrist_side[1] ^
-                   zobrist_ep[board->ep];
-    if ((m.flags & (MOVE_CAPTURE | MOVE_EP)) == MOVE_CAPTURE) key ^= zobrist_psq[square[m.to]][m.to];
-    // A double push leaves the square it passed over.
-    if (piece_type(p) == PAWN && (m.to - m.from == 32 || m.from - m.to == 32)) key ^= zobrist_ep[(m.from + m.to) / 2];
-    return key;
-}
-
 inline void store(int depth, uint64_t count) {
     entry_of(board->hash_key) = perft_entry_t{depth, count, board->hash_key, board->pawn_key};
 }
@@ -182,13 +168,11 @@ bool read_file_line(std::FILE *file, std::string &line) {
     return c != EOF || !line.empty();
 }
 
-// The expected count of an entry: the number after the token that starts
-// at its D, read as the C library reads an unsigned decimal (leading white
-// space and a sign allowed, too large a number saturating); false when there
-// is none.
-bool entry_count(const char *d, uint64_t &count) {
-    const char *s = d;
-    while (*s != '\0' && !std::isspace(static_cast<unsigned char>(*s))) ++s;
+// The expected count of a depth entry: the number after its opcode, read as
+// the C library reads an unsigned decimal (leading white space and a sign
+// allowed, too large a number saturating); false when there is none.
+bool entry_count(const std::string &after_opcode, uint64_t &count) {
+    const char *s = after_opcode.c_str();
     char *end = nullptr;
     const unsigned long long value = std::strtoull(s, &end, 10);
     if (end == s) return false;
@@ -196,9 +180,30 @@ bool entry_count(const char *d, uint64_t &count) {
     return true;
 }
 
-// One EPD line: its FEN, then each D entry compared with the count of its
-// depth, the depth being the entry's place on the line. Returns the number
-// of mismatched depths.
+// The end of the operation that starts at op: the next ';' outside a quoted
+// string, or the end of the line.
+const char *operation_end(const char *op) {
+    bool quoted = false;
+    for (; *op != '\0' && *op != '\n' && (quoted || *op != ';'); ++op)
+        if (*op == '"') quoted = !quoted;
+    return op;
+}
+
+// Where the rest of a depth entry (an operation whose opcode is D and digits)
+// starts; nullptr for any other operation.
+const char *after_depth_opcode(const char *op, const char *end) {
+    while (op < end && std::isspace(static_cast<unsigned char>(*op))) ++op;
+    if (op == end || *op != 'D') return nullptr;
+    const char *s = op + 1;
+    while (s < end && std::isdigit(static_cast<unsigned char>(*s))) ++s;
+    if (s == op + 1 || (s < end && !std::isspace(static_cast<unsigned char>(*s)))) return nullptr;
+    return s;
+}
+
+// One EPD line: its FEN, then each depth entry (;D1 20 ;D2 400 ...) compared
+// with the count of its depth, the depth being the entry's place among the
+// line's depth entries. Other operations, such as an id, are skipped.
+// Returns the number of mismatched depths.
 int epd_line(const std::string &line, int number, uint64_t &expected) {
     const char *text = line.c_str();
     const char *semicolon = std::strchr(text, ';');
@@ -209,11 +214,11 @@ int epd_line(const std::string &line, int number, uint64_t &expected) {
     }
     std::printf("\nposition %d\n%s%s\n%s", number, RULE22, fen.c_str(), RULE22);
     int depth = 0, unmatched = 0;
-    if (semicolon)
-        for (const char *p = semicolon; *p != '\0' && *p != '\n'; ++p) {
-            if (*p != 'D') continue;
+    for (const char *op = semicolon; op != nullptr && *op == ';';) {
+        const char *end = operation_end(++op);
+        if (const char *rest = after_depth_opcode(op, end)) {
             ++depth;
-            entry_count(p, expected);
+            entry_count(std::string(rest, end), expected);
             std::printf("depth %d: ", depth);
             if (perft_count(depth) == expected) {
                 std::printf("done\n");
@@ -222,6 +227,8 @@ int epd_line(const std::string &line, int number, uint64_t &expected) {
                 ++unmatched;
             }
         }
+        op = end;
+    }
     std::printf("%sunmatched: %d \n\n", RULE22, unmatched);
     return unmatched;
 }
@@ -257,7 +264,7 @@ uint64_t perft(int depth) {
     } else {
         // Every child is probed; fetching all their entries now lets the
         // memory work while the elder siblings are counted.
-        for (int i = 0; i < n; ++i) __builtin_prefetch(&entry_of(plain_key_after(list[i])));
+        for (int i = 0; i < n; ++i) __builtin_prefetch(&entry_of(key_after(list[i])));
         for (int i = 0; i < n; ++i) {
             if (!move_make(move_word(list[i]))) continue;
             count += perft_count(depth - 1);
@@ -315,7 +322,7 @@ void epdtest_command(const char *line) {
     const char *name = skip_space(text_at(line, 8));
     std::FILE *file = std::fopen(name, "r");
     if (file == nullptr) {
-        std::printf("EPD error!");
+        std::printf("EPD error!\n");
         return;
     }
     if (!table_or_complain()) {

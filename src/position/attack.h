@@ -28,9 +28,9 @@ inline bool attacked_in(int t, uint64_t occ, uint64_t them) {
 
 // The test on the current position, inline so that make/undo and the
 // legality helpers pay no call for it.
-template <int Colour>
+template <int C>
 inline bool sq_attacked_by(int target) {
-    return attacked_in<Colour>(sq64(target), occupied_bb(), board_.colour_bb[Colour]);
+    return attacked_in<C>(sq64(target), occupied_bb(), board_.colour_bb[C]);
 }
 
 // Every piece of either colour that attacks the square of bit index t when

@@ -113,15 +113,37 @@ inline uint64_t ray_attacks(int s, uint64_t occ) {
     return ray ^ ray_bb[Dir][first];
 }
 
-inline uint64_t rook_attacks(int s, uint64_t occ) {
+// The rook and bishop sets ray by ray: the reference the lookup tables
+// below are filled from.
+inline uint64_t rook_rays(int s, uint64_t occ) {
     return ray_attacks<RAY_NORTH>(s, occ) | ray_attacks<RAY_EAST>(s, occ) | ray_attacks<RAY_SOUTH>(s, occ) |
            ray_attacks<RAY_WEST>(s, occ);
 }
 
-inline uint64_t bishop_attacks(int s, uint64_t occ) {
+inline uint64_t bishop_rays(int s, uint64_t occ) {
     return ray_attacks<RAY_NORTH_EAST>(s, occ) | ray_attacks<RAY_NORTH_WEST>(s, occ) | ray_attacks<RAY_SOUTH_WEST>(s, occ) |
            ray_attacks<RAY_SOUTH_EAST>(s, occ);
 }
+
+// Slider sets by lookup. The pieces on a square's lines that can block (the
+// last square of each line cannot) are hashed to a table index by one
+// multiply; the multipliers are searched for when the program starts, so
+// that blocker sets with different attack sets never share an index.
+struct slider_table_t {
+    uint64_t mask;            // squares whose pieces can block
+    uint64_t multiplier;
+    const uint64_t *attacks;  // this square's part of the table
+    int shift;                // 64 minus the number of mask squares
+};
+extern slider_table_t rook_table[64];
+extern slider_table_t bishop_table[64];
+
+inline uint64_t slider_lookup(const slider_table_t &t, uint64_t occ) {
+    return t.attacks[static_cast<uint32_t>(((occ & t.mask) * t.multiplier) >> t.shift)];
+}
+
+inline uint64_t rook_attacks(int s, uint64_t occ) { return slider_lookup(rook_table[s], occ); }
+inline uint64_t bishop_attacks(int s, uint64_t occ) { return slider_lookup(bishop_table[s], occ); }
 
 // Lines through a square: the rook and bishop sets of an empty board.
 inline constexpr std::array<uint64_t, 64> rook_lines_bb = [] {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "position/attack.h"
+#include "position/geometry.h"
 
 board_t board_;
 
@@ -83,6 +84,8 @@ bool read_fen(const char *fen) {
         if (const int code = code_of_letter(c)) {
             if (!on_board(p)) return false;  // more squares named than a rank holds
             square[p] = static_cast<uint8_t>(code);
+        } else if (!is_digit(c) && c != ' ' && c != '/') {
+            return false;  // no piece has this letter
         }
         if (is_digit(c)) p += c - '1';
         if (c != ' ' && c != '/') ++p;
@@ -132,8 +135,7 @@ bool read_fen(const char *fen) {
         else if (c != '-') return true;
     }
 
-    // Half-move clock: the first run of digits; a value whose low byte has
-    // bit 7 set is stored as 0.
+    // Half-move clock: the first run of digits, capped at 127 as play caps it.
     while (*s == ' ') ++s;
     if (*s == '\0') return true;
     bool have_clock = false;
@@ -143,9 +145,8 @@ bool read_fen(const char *fen) {
         int value = 0;
         while (is_digit(s[1]) && value < 1000) value = value * 10 + (*s++ - '0');
         value = value * 10 + (*s - '0');
-        if (is_digit(s[1])) value = 255;  // absurdly long: treat as out of range
-        const int low = value & 0xFF;
-        board->fifty = static_cast<int8_t>((low & 0x80) ? 0 : low);
+        if (is_digit(s[1])) value = INT8_MAX;  // absurdly long: beyond the cap
+        board->fifty = static_cast<int8_t>(value > INT8_MAX ? INT8_MAX : value);
         have_clock = true;
     }
 
@@ -187,9 +188,9 @@ bool make_playable() {
     // with its start square empty and the pawn standing in front of it.
     if (board->ep != 0) {
         const int e = board->ep;
-        const int forward = board->side == WHITE ? -16 : 16;  // direction the pawn went
+        const int forward = pawn_up(board->xside);  // direction the pawn went
         const int pawn = make_code(board->xside, PAWN);
-        const int expected_rank = board->side == WHITE ? 5 : 2;
+        const int expected_rank = relative_rank(board->side, 5);
         if (!on_board(e) || rank_of(e) != expected_rank || square[e] != EMPTY || square[e - forward] != EMPTY ||
             square[e + forward] != pawn)
             board->ep = 0;

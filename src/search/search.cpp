@@ -1,5 +1,7 @@
 #include "search/search.h"
 
+#include <cassert>
+
 #include "eval/pawns.h"
 #include "frontend/poll.h"
 #include "moves/evasion.h"
@@ -24,33 +26,18 @@ inline bool material_condition() {
     return b.nonpawn_total != 0 && (b.piece_mat[0] || b.pawn_mat[0]) && (b.piece_mat[1] || b.pawn_mat[1]);
 }
 
-struct null_move_state_t {
-    uint8_t ep, castle;
-    int8_t fifty, side, xside;
-    uint64_t hash_key;
-};
-
-inline null_move_state_t make_null_move() {
-    board_t &b = board_;
-    const null_move_state_t saved{b.ep, b.castle, b.fifty, b.side, b.xside, b.hash_key};
-    ++b.ply;
-    b.fifty = 0;
-    b.side = saved.xside;
-    b.xside = saved.side;
-    b.ep = 0;
-    b.hash_key ^= zobrist_side[saved.side] ^ zobrist_side[saved.xside] ^ zobrist_ep[saved.ep];
-    return saved;
-}
-
-inline void undo_null_move(const null_move_state_t &saved) {
-    board_t &b = board_;
-    --b.ply;
-    b.ep = saved.ep;
-    b.castle = saved.castle;
-    b.fifty = saved.fifty;
-    b.side = saved.side;
-    b.xside = saved.xside;
-    b.hash_key = saved.hash_key;
+// The side to move stands in check and has no legal move. The history must
+// have room to try the evasions; without it the position is not taken for mate.
+bool is_checkmate() {
+    if (!in_check_noted() || board->hist_count >= HIST_SIZE) return false;
+    move_t list[MAX_MOVES];
+    const int count = move_gen_evasions(list);
+    for (int i = 0; i < count; ++i)
+        if (move_make(move_word(list[i]))) {
+            move_undo();
+            return false;
+        }
+    return true;
 }
 
 }  // namespace
@@ -100,27 +87,34 @@ bool ok_to_reduce(uint32_t move, int score) {
 }
 
 int search(int alpha, int beta, int depth, int allow_null) {
+    assert(-INF_SCORE <= alpha && alpha < beta && beta <= INF_SCORE);
+    assert(depth > -ONE_PLY);  // the deepest cut, a null move at 9, leaves -3
     if (checkup()) return 0;
     const int ply = board->ply;
     if (ply > si->seldepth) si->seldepth = ply;
     if (alpha > MATE_SCORE - 1 - ply) return alpha;
-    if (ply > 0 && (board->fifty > 99 || is_repetition())) return 0;
+    if (ply > 0) {
+        // The fifty-move rule draws, unless the move that reached it mated.
+        if (board->fifty > 99) return is_checkmate() ? ply - MATE_SCORE : 0;
+        if (is_repetition()) return 0;
+    }
 
     const int entry_alpha = alpha, entry_beta = beta;
     uint32_t hash_move = 0;
     if (const tt_entry_t *e = tt_probe()) {
         const int bound = e->flags & 15;
-        if (bound == TT_UPPER && e->score < beta && e->depth >= depth - ONE_PLY) allow_null = 0;
+        const int score = tt_score(*e);
+        if (bound == TT_UPPER && score < beta && e->depth >= depth - ONE_PLY) allow_null = 0;
         hash_move = e->move;
         if (e->depth >= depth) {
             if (bound == TT_LOWER) {
-                if (e->score >= beta) return e->score;
-                if (e->score > alpha) alpha = e->score;
+                if (score >= beta) return score;
+                if (score > alpha) alpha = score;
             } else if (bound == TT_UPPER) {
-                if (e->score <= alpha) return alpha;
-                if (e->score < beta) beta = e->score;
+                if (score <= alpha) return alpha;
+                if (score < beta) beta = score;
             } else if (bound == TT_EXACT) {
-                return e->score;
+                return score;
             }
         }
     }
@@ -200,10 +194,10 @@ int search(int alpha, int beta, int depth, int allow_null) {
     for (int i = 0; i < count; ++i) {
         const move_t &m = pick_move(list, i, count);
         const uint32_t word = move_word(m);
+        tt_prefetch(key_after(m));  // the child's bucket loads while the move is made
         const bool may_reduce =
             tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
-        tt_prefetch();
 
         const move_traits_t t = made_move_traits(word);
         if (futility && t.reducible && t.extension == 0) {

@@ -50,17 +50,19 @@ inline bool attacks_along(int sq, int target) {
     return (atk_masks[square[sq]] & attack_vector[target][sq].mask) != 0;
 }
 
-// The ray direction of each queen step, indexed by step + 17.
+// The ray direction of each queen step, indexed by step - SOUTH_WEST (the
+// lowest step).
 constexpr std::array<int8_t, 35> ray_of = [] {
     std::array<int8_t, 35> t{};
-    for (const int step : {16, 1, 17, 15, -16, -1, -17, -15}) t[step + 17] = static_cast<int8_t>(ray_of_step(step));
+    for (const int step : {NORTH, EAST, NORTH_EAST, NORTH_WEST, SOUTH, WEST, SOUTH_WEST, SOUTH_EAST})
+        t[step - SOUTH_WEST] = static_cast<int8_t>(ray_of_step(step));
     return t;
 }();
 
 // The first square of set after sq in queen steps of d, or -1 (off the
 // board) when the ray holds none.
 inline int first_on_ray(int sq, int d, uint64_t set) {
-    const int dir = ray_of[d + 17];
+    const int dir = ray_of[d - SOUTH_WEST];
     const uint64_t hits = ray_bb[dir][sq64(sq)] & set;
     if (hits == 0) return -1;
     return rsu[dir < RAY_SOUTH ? std::countr_zero(hits) : 63 - std::countl_zero(hits)];
@@ -92,10 +94,10 @@ inline void add_attackers(exchange_t &x, uint64_t set) {
 // Direct attackers of to, pawns first, then queens, rooks, bishops and
 // knights, white before black; the order decides between equal values.
 void collect_attackers(exchange_t &x, int from, int to) {
-    if (to - 15 != from && square[to - 15] == W_PAWN) add(x.list[WHITE], to - 15);
-    if (to - 17 != from && square[to - 17] == W_PAWN) add(x.list[WHITE], to - 17);
-    if (to + 15 != from && square[to + 15] == B_PAWN) add(x.list[BLACK], to + 15);
-    if (to + 17 != from && square[to + 17] == B_PAWN) add(x.list[BLACK], to + 17);
+    for (const int step : {SOUTH_EAST, SOUTH_WEST})
+        if (to + step != from && square[to + step] == W_PAWN) add(x.list[WHITE], to + step);
+    for (const int step : {NORTH_WEST, NORTH_EAST})
+        if (to + step != from && square[to + step] == B_PAWN) add(x.list[BLACK], to + step);
 
     const board_t &b = board_;
     const int t = sq64(to);

@@ -11,6 +11,7 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "position/board.h"
+#include "search/params.h"
 #include "search/report.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -22,8 +23,12 @@
 
 namespace {
 
-// Iterations beyond this many plies only repeat quiescence searches.
-constexpr int MAX_ITERATIONS = 100;
+// The deepest iteration whose root moves all get a full search: a root child
+// has at most 4 x i - 4 + 4 (check) + 2 (extension) quarter plies, within
+// MAX_SEARCH_DEPTH up to i = 63; deeper, some children would be leaves and
+// others not, and the reduced ones would be searched nearly to the limit.
+constexpr int MAX_ITERATIONS = (MAX_SEARCH_DEPTH - ONE_PLY / 2) / ONE_PLY;
+static_assert(ONE_PLY * MAX_ITERATIONS + ONE_PLY / 2 <= MAX_SEARCH_DEPTH);
 
 uint64_t console_total = 0;  // nodes of the finished iterations, for the speed line
 uint64_t node_budget = 0;    // a strength level's nodes for the whole search, 0 for none

@@ -18,13 +18,11 @@ bool allocate(uint64_t bytes) {
     if (tt == nullptr) return false;
     aligned_wipe_out(tt, static_cast<std::size_t>(bytes), 64);
     opt->tt_bytes = bytes;
-    opt->tt_mask = bytes / sizeof(tt_entry_t) - 4;
+    opt->tt_buckets = bytes / (4 * sizeof(tt_entry_t));
     return true;
 }
 
-inline tt_entry_t *bucket() {
-    return tt + (static_cast<uint32_t>(board->hash_key) & opt->tt_mask);
-}
+inline tt_entry_t *bucket() { return tt_bucket(board->hash_key); }
 
 }  // namespace
 
@@ -38,7 +36,7 @@ int tt_init(int size_mb) {
     if (!(previous != 0 && allocate(previous)) && !allocate(8 * MB)) {
         std::printf("not enough memory.\n");
         opt->tt_bytes = 0;
-        opt->tt_mask = 0;
+        opt->tt_buckets = 0;
     }
     return 0;
 }
@@ -88,11 +86,19 @@ void tt_save(int depth, int score, int bound, uint32_t move) {
     e.key = key;
     e.depth = static_cast<uint8_t>(depth);
     e.flags = flags;
-    e.score = static_cast<int16_t>(score);
+    const int ply = board->ply;
+    e.score = static_cast<int16_t>(score > MATE_BOUND ? score + ply : score < -MATE_BOUND ? score - ply : score);
     if (move != 0) e.move = move;
 }
 
 double tt_hashfull() {
-    if (opt->tt_mask == 0) return 0.0;
-    return static_cast<double>(static_cast<long double>(si->tt_stores) / static_cast<long double>(opt->tt_mask) * 1000.0L);
+    if (tt == nullptr) return 0.0;
+    constexpr uint64_t SAMPLE = 1000;
+    const uint64_t entries = opt->tt_buckets * 4;
+    const uint64_t sample = entries < SAMPLE ? entries : SAMPLE;
+    uint64_t used = 0;
+    // Every store writes the generation, so empty entries (flags 0) and
+    // those of earlier searches are not counted.
+    for (uint64_t i = 0; i < sample; ++i) used += (tt[i].flags >> 4) == age;
+    return sample == 0 ? 0.0 : static_cast<double>(used * 1000 / sample);
 }

@@ -1,0 +1,202 @@
+// The search through the real program: the mates it reports against the
+// exact distance of a small solver, the hashfull figure, depth requests
+// beyond the deepest iteration, and console games longer than the undo
+// history.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+// Generous bound for answers that come within a few seconds: sanitizer
+// builds and a loaded machine are many times slower.
+constexpr int ANSWER_TIMEOUT_MS = 120000;
+
+// ---- King and queen against king, solved exactly --------------------------
+
+// Squares 0..63 as file + 8 × rank; a position is its white king, white
+// queen and black king.
+struct kqk_t {
+    int wk, wq, bk;
+};
+
+constexpr int index_of(const kqk_t &p) { return p.wk * 4096 + p.wq * 64 + p.bk; }
+
+constexpr std::array<std::array<int, 2>, 8> DIRECTIONS = {
+    {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
+
+bool adjacent(int a, int b) {
+    const int df = a % 8 - b % 8, dr = a / 8 - b / 8;
+    return df >= -1 && df <= 1 && dr >= -1 && dr <= 1;
+}
+
+// Calls f with every square a king or a queen on from reaches; a queen's
+// rays stop before the squares of the other two men, a and b.
+template <typename F>
+void each_step(int from, bool queen, int a, int b, F f) {
+    for (const auto &d : DIRECTIONS) {
+        int file = from % 8 + d[0], rank = from / 8 + d[1];
+        while (file >= 0 && file < 8 && rank >= 0 && rank < 8) {
+            const int sq = file + 8 * rank;
+            if (queen && (sq == a || sq == b)) break;
+            f(sq);
+            if (!queen) break;
+            file += d[0];
+            rank += d[1];
+        }
+    }
+}
+
+bool queen_attacks(int queen, int target, int blocker) {
+    bool hit = false;
+    each_step(queen, true, blocker, -1, [&](int sq) { hit = hit || sq == target; });
+    return hit;
+}
+
+// Distance to mate in moves of every position with White to move (0: no
+// mate, or not a legal position), by retrograde rounds: round n finds the
+// positions White mates in n, then the Black positions whose every reply
+// leads into a mate already known.
+std::vector<int8_t> solve_kqk() {
+    constexpr int N = 64 * 64 * 64;
+    std::vector<int8_t> white(N, 0), black(N, -1);  // black: moves to being mated, -1 unknown
+    const auto valid = [](const kqk_t &p) { return p.wk != p.wq && p.wk != p.bk && p.wq != p.bk && !adjacent(p.wk, p.bk); };
+    // Black's king moves: false when one takes the queen (a draw).
+    const auto black_replies = [](const kqk_t &p, std::vector<int> &replies) {
+        replies.clear();
+        bool safe = true;
+        each_step(p.bk, false, -1, -1, [&](int t) {
+            if (adjacent(t, p.wk)) return;
+            if (t == p.wq) safe = false;
+            else if (!queen_attacks(p.wq, t, p.wk)) replies.push_back(index_of({p.wk, p.wq, t}));
+        });
+        return safe;
+    };
+    std::vector<int> replies;
+    for (int i = 0; i < N; ++i) {
+        const kqk_t p{i / 4096, i / 64 % 64, i % 64};
+        if (valid(p) && queen_attacks(p.wq, p.bk, p.wk) && black_replies(p, replies) && replies.empty()) black[i] = 0;
+    }
+    for (int n = 1;; ++n) {
+        bool found = false;
+        for (int i = 0; i < N; ++i) {
+            const kqk_t p{i / 4096, i / 64 % 64, i % 64};
+            if (white[i] != 0 || !valid(p) || queen_attacks(p.wq, p.bk, p.wk)) continue;
+            bool mates = false;
+            each_step(p.wk, false, -1, -1, [&](int t) {
+                if (t != p.wq && !adjacent(t, p.bk)) mates = mates || black[index_of({t, p.wq, p.bk})] >= 0;
+            });
+            each_step(p.wq, true, p.wk, p.bk, [&](int t) { mates = mates || black[index_of({p.wk, t, p.bk})] >= 0; });
+            if (mates) {
+                white[i] = static_cast<int8_t>(n);
+                found = true;
+            }
+        }
+        for (int i = 0; i < N; ++i) {
+            const kqk_t p{i / 4096, i / 64 % 64, i % 64};
+            if (black[i] >= 0 || !valid(p) || !black_replies(p, replies) || replies.empty()) continue;
+            int longest = 0;
+            for (int r : replies) longest = white[r] == 0 || longest < 0 ? -1 : std::max(longest, int(white[r]));
+            if (longest > 0) black[i] = static_cast<int8_t>(longest);  // Black holds out as long as it can
+        }
+        if (!found) return white;
+    }
+}
+
+int square_of(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+// Every number that follows word on the info lines of out.
+std::vector<int> numbers_after(const std::vector<std::string> &lines, const std::string &word) {
+    std::vector<int> found;
+    for (const std::string &line : lines) {
+        if (line.rfind("info ", 0) != 0) continue;
+        std::istringstream in(line);
+        for (std::string w; in >> w;)
+            if (w == word) {
+                int v = 0;
+                if (in >> v) found.push_back(v);
+            }
+    }
+    return found;
+}
+
+TEST(SearchEndToEnd, NoReportedMateIsShorterThanTheExactOne) {
+    const std::vector<int8_t> dtm = solve_kqk();
+    // The solver itself: the longest mate of the ending takes ten moves, and
+    // a queen mates at once on the back rank.
+    int longest = 0;
+    for (int8_t d : dtm) longest = std::max(longest, int(d));
+    ASSERT_EQ(longest, 10);
+    ASSERT_EQ(dtm[index_of({square_of("b6"), square_of("g1"), square_of("a8")})], 1);
+
+    // From this position a mate read back from the table at another ply once
+    // claimed mate in 8, then 7, where the shortest takes 9.
+    const int exact = dtm[index_of({square_of("a1"), square_of("b1"), square_of("e5")})];
+    ASSERT_EQ(exact, 9);
+    EngineProcess engine;
+    // The small table fills up; hashfull, a sample of it, stays within 0..1000.
+    engine.send("uci");
+    engine.send("setoption name Hash value 8");
+    engine.send("position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1");
+    engine.send("go depth 18");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS, &lines));
+    const std::vector<int> mates = numbers_after(lines, "mate");
+    ASSERT_FALSE(mates.empty());
+    for (int m : mates) EXPECT_GE(m, exact);
+    const std::vector<int> hashfull = numbers_after(lines, "hashfull");
+    ASSERT_FALSE(hashfull.empty());
+    for (int h : hashfull) {
+        EXPECT_GE(h, 0);
+        EXPECT_LE(h, 1000);
+    }
+    EXPECT_GT(hashfull.back(), 0);
+}
+
+TEST(SearchEndToEnd, DepthsBeyondTheDeepestIterationEndThere) {
+    // A mate in one: every iteration is quick, up to the deepest one (63
+    // plies), where the search ends however deep the request; beyond it the
+    // search used to run without end.
+    const std::string mate_in_one = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+    for (const char *depth : {"64", "70", "80", "1000"}) {
+        EngineProcess engine;
+        engine.send("uci");
+        engine.send("position fen " + mate_in_one);
+        engine.send(std::string("go depth ") + depth);
+        std::vector<std::string> lines;
+        std::string best;
+        ASSERT_TRUE(engine.wait_for("bestmove", &best, ANSWER_TIMEOUT_MS, &lines)) << depth;
+        EXPECT_EQ(best.rfind("bestmove d1d8", 0), 0u) << best;
+        const std::vector<int> depths = numbers_after(lines, "depth");
+        ASSERT_FALSE(depths.empty());
+        EXPECT_EQ(depths.back(), 63) << depth;
+    }
+    // The console's sd the same.
+    EngineProcess console;
+    console.send("setboard " + mate_in_one);
+    console.send("sd 80");
+    console.send("go");
+    EXPECT_TRUE(console.wait_for("checkmate.", nullptr, ANSWER_TIMEOUT_MS));
+}
+
+TEST(SearchEndToEnd, ConsoleGoKeepsRoomInTheHistory) {
+    // Two bare kings, the engine moving for both sides, more moves than the
+    // undo history holds: every go is answered with a move, none claims a
+    // stalemate.
+    std::string input = "setboard 8/8/3k4/8/8/3K4/8/8 w - - 0 1\nsd 1\n";
+    for (int i = 0; i < 1100; ++i) input += "go\n";
+    const std::string out = run_engine(input);
+    EXPECT_EQ(out.find("stalemate"), std::string::npos);
+    std::size_t moves = 0;
+    for (std::size_t at = out.find("\nmove "); at != std::string::npos; at = out.find("\nmove ", at + 1)) ++moves;
+    EXPECT_EQ(moves, 1100u);
+}
+
+}  // namespace
