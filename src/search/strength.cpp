@@ -22,7 +22,7 @@ constexpr level_point_t LEVEL_POINTS[] = {
     {1200, 55000, 2, 12},
     {1400, 120000, 2, 8},
     {1600, 260000, 2, 6},
-    {1800, 3000000, 2, 1},
+    {1800, 1000000, 2, 1},
     {2000, 10000000, 2, 0},
 };
 constexpr int LEVEL_POINT_COUNT = sizeof(LEVEL_POINTS) / sizeof(LEVEL_POINTS[0]);
