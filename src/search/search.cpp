@@ -191,10 +191,14 @@ int search(int alpha, int beta, int depth, int allow_null) {
     uint32_t best = hash_move;
     int bound = TT_UPPER;
 
+    // The scores do not change in the loop, so the move after this one can
+    // be picked before this one is searched: its child's bucket then loads
+    // during this move's whole subtree rather than only during its make.
+    if (count > 0) tt_prefetch(key_after(pick_move(list, 0, count)));
     for (int i = 0; i < count; ++i) {
-        const move_t &m = pick_move(list, i, count);
+        const move_t &m = list[i];  // picked in the step before
         const uint32_t word = move_word(m);
-        tt_prefetch(key_after(m));  // the child's bucket loads while the move is made
+        if (i + 1 < count) tt_prefetch(key_after(pick_move(list, i + 1, count)));
         const bool may_reduce =
             tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
