@@ -101,6 +101,8 @@ int search(int alpha, int beta, int depth, int allow_null) {
 
     const int entry_alpha = alpha, entry_beta = beta;
     uint32_t hash_move = 0;
+    // The null move's bucket loads while this node's own is read.
+    if (allow_null && depth > NULL_MIN_DEPTH) tt_prefetch(key_after_null());
     if (const tt_entry_t *e = tt_probe()) {
         const int bound = e->flags & 15;
         const int score = tt_score(*e);
@@ -117,6 +119,14 @@ int search(int alpha, int beta, int depth, int allow_null) {
                 return score;
             }
         }
+    }
+
+    // The hash move is searched first: its child's bucket loads while the
+    // moves are generated and scored.
+    if (hash_move != 0) {
+        const move_t m{static_cast<uint8_t>(move_from(hash_move)), static_cast<uint8_t>(move_to(hash_move)),
+                       static_cast<uint8_t>(move_flags(hash_move)), static_cast<uint8_t>(move_promotion(hash_move)), 0};
+        tt_prefetch(key_after(m));
     }
 
     // After a capture or a pawn move the tables may know the exact value.
