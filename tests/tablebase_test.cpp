@@ -251,17 +251,6 @@ TEST(Tablebase, ResultsAreExact) {
     }
 }
 
-// Whether the side to move has a legal move, for the referee.
-bool has_legal_move() {
-    move_t list[MAX_MOVES];
-    const int n = move_gen(list);
-    for (int i = 0; i < n; ++i)
-        if (move_make(move_word(list[i]))) {
-            move_undo();
-            return true;
-        }
-    return false;
-}
 
 TEST(Tablebase, WinsKQvKAgainstItselfWithinTheFiftyMoveRule) {
     UciEngine engine;
@@ -269,7 +258,7 @@ TEST(Tablebase, WinsKQvKAgainstItselfWithinTheFiftyMoveRule) {
     ASSERT_TRUE(board_from_fen(KQK.c_str()));
     std::string position = "position fen " + KQK + " moves";
     int plies = 0;
-    while (has_legal_move()) {
+    while (first_legal_move() != 0) {
         ASSERT_LT(board->fifty, 100) << "the fifty-move rule ended the game: " << position;
         const UciEngine::Answer a = engine.search(position, "go depth 7");
         move_t m;

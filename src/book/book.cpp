@@ -8,6 +8,7 @@
 #include "frontend/options.h"
 #include "moves/movegen.h"
 #include "position/board.h"
+#include "position/geometry.h"
 
 namespace {
 
@@ -63,17 +64,16 @@ bool read_entry(long index, book_entry_t *entry) {
     return true;
 }
 
-// True when a pawn of side Us stands ready to take en passant on ep: the
+// True when a pawn of side C stands ready to take en passant on ep: the
 // book key counts the en-passant file only then.
-template <int Us>
+template <int C>
 bool ep_capturable(int ep) {
-    constexpr int Them = 1 - Us;
-    constexpr int up = Us == WHITE ? 16 : -16;  // the direction Us pawns move
-    const int own_pawn = make_code(Us, PAWN);
+    constexpr int up = pawn_up(C);
+    const int own_pawn = make_code(C, PAWN);
     // The enemy pawn that double-stepped stands one square past ep; the own
     // pawns that can take stand beside it. Off-board cells read GUARD.
-    return square[ep - up] == make_code(Them, PAWN) &&
-           (square[ep - up - 1] == own_pawn || square[ep - up + 1] == own_pawn);
+    return square[ep - up] == make_code(1 - C, PAWN) &&
+           (square[ep - up + WEST] == own_pawn || square[ep - up + EAST] == own_pawn);
 }
 
 void close_file() {

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
@@ -9,17 +10,6 @@
 #include "position/board.h"
 
 namespace {
-
-bool has_legal_move() {
-    move_t list[MAX_MOVES];
-    const int count = move_gen(list);
-    for (int i = 0; i < count; ++i)
-        if (move_make(move_word(list[i]))) {
-            move_undo();
-            return true;
-        }
-    return false;
-}
 
 // True when the side to move could take en passant on ep, were it the
 // en-passant square of the current position.
@@ -83,7 +73,7 @@ bool insufficient_material() {
 }
 
 game_result_t game_result() {
-    if (!has_legal_move()) {
+    if (first_legal_move() == 0) {
         if (!in_check()) return game_result_t::stalemate;
         return board->side == WHITE ? game_result_t::black_mates : game_result_t::white_mates;
     }

@@ -195,3 +195,17 @@ bool make_if_legal(uint32_t move) {
     }
     return false;
 }
+
+uint32_t first_legal_of(const move_t *list, int count) {
+    for (int i = 0; i < count; ++i)
+        if (move_make(move_word(list[i]))) {
+            move_undo();
+            return move_word(list[i]);
+        }
+    return 0;
+}
+
+uint32_t first_legal_move() {
+    move_t list[MAX_MOVES];
+    return first_legal_of(list, move_gen(list));
+}

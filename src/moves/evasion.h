@@ -25,3 +25,11 @@ bool keeps_king_safe(const move_t &m, uint64_t pinned);
 // Plays the generated move whose from, to and promotion equal those of the
 // move word; false when none matches or move_make refuses it.
 bool make_if_legal(uint32_t move);
+
+// The first move of the list that move_make accepts (it is taken back at
+// once); 0 when it accepts none.
+uint32_t first_legal_of(const move_t *list, int count);
+
+// The first legal move of the side to move in generation order; 0 when the
+// side has none (checkmate or stalemate).
+uint32_t first_legal_move();

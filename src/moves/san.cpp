@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
@@ -115,14 +116,6 @@ bool is_legal_move(uint32_t move) {
     return true;
 }
 
-bool has_legal_move() {
-    move_t list[MAX_MOVES];
-    const int count = move_gen(list);
-    for (int i = 0; i < count; ++i)
-        if (is_legal_move(move_word(list[i]))) return true;
-    return false;
-}
-
 void write_square(int sq, char *out, int &n) {
     out[n++] = static_cast<char>('a' + file_of(sq));
     out[n++] = static_cast<char>('1' + rank_of(sq));
@@ -197,7 +190,7 @@ int move_to_san(uint32_t move, char *out) {
         }
     }
     if (move_make(move)) {
-        if (in_check()) out[n++] = has_legal_move() ? '+' : '#';
+        if (in_check()) out[n++] = first_legal_move() != 0 ? '+' : '#';
         move_undo();
     }
     out[n] = '\0';

@@ -31,13 +31,7 @@ inline bool material_condition() {
 bool is_checkmate() {
     if (!in_check_noted() || board->hist_count >= HIST_SIZE) return false;
     move_t list[MAX_MOVES];
-    const int count = move_gen_evasions(list);
-    for (int i = 0; i < count; ++i)
-        if (move_make(move_word(list[i]))) {
-            move_undo();
-            return false;
-        }
-    return true;
+    return first_legal_of(list, move_gen_evasions(list)) == 0;
 }
 
 }  // namespace

@@ -47,18 +47,6 @@ void prepare() {
     tb_new_search();
 }
 
-// The first legal move of the position, 0 when there is none.
-uint32_t first_legal_move() {
-    move_t list[MAX_MOVES];
-    const int count = move_gen(list);
-    for (int i = 0; i < count; ++i)
-        if (move_make(move_word(list[i]))) {
-            move_undo();
-            return move_word(list[i]);
-        }
-    return 0;
-}
-
 move_t move_of(uint32_t word) {
     return move_t{static_cast<uint8_t>(move_from(word)), static_cast<uint8_t>(move_to(word)),
                   static_cast<uint8_t>(move_flags(word)), static_cast<uint8_t>(move_promotion(word)), 0};
