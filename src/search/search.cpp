@@ -117,9 +117,14 @@ int search(int alpha, int beta, int depth, int allow_null) {
 
     // The hash move is searched first: its child's bucket loads while the
     // moves are generated and scored.
-    if (hash_move != 0) {
-        const move_t m{static_cast<uint8_t>(move_from(hash_move)), static_cast<uint8_t>(move_to(hash_move)),
-                       static_cast<uint8_t>(move_flags(hash_move)), static_cast<uint8_t>(move_promotion(hash_move)), 0};
+    // The word is read against the board before it is matched with a
+    // generated move, so one that does not fit the position (an entry of a
+    // position sharing the key) is passed over.
+    if (const int from = move_from(hash_move), to = move_to(hash_move);
+        hash_move != 0 && on_board(from) && on_board(to) && square[from] != EMPTY &&
+        (!(move_flags(hash_move) & MOVE_CAPTURE) || square[to] != EMPTY)) {
+        const move_t m{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(move_flags(hash_move)),
+                       static_cast<uint8_t>(move_promotion(hash_move)), 0};
         tt_prefetch(key_after(m));
     }
 
