@@ -15,6 +15,7 @@
 
 #include "eval/pawns.h"
 #include "eval/pieces.h"
+#include "eval_support.h"
 #include "move_test_support.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -54,15 +55,7 @@ const char *const special_fens[] = {
     "8/8/3k4/3p4/4K3/8/8/8 w - - 0 1",
 };
 
-struct rng_t {
-    uint64_t state;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-};
+using eval_support::rng_t;
 
 std::vector<std::string> suite_fens() {
     std::vector<std::string> fens;

@@ -118,6 +118,14 @@ inline int shelter_of_file(int file) {
     return shelter_rank[relative_rank(C, rank)];
 }
 
+// The number of squares of a set that holds at most a few: without a
+// popcount instruction in the default build this beats the library call.
+inline int count_few(uint64_t set) {
+    int n = 0;
+    for (; set != 0; set &= set - 1) ++n;
+    return n;
+}
+
 template <int C>
 king_safety_t king_safety() {
     constexpr int them = 1 - C;
@@ -135,12 +143,12 @@ king_safety_t king_safety() {
     const uint64_t enemy = board->pawn_bb[them];
     if (home == G1 || home == H1) {
         const int shelter = 3 * shelter_of_file<C>(5) + 2 * shelter_of_file<C>(6) + shelter_of_file<C>(7) +
-                            STORM_PAWN * std::popcount(enemy & storm_mask<C>(5));
+                            STORM_PAWN * count_few(enemy & storm_mask<C>(5));
         return {shelter, ZONE_KINGSIDE};
     }
     if (home == A1 || home == B1 || home == C1) {
         const int shelter = 3 * shelter_of_file<C>(2) + 2 * shelter_of_file<C>(1) + shelter_of_file<C>(0) +
-                            STORM_PAWN * std::popcount(enemy & storm_mask<C>(0));
+                            STORM_PAWN * count_few(enemy & storm_mask<C>(0));
         return {shelter, ZONE_QUEENSIDE};
     }
     return {SHELTER_CENTRE, ZONE_EMPTY};

@@ -296,12 +296,12 @@ bool move_undo() {
 null_move_state_t make_null_move() {
     board_t &b = board_;
     const null_move_state_t saved{b.ep, b.castle, b.fifty, b.side, b.xside, b.hash_key};
+    b.hash_key = key_after_null();
     ++b.ply;
     b.fifty = 0;
     b.side = saved.xside;
     b.xside = saved.side;
     b.ep = 0;
-    b.hash_key ^= zobrist_side[saved.side] ^ zobrist_side[saved.xside] ^ zobrist_ep[saved.ep];
     return saved;
 }
 

@@ -29,6 +29,11 @@ inline uint64_t key_after(const move_t &m) {
     return key;
 }
 
+// The key after the null move, for fetching its table entry ahead.
+inline uint64_t key_after_null() {
+    return board->hash_key ^ zobrist_side[board->side] ^ zobrist_side[board->xside] ^ zobrist_ep[board->ep];
+}
+
 // The null move: the side to move passes. It keeps what it changes in the
 // record it returns, for undo_null_move; the undo history is not used.
 struct null_move_state_t {

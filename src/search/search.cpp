@@ -95,6 +95,8 @@ int search(int alpha, int beta, int depth, int allow_null) {
 
     const int entry_alpha = alpha, entry_beta = beta;
     uint32_t hash_move = 0;
+    // The null move's bucket loads while this node's own is read.
+    if (allow_null && depth > NULL_MIN_DEPTH) tt_prefetch(key_after_null());
     if (const tt_entry_t *e = tt_probe()) {
         const int bound = e->flags & 15;
         const int score = tt_score(*e);
@@ -111,6 +113,19 @@ int search(int alpha, int beta, int depth, int allow_null) {
                 return score;
             }
         }
+    }
+
+    // The hash move is searched first: its child's bucket loads while the
+    // moves are generated and scored.
+    // The word is read against the board before it is matched with a
+    // generated move, so one that does not fit the position (an entry of a
+    // position sharing the key) is passed over.
+    if (const int from = move_from(hash_move), to = move_to(hash_move);
+        hash_move != 0 && on_board(from) && on_board(to) && square[from] != EMPTY &&
+        (!(move_flags(hash_move) & MOVE_CAPTURE) || square[to] != EMPTY)) {
+        const move_t m{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(move_flags(hash_move)),
+                       static_cast<uint8_t>(move_promotion(hash_move)), 0};
+        tt_prefetch(key_after(m));
     }
 
     // After a capture or a pawn move the tables may know the exact value.
@@ -185,10 +200,14 @@ int search(int alpha, int beta, int depth, int allow_null) {
     uint32_t best = hash_move;
     int bound = TT_UPPER;
 
+    // The scores do not change in the loop, so the move after this one can
+    // be picked before this one is searched: its child's bucket then loads
+    // during this move's whole subtree rather than only during its make.
+    if (count > 0) tt_prefetch(key_after(pick_move(list, 0, count)));
     for (int i = 0; i < count; ++i) {
-        const move_t &m = pick_move(list, i, count);
+        const move_t &m = list[i];  // picked in the step before
         const uint32_t word = move_word(m);
-        tt_prefetch(key_after(m));  // the child's bucket loads while the move is made
+        if (i + 1 < count) tt_prefetch(key_after(pick_move(list, i + 1, count)));
         const bool may_reduce =
             tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
