@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "move_test_support.h"
+#include "search_fixture.h"
 #include "frontend/options.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -27,26 +28,7 @@ namespace {
 
 using move_test::legal_moves;
 
-class SearchTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (tt == nullptr) tt_init(16);
-        tt_clear();
-        std::memset(&si_, 0, sizeof(si_));
-        saved_ = opt_;
-        opt->mode = protocol_t::console;  // console: lines read by the checkup are dropped
-        opt->infinite = 1;
-        opt->max_nodes = 0;
-        opt->mate_limit = 0;
-        root_set_silent(true);
-    }
-    void TearDown() override {
-        root_set_silent(false);
-        opt_ = saved_;
-    }
-
-    options_t saved_;
-};
+using SearchTest = QuietSearchTest;
 
 constexpr uint32_t mv(int from, int to) { return uint32_t(from) | uint32_t(to) << 8; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "move_test_support.h"
+#include "search_fixture.h"
 #include "frontend/options.h"
 #include "moves/makemove.h"
 #include "position/attack.h"
@@ -50,23 +51,11 @@ uint32_t named(const std::string &text) {
     return 0;
 }
 
-class StrengthTest : public ::testing::Test {
+class StrengthTest : public QuietSearchTest {
 protected:
     void SetUp() override {
-        if (tt == nullptr) tt_init(16);
-        tt_clear();
-        std::memset(&si_, 0, sizeof(si_));
-        saved_ = opt_;
-        opt->mode = protocol_t::console;
-        opt->infinite = 1;
-        opt->max_nodes = 0;
-        opt->mate_limit = 0;
-        root_set_silent(true);
+        QuietSearchTest::SetUp();
         ASSERT_TRUE(board_from_fen(BACK_RANK));
-    }
-    void TearDown() override {
-        root_set_silent(false);
-        opt_ = saved_;
     }
 
     void set_lines(const std::vector<std::pair<std::string, int>> &lines) {
@@ -80,7 +69,6 @@ protected:
         }
     }
 
-    options_t saved_;
 };
 
 TEST_F(StrengthTest, TheFixtureHasMatesInOneAndDefences) {
