@@ -115,6 +115,8 @@ log=$out/$stamp-$new_name-vs-$base_name.log
 pgn=$out/$stamp-$new_name-vs-$base_name.pgn
 echo "== $new_name against $base_name, tc $tc, SPRT [$elo0, $elo1], log $log"
 
+# fastchess leaves its config.json in the folder it runs in.
+cd "$out"
 each=(tc="$tc")
 for o in "${engine_options[@]}"; do [ -n "$o" ] && each+=("$o"); done
 "$fastchess" -engine cmd="$new_bin" name="$new_name" -engine cmd="$base_bin" name="$base_name" \
