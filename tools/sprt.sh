@@ -80,6 +80,9 @@ build() {
     exit 1
   }
   dir=$out/build-${hash:0:12}
+  # Two tests at once may want the same build: one makes it, the other waits.
+  exec {lock}>"$dir.lock"
+  flock "$lock"
   if [ ! -x "$dir/build/quoll" ]; then
     rm -rf "$dir"
     mkdir -p "$dir/src"
@@ -90,6 +93,7 @@ build() {
       exit 1
     }
   fi
+  flock -u "$lock"
   echo "$dir/build/quoll"
 }
 
