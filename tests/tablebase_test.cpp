@@ -32,6 +32,19 @@ constexpr int ANSWER_MS = 120000;
 constexpr int TB_WIN = 9000;  // the score of a tablebase win at the root
 
 const std::string KQK = "8/8/8/4k3/8/8/8/KQ6 w - - 0 1";
+const std::set<std::string> KQK_WINNING = {"a1a2", "a1b2", "b1c1", "b1d1", "b1e1", "b1f1", "b1g1",
+                                           "b1h1", "b1a2", "b1b2", "b1c2", "b1b3", "b1d3", "b1b4",
+                                           "b1b5", "b1b6", "b1g6", "b1b7", "b1h7", "b1b8"};
+// K+N v K+R with Black to move and 50 half-moves gone: only Nd4 keeps the
+// knight out of reach and draws; every other move loses.
+const std::string KNVKR = "8/2k5/4K3/8/8/5n2/6R1/8 b - - 50 70";
+
+// The cp score of an info line; a mate counts as 99999 (or its negative).
+int score_of(const std::string &info) {
+    const std::size_t cp = info.find(" score cp ");
+    if (cp != std::string::npos) return std::stoi(info.substr(cp + 10));
+    return info.find(" score mate -") != std::string::npos ? -99999 : 99999;
+}
 
 // A scratch folder of the test's own, removed at the end.
 class ScratchFolder {
@@ -84,9 +97,10 @@ public:
     }
 
     struct Answer {
-        std::string move;       // of the bestmove line
-        std::string last_info;  // the last info depth line
-        int score = 0;          // its cp score
+        std::string move;               // of the bestmove line
+        std::string last_info;          // the last info depth line
+        int score = 0;                  // its score
+        std::vector<std::string> info;  // every info depth line
     };
 
     Answer search(const std::string &position, const std::string &go = "go depth 6") {
@@ -101,10 +115,11 @@ public:
         }
         std::istringstream(bestmove) >> a.move >> a.move;
         for (const std::string &line : seen)
-            if (line.rfind("info depth", 0) == 0) a.last_info = line;
-        const std::size_t cp = a.last_info.find(" score cp ");
-        a.score = cp == std::string::npos ? 0 : std::stoi(a.last_info.substr(cp + 10));
-        if (cp == std::string::npos) a.score = a.last_info.find(" score mate -") != std::string::npos ? -99999 : 99999;
+            if (line.rfind("info depth", 0) == 0) {
+                a.last_info = line;
+                a.info.push_back(line);
+            }
+        a.score = score_of(a.last_info);
         return a;
     }
 
@@ -167,16 +182,78 @@ TEST(Tablebase, UnusablePathsAreReportedAndPlayGoesOn) {
 }
 
 TEST(Tablebase, RootKeepsTheWinningMoves) {
-    const std::set<std::string> winning = {"a1a2", "a1b2", "b1c1", "b1d1", "b1e1", "b1f1", "b1g1",
-                                           "b1h1", "b1a2", "b1b2", "b1c2", "b1b3", "b1d3", "b1b4",
-                                           "b1b5", "b1b6", "b1g6", "b1b7", "b1h7", "b1b8"};
     UciEngine engine;
     engine.set("SyzygyPath", TABLES);
     for (const char *go : {"go depth 1", "go depth 2", "go depth 5", "go depth 9", "go movetime 300"}) {
         const UciEngine::Answer a = engine.search(KQK, go);
-        EXPECT_TRUE(winning.count(a.move)) << go << ": " << a.move;
+        EXPECT_TRUE(KQK_WINNING.count(a.move)) << go << ": " << a.move;
         EXPECT_EQ(a.score, TB_WIN) << go << ": " << a.last_info;
         EXPECT_NE(a.last_info.find(" tbhits "), std::string::npos) << a.last_info;
+    }
+}
+
+// The last info line of each MultiPV line, by number from 1.
+std::vector<std::string> last_lines(const UciEngine::Answer &a, int lines) {
+    std::vector<std::string> last(static_cast<std::size_t>(lines) + 1);
+    for (const std::string &line : a.info) {
+        const std::size_t at = line.find(" multipv ");
+        const int k = at == std::string::npos ? 1 : std::stoi(line.substr(at + 9));
+        if (k >= 1 && k <= lines) last[static_cast<std::size_t>(k)] = line;
+    }
+    return last;
+}
+
+std::string pv_start(const std::string &info) {
+    const std::size_t at = info.find(" pv ");
+    return at == std::string::npos ? "" : info.substr(at + 4, 4);
+}
+
+TEST(Tablebase, EveryMultiPvLineKeepsTheResultOfItsMove) {
+    struct Case {
+        std::string fen;
+        int multipv;
+        const char *go;
+        std::set<std::string> best;  // the moves that keep the best result
+        std::vector<int> scores;     // each line's score, the first as with one line
+    };
+    const std::set<std::string> draws = {"f3d4"};
+    const Case cases[] = {
+        {KNVKR, 1, "go depth 8", draws, {0}},
+        {KNVKR, 2, "go depth 8", draws, {0, -TB_WIN}},
+        {KNVKR, 3, "go depth 3", draws, {0, -TB_WIN, -TB_WIN}},
+        {KNVKR, 3, "go depth 9", draws, {0, -TB_WIN, -TB_WIN}},
+        {KQK, 2, "go depth 8", KQK_WINNING, {TB_WIN, TB_WIN}},
+        {KQK, 4, "go depth 5", KQK_WINNING, {TB_WIN, TB_WIN, TB_WIN, TB_WIN}},
+    };
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    for (const Case &c : cases) {
+        engine.set("MultiPV", std::to_string(c.multipv));
+        const UciEngine::Answer a = engine.search(c.fen, c.go);
+        const std::string name = c.fen + " MultiPV " + std::to_string(c.multipv) + " " + c.go;
+        EXPECT_TRUE(c.best.count(a.move)) << name << ": " << a.move;
+        const std::vector<std::string> last = last_lines(a, c.multipv);
+        EXPECT_EQ(pv_start(last[1]), a.move) << name << ": " << last[1];
+        for (int k = 1; k <= c.multipv; ++k) {
+            const std::string &line = last[static_cast<std::size_t>(k)];
+            EXPECT_EQ(score_of(line), c.scores[static_cast<std::size_t>(k - 1)]) << name << " line " << k << ": " << line;
+            // A line that loses shows a move the tables call lost, and the reverse.
+            EXPECT_EQ(c.best.count(pv_start(line)) == 1, k == 1 || c.scores[static_cast<std::size_t>(k - 1)] == c.scores[0])
+                << name << " line " << k << ": " << line;
+        }
+    }
+}
+
+TEST(Tablebase, AWeakerLevelNeverPlaysALosingMoveOverADrawingOne) {
+    // The weakest level searches three lines and picks among them at random.
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    engine.set("UCI_LimitStrength", "true");
+    engine.set("UCI_Elo", "1000");
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(engine.search(KNVKR, "go depth 6").move, "f3d4") << "search " << i;
+        const std::string move = engine.search(KQK, "go depth 4").move;
+        EXPECT_TRUE(KQK_WINNING.count(move)) << "search " << i << ": " << move;
     }
 }
 

@@ -16,6 +16,8 @@ void tb_console_command(const char *) { std::printf("info string this build has 
 void tb_new_search() {}
 int tb_filter_root(move_t *, int count, int *) { return count; }
 int tb_shown_score(int v) { return v; }
+int tb_root_rank(uint32_t) { return 0; }
+int tb_line_score(uint32_t, int v) { return v; }
 const char *tb_hits_text() { return ""; }
 bool tb_probe_search_at(int, int *) { return false; }
 void tb_print_eval() {}
@@ -239,10 +241,11 @@ void rank_root_moves() {
 }
 
 // The rank of a move of the engine's list; false when the tables gave none.
-bool rank_of(const move_t &m, int *rank) {
-    const uint8_t type = static_cast<uint8_t>(piece_type(m.promotion));
+bool rank_of(uint32_t move, int *rank) {
+    const int from = move_from(move), to = move_to(move);
+    const uint8_t type = static_cast<uint8_t>(piece_type(move_promotion(move)));
     for (int i = 0; i < ranked_count; ++i)
-        if (ranked[i].from == m.from && ranked[i].to == m.to && ranked[i].promotion_type == type) {
+        if (ranked[i].from == from && ranked[i].to == to && ranked[i].promotion_type == type) {
             *rank = ranked[i].rank;
             return true;
         }
@@ -414,7 +417,7 @@ int tb_filter_root(move_t *list, int count, int *score) {
     int ranks[MAX_MOVES];
     int best = -RANK_CERTAIN - 1;
     for (int i = 0; i < count; ++i) {
-        if (!rank_of(list[i], &ranks[i])) return count;  // the tables and the generator disagree: trust neither
+        if (!rank_of(move_word(list[i]), &ranks[i])) return count;  // the tables and the generator disagree: trust neither
         best = std::max(best, ranks[i]);
     }
     int kept = 0;
@@ -437,6 +440,19 @@ int tb_filter_root(move_t *list, int count, int *score) {
 
 int tb_shown_score(int v) {
     return root_ranked && v <= MATE_BOUND && v >= -MATE_BOUND ? root_score : v;
+}
+
+int tb_root_rank(uint32_t move) {
+    int rank = 0;
+    if (!root_ranked || ranked_key != board_.hash_key || !rank_of(move, &rank)) return 0;
+    return rank;
+}
+
+int tb_line_score(uint32_t move, int v) {
+    int rank = 0;
+    if (!root_ranked || ranked_key != board_.hash_key || !rank_of(move, &rank) || v > MATE_BOUND || v < -MATE_BOUND)
+        return v;
+    return score_of_rank(rank);
 }
 
 const char *tb_hits_text() {

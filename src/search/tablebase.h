@@ -46,6 +46,15 @@ int tb_filter_root(move_t *list, int count, int *score);
 // root when the tables ranked it and the search has found no mate, else v.
 int tb_shown_score(int v);
 
+// For the lines of a MultiPV search, each of which keeps the tablebase result
+// of its own move: the rank the tables gave a root move of the running search
+// (higher is better, equal ranks hold the same result; 0 for every move when
+// the tables have not ranked the root), and the score a line of move with the
+// search score v shows (the tablebase score of its rank unless the search
+// has found a mate; v when the root is not ranked).
+int tb_root_rank(uint32_t move);
+int tb_line_score(uint32_t move, int v);
+
 // " tbhits <n>" for the info lines while tables are loaded, else "".
 const char *tb_hits_text();
 
