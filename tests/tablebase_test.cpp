@@ -359,6 +359,80 @@ TEST(Tablebase, SearchProbesAfterCapturesAndPawnMoves) {
     EXPECT_GT(std::stoll(a.last_info.substr(at + 8)), 0) << a.last_info;
 }
 
+// An info line without the figures that depend on the clock.
+std::string without_timing(const std::string &info) {
+    std::istringstream words(info);
+    std::string out, word;
+    while (words >> word) {
+        if (word == "time" || word == "nps") {
+            words >> word;
+            continue;
+        }
+        out += word + " ";
+    }
+    return out;
+}
+
+// A console search of fen to depth 8 after the lines of setup: its
+// iteration lines. Each line is sent once the one before has been served.
+std::string console_search(EngineProcess &engine, const std::string &setup, const std::string &fen) {
+    if (!setup.empty()) engine.send(setup);
+    engine.send("setboard " + fen);
+    engine.send("sd 8");
+    engine.send("go");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(engine.wait_for("move ", nullptr, ANSWER_MS, &seen)) << "no move after " << setup;
+    std::string iterations;
+    for (const std::string &line : seen)
+        if (line.size() > 2 && line[0] == ' ' && line[1] >= '1' && line[1] <= '9') iterations += line + "\n";
+    return iterations;
+}
+
+TEST(Tablebase, ChangingTheTablesForgetsTheirScores) {
+    // K+Q v K+R, the queen pinned: once the tables have scored it, a search
+    // without them, with others or with probes off must not meet their
+    // scores in the transposition table, and answers as a fresh engine does.
+    const std::string kqkr = "8/8/8/8/8/2k5/8/KQ5r w - - 0 1";
+    const std::string go = "go depth 9";
+    ScratchFolder other;
+    other.copy_table("KPvK.rtbw");
+    other.copy_table("KPvK.rtbz");
+    struct Case {
+        std::string name, value;
+        std::string fresh_path;  // the path a fresh engine is given
+    };
+    const Case cases[] = {
+        {"SyzygyPath", "<empty>", "<empty>"},
+        {"SyzygyPath", other.path(), other.path()},
+        {"SyzygyProbeLimit", "0", TABLES},
+    };
+    for (const Case &c : cases) {
+        UciEngine engine;
+        engine.set("SyzygyPath", TABLES);
+        EXPECT_FALSE(engine.search("8/8/8/8/1k6/8/2n1p3/3RK3 w - - 0 1", go).move.empty());
+        EXPECT_EQ(engine.search(kqkr, go).score, TB_WIN);
+        engine.set(c.name, c.value);
+        const UciEngine::Answer after = engine.search(kqkr, go);
+
+        UciEngine fresh;
+        fresh.set("SyzygyPath", c.fresh_path);
+        if (c.name != "SyzygyPath") fresh.set(c.name, c.value);
+        const UciEngine::Answer expected = fresh.search(kqkr, go);
+        EXPECT_LT(expected.score, 2000) << expected.last_info;
+        EXPECT_EQ(without_timing(after.last_info), without_timing(expected.last_info)) << c.name << " " << c.value;
+        EXPECT_EQ(after.move, expected.move) << c.name << " " << c.value;
+    }
+    // The console's tb command likewise.
+    for (const std::string &second : {std::string("off"), other.path()}) {
+        EngineProcess changed, fresh;
+        console_search(changed, "tb " + TABLES, kqkr);
+        const std::string after = console_search(changed, "tb " + second, kqkr);
+        const std::string expected = console_search(fresh, second == "off" ? "" : "tb " + second, kqkr);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(after, expected) << "tb " << second;
+    }
+}
+
 TEST(Tablebase, DamagedTablesDoNotCrash) {
     // Cut to a size that is no table's size, Fathom leaves the file out; cut
     // to one its size test accepts, a probe reads past the end of the file.

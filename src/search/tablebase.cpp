@@ -39,6 +39,7 @@ void tb_print_eval() {}
 
 #include <tbprobe.h>
 
+#include "search/tt.h"
 #include "support/text.h"
 
 namespace {
@@ -323,6 +324,9 @@ void load_tables(const char *value) {
     std::string path = trimmed(value);
     if (path == "<empty>") path.clear();
     table_path = path;
+    // The table holds scores the old tables gave; without them, or with
+    // others, the engine answers as a fresh one.
+    tt_clear();
     largest = 0;
     tables_found = 0;
     ranking_done = false;
@@ -378,13 +382,17 @@ bool tb_set_option(const char *name, const char *value) {
     } else if (strcasecmp(name, "SyzygyProbeDepth") == 0) {
         probe_depth = std::clamp(read_int(value), 1, PROBE_DEPTH_MAX);
     } else if (strcasecmp(name, "SyzygyProbeLimit") == 0) {
-        probe_limit = std::clamp(read_int(value), 0, PROBE_LIMIT_MAX);
+        const int limit = std::clamp(read_int(value), 0, PROBE_LIMIT_MAX);
+        if (limit != probe_limit) tt_clear();  // the table holds what the other limit probed
+        probe_limit = limit;
         update_search_men();
         ranking_done = false;
     } else if (strcasecmp(name, "Syzygy50MoveRule") == 0) {
         const std::string v = trimmed(value);
+        const bool before = use_rule50;
         if (strcasecmp(v.c_str(), "true") == 0) use_rule50 = true;
         else if (strcasecmp(v.c_str(), "false") == 0) use_rule50 = false;
+        if (use_rule50 != before) tt_clear();  // the rule turns some results into draws
         ranking_done = false;
     } else {
         return false;
