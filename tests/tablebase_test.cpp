@@ -3,6 +3,7 @@
 // Built only when the engine is built with Fathom.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +25,7 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "position/board.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -66,6 +70,20 @@ public:
         fs::resize_file(path_ + "/" + file, bytes);
     }
     void write(const std::string &file, const std::string &text) const { std::ofstream(path_ + "/" + file) << text; }
+    // A copy of a table file as edit leaves its bytes, under the name as_name
+    // (the file's own by default).
+    void edit_table(const std::string &file, const std::function<void(std::string &)> &edit,
+                    const std::string &as_name = "") const {
+        std::ifstream in(TABLES + "/" + file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        edit(bytes);
+        std::ofstream(path_ + "/" + (as_name.empty() ? file : as_name), std::ios::binary) << bytes;
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+        return names;
+    }
 
 private:
     std::string path_;
@@ -147,7 +165,11 @@ TEST(Tablebase, OptionsAreOfferedAndAPathReportsItsTables) {
         EXPECT_TRUE(contains(engine.startup(), option)) << option;
     // Fifteen tables with their DTZ files, the largest of four men.
     const std::vector<std::string> loaded = engine.set("SyzygyPath", TABLES);
-    EXPECT_TRUE(contains(loaded, "info string Syzygy: 15 tables found (15 with DTZ files), up to 4 men")) << joined(loaded);
+    EXPECT_TRUE(contains(loaded, "info string Syzygy: 15 tables found, 15 of them with a DTZ file, up to 4 men"))
+        << joined(loaded);
+    // A folder named twice holds its tables once.
+    const std::vector<std::string> twice = engine.set("SyzygyPath", TABLES + ":" + TABLES);
+    EXPECT_TRUE(contains(twice, "info string Syzygy: 15 tables found, 15 of")) << joined(twice);
     // Option names do not depend on case; <empty> switches the tables off without a word.
     EXPECT_TRUE(engine.set("syzygypath", "<empty>").empty());
 }
@@ -433,29 +455,128 @@ TEST(Tablebase, ChangingTheTablesForgetsTheirScores) {
     }
 }
 
-TEST(Tablebase, DamagedTablesDoNotCrash) {
-    // Cut to a size that is no table's size, Fathom leaves the file out; cut
-    // to one its size test accepts, a probe reads past the end of the file.
-    ScratchFolder folder;
-    folder.copy_table("KQvK.rtbw");
-    folder.copy_table("KQvK.rtbz");
-    folder.copy_table("KRvK.rtbw");
-    folder.copy_table("KRvK.rtbz");
-    folder.cut_table("KQvKR.rtbw", 6800);
-    folder.cut_table("KQvKR.rtbz", 102992);
-    folder.cut_table("KPvK.rtbw", 1000);
-    UciEngine engine;
-    const std::vector<std::string> said = engine.set("SyzygyPath", folder.path());
-    EXPECT_TRUE(contains(said, "KPvK.rtbw has a wrong size (truncated?) and is left out")) << joined(said);
-    EXPECT_TRUE(contains(said, "3 tables found")) << joined(said);
-    for (const char *fen : {"7r/8/8/3k4/8/8/8/K5Q1 w - - 0 1", "6r1/8/3k4/8/8/8/1Q6/K7 b - - 0 1",
-                            "8/8/8/3k4/8/8/6r1/KQ6 b - - 0 1", "4k3/8/8/4K3/4P3/8/8/8 w - - 0 1"}) {
-        const UciEngine::Answer a = engine.search(fen, "go depth 5");
-        EXPECT_FALSE(a.move.empty()) << fen;
+TEST(Tablebase, DamagedFilesAreLeftOutAtLoad) {
+    // Each file damaged in a copy of K+Q v K, K+R v K and K+Q v K+R; cut
+    // files that pass Fathom's own size test made it read past their end,
+    // and a symbol tree that refers to itself made it recurse until the
+    // stack ran out.
+    using Edit = std::function<void(std::string &)>;
+    const auto cut_to = [](std::size_t n) -> Edit { return [n](std::string &b) { b.resize(n); }; };
+    struct Case {
+        std::string file;
+        Edit damage;
+        std::string count;  // the count message that follows
+    };
+    const std::string all_dtz = "3 tables found, 3 of them with a DTZ file";
+    const Case cases[] = {
+        {"KQvKR.rtbw", cut_to(272), "2 tables found, 2 of them with a DTZ file"},
+        {"KQvKR.rtbw", cut_to(6800), "2 tables found, 2 of them with a DTZ file"},
+        {"KQvKR.rtbz", cut_to(102992), "3 tables found, 2 of them with a DTZ file"},
+        {"KQvKR.rtbz", [](std::string &b) { b.append(64, '\0'); }, "3 tables found, 2 of them with a DTZ file"},
+        {"KQvK.rtbw", [](std::string &b) { std::fill(b.begin() + 38, b.begin() + 89, '\0'); },
+         "2 tables found, 2 of them with a DTZ file"},
+        {"KQvK.rtbw", [](std::string &b) { b[13] = 7; }, "2 tables found, 2 of them with a DTZ file"},  // block size
+        {"KRvK.rtbz", cut_to(0), "3 tables found, 2 of them with a DTZ file"},
+        {"KRvK.rtbz", cut_to(3), "3 tables found, 2 of them with a DTZ file"},
+    };
+    for (const Case &c : cases) {
+        ScratchFolder folder;
+        for (const char *file : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz", "KQvKR.rtbw", "KQvKR.rtbz"})
+            if (file != c.file) folder.copy_table(file);
+        folder.edit_table(c.file, c.damage);
+        UciEngine engine;
+        const std::vector<std::string> said = engine.set("SyzygyPath", folder.path());
+        EXPECT_TRUE(contains(said, "info string Syzygy: " + folder.path() + "/" + c.file + " is damaged and left out"))
+            << c.file << ":\n" << joined(said);
+        EXPECT_TRUE(contains(said, c.count)) << c.file << ":\n" << joined(said);
+        for (const char *fen : {"7r/8/8/3k4/8/8/8/K5Q1 w - - 0 1", "6r1/8/3k4/8/8/8/1Q6/K7 b - - 0 1",
+                                "8/8/8/3k4/8/8/6r1/KQ6 b - - 0 1", "8/8/8/4k3/8/8/8/KQ6 b - - 0 1",
+                                "8/8/8/4k3/8/8/8/KR6 b - - 0 1"}) {
+            const UciEngine::Answer a = engine.search(fen, "go depth 5");
+            EXPECT_FALSE(a.move.empty()) << c.file << ": " << fen;
+        }
+        // The good tables load again afterwards.
+        EXPECT_TRUE(contains(engine.set("SyzygyPath", TABLES), "15 tables found"));
+        EXPECT_EQ(engine.search(KQK).score, TB_WIN);
     }
-    // The good tables load again afterwards.
-    EXPECT_TRUE(contains(engine.set("SyzygyPath", TABLES), "15 tables found"));
-    EXPECT_EQ(engine.search(KQK).score, TB_WIN);
+}
+
+TEST(Tablebase, TheGoodTablesBesideADamagedOneServeAndLeaveNothingBehind) {
+    // Fathom opens the files of its folders by name, so beside a damaged
+    // file it is given a folder of links to the good ones, in TMPDIR; that
+    // folder goes when the tables are replaced and when the engine ends.
+    ScratchFolder tables, tmp;
+    for (const char *file : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz"}) tables.copy_table(file);
+    tables.cut_table("KQvKR.rtbw", 272);
+    const char *old_tmpdir = std::getenv("TMPDIR");
+    const std::string kept = old_tmpdir != nullptr ? old_tmpdir : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    EngineProcess engine;
+    if (old_tmpdir != nullptr) setenv("TMPDIR", kept.c_str(), 1);
+    else unsetenv("TMPDIR");
+    const auto ask = [&engine](const std::string &line, const std::string &until) {
+        engine.send(line);
+        std::vector<std::string> seen;
+        EXPECT_TRUE(engine.wait_for(until, nullptr, ANSWER_MS, &seen)) << line;
+        return seen;
+    };
+    ask("uci", "uciok");
+    ask("setoption name SyzygyPath value " + tables.path() + ":" + TABLES, "info string Syzygy: 15 tables found");
+    // The good K+Q v K+R table of the second folder takes the damaged one's place.
+    engine.send("position fen 7r/8/8/3k4/8/8/8/K5Q1 w - - 0 1");
+    std::string info;
+    for (const std::string &line : ask("go depth 4", "bestmove"))
+        if (line.rfind("info depth 4 ", 0) == 0) info = line;
+    EXPECT_EQ(score_of(info), TB_WIN) << info;
+    ASSERT_EQ(tmp.files().size(), 1u);
+    ask("setoption name SyzygyPath value " + tables.path(), "info string Syzygy: 2 tables found");
+    EXPECT_EQ(tmp.files().size(), 1u) << "the old folder of links stays";
+    ask("setoption name SyzygyPath value " + TABLES, "info string Syzygy: 15 tables found");
+    EXPECT_TRUE(tmp.files().empty());
+    ask("setoption name SyzygyPath value " + tables.path(), "info string Syzygy: 2 tables found");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(ANSWER_MS), 0);
+    EXPECT_TRUE(tmp.files().empty());
+}
+
+// Recurses without end, as a malformed table made the prober do: each call
+// reads its caller's frame after it returns, so no call can become a jump.
+volatile char never = 0;
+int bottomless(volatile char *caller) {
+    volatile char frame[256];
+    frame[0] = static_cast<char>(caller[0] + 1);
+    if (frame[0] == never && caller[1] == 1) return 0;
+    return bottomless(frame) + caller[0];
+}
+
+TEST(Tablebase, TheProbeGuardSurvivesAStackOverflowAndBadReads) {
+    // A probe that overflows the stack or reads past a file's mapping ends
+    // with a failed probe, not with the process.
+    EXPECT_FALSE(tb_run_guarded([] {
+        volatile char start[2] = {1, 0};
+        bottomless(start);
+    }));
+    EXPECT_FALSE(tb_run_guarded([] {
+        void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(page, MAP_FAILED);
+        static_cast<volatile char *>(page)[0] = 1;
+    }));
+    EXPECT_FALSE(tb_run_guarded([] {
+        // A mapping beyond the end of a file: SIGBUS.
+        FILE *file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(file), 0);
+        ASSERT_NE(page, MAP_FAILED);
+        never = static_cast<volatile char *>(page)[0];
+    }));
+    // And again after the faults: the guard is still in place.
+    EXPECT_FALSE(tb_run_guarded([] {
+        volatile char start[2] = {1, 0};
+        bottomless(start);
+    }));
+    static int runs = 0;
+    EXPECT_TRUE(tb_run_guarded([] { ++runs; }));
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(Tablebase, AnEmptyPathKeepsTheBenchSignature) {

@@ -69,6 +69,11 @@ inline bool tb_probe_search(int depth, int *value) {
     return tb_probe_search_at(depth, value);
 }
 
+// Runs body under the guard the probes run under: a fault inside it (a read
+// past the end of a mapped file, a stack overflow) ends body, and the call
+// returns false. The tests use it to show that the guard holds.
+bool tb_run_guarded(void (*body)());
+
 // Prints "tablebase: win, DTZ 17" (or draw or loss, for the side to move)
 // when the tables cover the position; prints nothing otherwise.
 void tb_print_eval();
