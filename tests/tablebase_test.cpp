@@ -26,6 +26,7 @@
 #include "position/attack.h"
 #include "position/board.h"
 #include "search/tablebase.h"
+#include "search/tablebase_file.h"
 
 namespace {
 
@@ -537,6 +538,62 @@ TEST(Tablebase, TheGoodTablesBesideADamagedOneServeAndLeaveNothingBehind) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(ANSWER_MS), 0);
     EXPECT_TRUE(tmp.files().empty());
+}
+
+TEST(Tablebase, FilesThatHoldAnotherTableThanTheirNameAreLeftOut) {
+    // The prober trusted the name: K+P v K as K+Q v K's DTZ file overflowed
+    // its stack at the first root probe, K+R v K as K+Q v K's WDL file broke
+    // its assertion at the root and in the search.
+    struct Case {
+        std::string good;                 // the file that stays good
+        std::string source, as_name;      // a good file copied in under a name not its own
+        std::string message, count;
+    };
+    const Case cases[] = {
+        {"KQvK.rtbw", "KPvK.rtbz", "KQvK.rtbz", "(its pieces are KPvK)", "1 table found, 0 of them with a DTZ file"},
+        {"KQvK.rtbz", "KRvK.rtbw", "KQvK.rtbw", "(its pieces are KRvK)", "0 tables found"},
+        {"KQvK.rtbz", "KQvKR.rtbw", "KQvK.rtbw", "(its pieces are not KQvK)", "0 tables found"},
+        {"KQvK.rtbw", "KQvK.rtbw", "KQvK.rtbz", "(a win/draw/loss file)", "1 table found, 0 of them"},
+        {"KQvK.rtbz", "KQvK.rtbz", "KQvK.rtbw", "(a DTZ file)", "0 tables found"},
+    };
+    for (const Case &c : cases) {
+        ScratchFolder folder;
+        folder.copy_table(c.good);
+        folder.edit_table(c.source, [](std::string &) {}, c.as_name);
+        UciEngine engine;
+        const std::vector<std::string> said = engine.set("SyzygyPath", folder.path());
+        const std::string name = c.source + " as " + c.as_name;
+        EXPECT_TRUE(contains(said, "info string Syzygy: " + folder.path() + "/" + c.as_name + " does not match its name " +
+                                       c.message + " and is left out"))
+            << name << ":\n" << joined(said);
+        EXPECT_TRUE(contains(said, c.count)) << name << ":\n" << joined(said);
+        // Root probes, and in-search probes after Qxh1.
+        for (const char *fen : {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "8/8/8/4k3/8/8/8/KQ6 b - - 0 1",
+                                "8/8/8/4k3/8/8/8/KQ5n w - - 0 1"}) {
+            const UciEngine::Answer a = engine.search(fen, "go depth 5");
+            EXPECT_FALSE(a.move.empty()) << name << ": " << fen;
+        }
+    }
+}
+
+TEST(Tablebase, NoTableFilePassesTheCheckUnderAnotherName) {
+    // Every file of the tests' tables passes under its own name and under no
+    // other, of either kind.
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(TABLES)) {
+        const std::string name = entry.path().filename().string();
+        if (tb_is_table_name(name, ".rtbw") || tb_is_table_name(name, ".rtbz")) names.push_back(name);
+    }
+    ASSERT_EQ(names.size(), 30u);
+    for (const std::string &file : names)
+        for (const std::string &as_name : names) {
+            const tb_file_check_t check = tb_check_table_file(TABLES + "/" + file, as_name);
+            if (file == as_name) {
+                EXPECT_EQ(check.verdict, tb_file_verdict_t::good) << file << ": " << check.reason;
+            } else {
+                EXPECT_NE(check.verdict, tb_file_verdict_t::good) << file << " as " << as_name;
+            }
+        }
 }
 
 // Recurses without end, as a malformed table made the prober do: each call

@@ -329,6 +329,9 @@ bool scan_folder(const std::string &folder, table_files_t &files, bool *left_out
                         check.reason.c_str());
         } else if (check.verdict == tb_file_verdict_t::damaged) {
             std::printf("info string Syzygy: %s is damaged and left out: %s\n", shown(file).c_str(), check.reason.c_str());
+        } else if (check.verdict == tb_file_verdict_t::misnamed) {
+            std::printf("info string Syzygy: %s does not match its name (%s) and is left out\n", shown(file).c_str(),
+                        check.reason.c_str());
         } else {
             files.emplace(name, file);  // a copy in an earlier folder stays
             continue;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -98,6 +99,45 @@ material_t material_of(const std::string &name) {
     m.both_have_pawns = m.count[PAWN_CODE] > 0 && m.count[PAWN_CODE + BLACK_CODES] > 0;
     m.symmetric = v != std::string::npos && stem.substr(0, v) == stem.substr(v + 1);
     return m;
+}
+
+// The name of a material, as the files are named: the side of codes 1..6
+// first, each side's pieces from the king down.
+std::string name_of(const int *count) {
+    static constexpr char ORDER[] = "KQRBNP";
+    static constexpr int CODE_OF[] = {6, 5, 4, 3, 2, 1};
+    std::string name;
+    for (int side = 0; side < 2; ++side) {
+        if (side == 1) name += 'v';
+        for (int i = 0; i < 6; ++i) name.append(static_cast<std::size_t>(count[CODE_OF[i] + side * BLACK_CODES]), ORDER[i]);
+    }
+    return name;
+}
+
+// Whether the pieces[0..men) of a table are the material of the name.
+bool same_material(const int *pieces, int men, const material_t &material) {
+    int count[16] = {};
+    for (int i = 0; i < men; ++i) ++count[pieces[i] & 0x0F];
+    return std::equal(count, count + 16, material.count);
+}
+
+// Whether the first table of a file holds the material of its name; when
+// not, *held names what it holds if its pieces read as a material at all
+// (each code valid, one king a side).
+bool holds_named_material(const uint8_t *data, uint64_t readable, const material_t &material, std::string *held) {
+    const uint64_t first = 6 + (material.both_have_pawns ? 1 : 0);
+    if (readable < first + static_cast<uint64_t>(material.men)) return true;  // the short file is reported later
+    int count[16] = {};
+    bool valid = true;
+    for (int i = 0; i < material.men; ++i) {
+        const int code = data[first + static_cast<uint64_t>(i)] & 0x0F;
+        valid &= valid_code(code);
+        ++count[code];
+    }
+    if (std::equal(count, count + 16, material.count)) return true;
+    valid &= count[KING_CODE] == 1 && count[KING_CODE + BLACK_CODES] == 1;
+    *held = valid ? name_of(count) : "";
+    return false;
 }
 
 // Little-endian reads that never pass the end of what may be read (a
@@ -279,6 +319,7 @@ bool read_table(cursor_t &c, uint64_t positions, table_parts_t *parts, std::stri
 }
 
 tb_file_check_t damaged(std::string reason) { return {tb_file_verdict_t::damaged, std::move(reason)}; }
+tb_file_check_t misnamed(std::string reason) { return {tb_file_verdict_t::misnamed, std::move(reason)}; }
 
 // The check of a file of size bytes called name, of which the first
 // readable bytes are at data.
@@ -290,8 +331,14 @@ tb_file_check_t check_table(const uint8_t *data, uint64_t readable, uint64_t siz
     const uint32_t magic = c.dword();
     const uint8_t flags = c.byte();
     if (c.overrun()) return damaged("it is shorter than a header");
+    if (magic == (dtz ? WDL_MAGIC : DTZ_MAGIC)) return misnamed(dtz ? "a win/draw/loss file" : "a DTZ file");
     if (magic != (dtz ? DTZ_MAGIC : WDL_MAGIC)) return damaged("it does not start as a table file does");
+    // The pieces of the first table say which table the file holds.
+    std::string held;
+    if (!holds_named_material(data, readable, material, &held))
+        return misnamed(held.empty() ? "its pieces are not " + name_of(material.count) : "its pieces are " + held);
     if (((flags & FLAG_HAS_PAWNS) != 0) != material.pawns) return damaged("its header disagrees about pawns");
+    if (((flags & FLAG_SPLIT) == 0) != material.symmetric) return damaged("its header disagrees about the sides");
 
     // WDL files of unequal material hold one table per side to move; DTZ
     // files one; pawn files one (or two) per file of the leading pawn.
@@ -308,6 +355,8 @@ tb_file_check_t check_table(const uint8_t *data, uint64_t readable, uint64_t siz
             pieces[1][i] = b >> 4;
         }
         for (int s = 0; s < sides; ++s) {
+            if (!c.overrun() && !same_material(pieces[s], material.men, material))
+                return damaged("its tables disagree about the pieces");
             const int shift = s == 0 ? 0 : 4;
             positions[f][s] = encoded_positions(pieces[s], material.men, order >> shift & 0x0F, pawn_order >> shift & 0x0F,
                                                 f, material.pawns, material.both_have_pawns);

@@ -2,10 +2,12 @@
 // The check a Syzygy table file passes before the prober may open it. The
 // prober trusts every byte of a file: a file cut short at a length its own
 // size test accepts, or a symbol tree that refers to itself, sends it past
-// the end of the mapping or into endless recursion. So the header is read
-// here, the layout it describes (piece groups, index sizes, symbol trees,
-// block counts) is worked out to the byte, and the file's length must be
-// exactly the length that layout needs.
+// the end of the mapping or into endless recursion, and the table of other
+// pieces under a file's name breaks its assertions. So the header is read
+// here: its magic number must be that of the file's kind and its pieces those
+// of the name, the layout it describes (piece groups, index sizes, symbol
+// trees, block counts) is worked out to the byte, and the file's length must
+// be exactly the length that layout needs.
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,7 @@ enum class tb_file_verdict_t {
     good,
     unreadable,  // it cannot be opened or mapped
     damaged,     // cut short, or a header that cannot be right
+    misnamed,    // another kind of file, or the table of other pieces
 };
 
 struct tb_file_check_t {
