@@ -1,8 +1,9 @@
 #pragma once
 // Syzygy endgame tablebases, probed through the Fathom library: the four
-// options, exact results at the root (restricting it to the moves that keep
-// the best result), win/draw/loss answers inside the search, and the
-// console's view of a position. In a build without Fathom the same functions
+// options, the table files checked before Fathom sees them (see
+// tablebase_file.h), exact results at the root (restricting it to the moves
+// that keep the best result), win/draw/loss answers inside the search, and
+// the console's view of a position. In a build without Fathom the same functions
 // exist and do nothing, so that callers need no conditional code.
 #include <cstdint>
 
