@@ -29,7 +29,6 @@ bool tb_run_guarded(void (*body)()) {
 #else
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <strings.h>
