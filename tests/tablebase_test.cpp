@@ -97,7 +97,11 @@ public:
         engine_.send("uci");
         EXPECT_TRUE(engine_.wait_for("uciok", nullptr, ANSWER_MS, &startup_));
     }
-    ~UciEngine() { engine_.send("quit"); }
+    // Waits for the engine to end, so that it removes what it made (a folder of links to tables).
+    ~UciEngine() {
+        engine_.send("quit");
+        engine_.wait_exit(ANSWER_MS);
+    }
 
     const std::vector<std::string> &startup() const { return startup_; }
 
