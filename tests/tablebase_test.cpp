@@ -3,6 +3,7 @@
 // Built only when the engine is built with Fathom.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +25,8 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "position/board.h"
+#include "search/tablebase.h"
+#include "search/tablebase_file.h"
 
 namespace {
 
@@ -32,6 +37,19 @@ constexpr int ANSWER_MS = 120000;
 constexpr int TB_WIN = 9000;  // the score of a tablebase win at the root
 
 const std::string KQK = "8/8/8/4k3/8/8/8/KQ6 w - - 0 1";
+const std::set<std::string> KQK_WINNING = {"a1a2", "a1b2", "b1c1", "b1d1", "b1e1", "b1f1", "b1g1",
+                                           "b1h1", "b1a2", "b1b2", "b1c2", "b1b3", "b1d3", "b1b4",
+                                           "b1b5", "b1b6", "b1g6", "b1b7", "b1h7", "b1b8"};
+// K+N v K+R with Black to move and 50 half-moves gone: only Nd4 keeps the
+// knight out of reach and draws; every other move loses.
+const std::string KNVKR = "8/2k5/4K3/8/8/5n2/6R1/8 b - - 50 70";
+
+// The cp score of an info line; a mate counts as 99999 (or its negative).
+int score_of(const std::string &info) {
+    const std::size_t cp = info.find(" score cp ");
+    if (cp != std::string::npos) return std::stoi(info.substr(cp + 10));
+    return info.find(" score mate -") != std::string::npos ? -99999 : 99999;
+}
 
 // A scratch folder of the test's own, removed at the end.
 class ScratchFolder {
@@ -53,6 +71,20 @@ public:
         fs::resize_file(path_ + "/" + file, bytes);
     }
     void write(const std::string &file, const std::string &text) const { std::ofstream(path_ + "/" + file) << text; }
+    // A copy of a table file as edit leaves its bytes, under the name as_name
+    // (the file's own by default).
+    void edit_table(const std::string &file, const std::function<void(std::string &)> &edit,
+                    const std::string &as_name = "") const {
+        std::ifstream in(TABLES + "/" + file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        edit(bytes);
+        std::ofstream(path_ + "/" + (as_name.empty() ? file : as_name), std::ios::binary) << bytes;
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+        return names;
+    }
 
 private:
     std::string path_;
@@ -65,7 +97,11 @@ public:
         engine_.send("uci");
         EXPECT_TRUE(engine_.wait_for("uciok", nullptr, ANSWER_MS, &startup_));
     }
-    ~UciEngine() { engine_.send("quit"); }
+    // Waits for the engine to end, so that it removes what it made (a folder of links to tables).
+    ~UciEngine() {
+        engine_.send("quit");
+        engine_.wait_exit(ANSWER_MS);
+    }
 
     const std::vector<std::string> &startup() const { return startup_; }
 
@@ -84,9 +120,10 @@ public:
     }
 
     struct Answer {
-        std::string move;       // of the bestmove line
-        std::string last_info;  // the last info depth line
-        int score = 0;          // its cp score
+        std::string move;               // of the bestmove line
+        std::string last_info;          // the last info depth line
+        int score = 0;                  // its score
+        std::vector<std::string> info;  // every info depth line
     };
 
     Answer search(const std::string &position, const std::string &go = "go depth 6") {
@@ -101,10 +138,11 @@ public:
         }
         std::istringstream(bestmove) >> a.move >> a.move;
         for (const std::string &line : seen)
-            if (line.rfind("info depth", 0) == 0) a.last_info = line;
-        const std::size_t cp = a.last_info.find(" score cp ");
-        a.score = cp == std::string::npos ? 0 : std::stoi(a.last_info.substr(cp + 10));
-        if (cp == std::string::npos) a.score = a.last_info.find(" score mate -") != std::string::npos ? -99999 : 99999;
+            if (line.rfind("info depth", 0) == 0) {
+                a.last_info = line;
+                a.info.push_back(line);
+            }
+        a.score = score_of(a.last_info);
         return a;
     }
 
@@ -132,7 +170,11 @@ TEST(Tablebase, OptionsAreOfferedAndAPathReportsItsTables) {
         EXPECT_TRUE(contains(engine.startup(), option)) << option;
     // Fifteen tables with their DTZ files, the largest of four men.
     const std::vector<std::string> loaded = engine.set("SyzygyPath", TABLES);
-    EXPECT_TRUE(contains(loaded, "info string Syzygy: 15 tables found (15 with DTZ files), up to 4 men")) << joined(loaded);
+    EXPECT_TRUE(contains(loaded, "info string Syzygy: 15 tables found, 15 of them with a DTZ file, up to 4 men"))
+        << joined(loaded);
+    // A folder named twice holds its tables once.
+    const std::vector<std::string> twice = engine.set("SyzygyPath", TABLES + ":" + TABLES);
+    EXPECT_TRUE(contains(twice, "info string Syzygy: 15 tables found, 15 of")) << joined(twice);
     // Option names do not depend on case; <empty> switches the tables off without a word.
     EXPECT_TRUE(engine.set("syzygypath", "<empty>").empty());
 }
@@ -167,16 +209,78 @@ TEST(Tablebase, UnusablePathsAreReportedAndPlayGoesOn) {
 }
 
 TEST(Tablebase, RootKeepsTheWinningMoves) {
-    const std::set<std::string> winning = {"a1a2", "a1b2", "b1c1", "b1d1", "b1e1", "b1f1", "b1g1",
-                                           "b1h1", "b1a2", "b1b2", "b1c2", "b1b3", "b1d3", "b1b4",
-                                           "b1b5", "b1b6", "b1g6", "b1b7", "b1h7", "b1b8"};
     UciEngine engine;
     engine.set("SyzygyPath", TABLES);
     for (const char *go : {"go depth 1", "go depth 2", "go depth 5", "go depth 9", "go movetime 300"}) {
         const UciEngine::Answer a = engine.search(KQK, go);
-        EXPECT_TRUE(winning.count(a.move)) << go << ": " << a.move;
+        EXPECT_TRUE(KQK_WINNING.count(a.move)) << go << ": " << a.move;
         EXPECT_EQ(a.score, TB_WIN) << go << ": " << a.last_info;
         EXPECT_NE(a.last_info.find(" tbhits "), std::string::npos) << a.last_info;
+    }
+}
+
+// The last info line of each MultiPV line, by number from 1.
+std::vector<std::string> last_lines(const UciEngine::Answer &a, int lines) {
+    std::vector<std::string> last(static_cast<std::size_t>(lines) + 1);
+    for (const std::string &line : a.info) {
+        const std::size_t at = line.find(" multipv ");
+        const int k = at == std::string::npos ? 1 : std::stoi(line.substr(at + 9));
+        if (k >= 1 && k <= lines) last[static_cast<std::size_t>(k)] = line;
+    }
+    return last;
+}
+
+std::string pv_start(const std::string &info) {
+    const std::size_t at = info.find(" pv ");
+    return at == std::string::npos ? "" : info.substr(at + 4, 4);
+}
+
+TEST(Tablebase, EveryMultiPvLineKeepsTheResultOfItsMove) {
+    struct Case {
+        std::string fen;
+        int multipv;
+        const char *go;
+        std::set<std::string> best;  // the moves that keep the best result
+        std::vector<int> scores;     // each line's score, the first as with one line
+    };
+    const std::set<std::string> draws = {"f3d4"};
+    const Case cases[] = {
+        {KNVKR, 1, "go depth 8", draws, {0}},
+        {KNVKR, 2, "go depth 8", draws, {0, -TB_WIN}},
+        {KNVKR, 3, "go depth 3", draws, {0, -TB_WIN, -TB_WIN}},
+        {KNVKR, 3, "go depth 9", draws, {0, -TB_WIN, -TB_WIN}},
+        {KQK, 2, "go depth 8", KQK_WINNING, {TB_WIN, TB_WIN}},
+        {KQK, 4, "go depth 5", KQK_WINNING, {TB_WIN, TB_WIN, TB_WIN, TB_WIN}},
+    };
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    for (const Case &c : cases) {
+        engine.set("MultiPV", std::to_string(c.multipv));
+        const UciEngine::Answer a = engine.search(c.fen, c.go);
+        const std::string name = c.fen + " MultiPV " + std::to_string(c.multipv) + " " + c.go;
+        EXPECT_TRUE(c.best.count(a.move)) << name << ": " << a.move;
+        const std::vector<std::string> last = last_lines(a, c.multipv);
+        EXPECT_EQ(pv_start(last[1]), a.move) << name << ": " << last[1];
+        for (int k = 1; k <= c.multipv; ++k) {
+            const std::string &line = last[static_cast<std::size_t>(k)];
+            EXPECT_EQ(score_of(line), c.scores[static_cast<std::size_t>(k - 1)]) << name << " line " << k << ": " << line;
+            // A line that loses shows a move the tables call lost, and the reverse.
+            EXPECT_EQ(c.best.count(pv_start(line)) == 1, k == 1 || c.scores[static_cast<std::size_t>(k - 1)] == c.scores[0])
+                << name << " line " << k << ": " << line;
+        }
+    }
+}
+
+TEST(Tablebase, AWeakerLevelNeverPlaysALosingMoveOverADrawingOne) {
+    // The weakest level searches three lines and picks among them at random.
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    engine.set("UCI_LimitStrength", "true");
+    engine.set("UCI_Elo", "1000");
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(engine.search(KNVKR, "go depth 6").move, "f3d4") << "search " << i;
+        const std::string move = engine.search(KQK, "go depth 4").move;
+        EXPECT_TRUE(KQK_WINNING.count(move)) << "search " << i << ": " << move;
     }
 }
 
@@ -282,29 +386,258 @@ TEST(Tablebase, SearchProbesAfterCapturesAndPawnMoves) {
     EXPECT_GT(std::stoll(a.last_info.substr(at + 8)), 0) << a.last_info;
 }
 
-TEST(Tablebase, DamagedTablesDoNotCrash) {
-    // Cut to a size that is no table's size, Fathom leaves the file out; cut
-    // to one its size test accepts, a probe reads past the end of the file.
-    ScratchFolder folder;
-    folder.copy_table("KQvK.rtbw");
-    folder.copy_table("KQvK.rtbz");
-    folder.copy_table("KRvK.rtbw");
-    folder.copy_table("KRvK.rtbz");
-    folder.cut_table("KQvKR.rtbw", 6800);
-    folder.cut_table("KQvKR.rtbz", 102992);
-    folder.cut_table("KPvK.rtbw", 1000);
-    UciEngine engine;
-    const std::vector<std::string> said = engine.set("SyzygyPath", folder.path());
-    EXPECT_TRUE(contains(said, "KPvK.rtbw has a wrong size (truncated?) and is left out")) << joined(said);
-    EXPECT_TRUE(contains(said, "3 tables found")) << joined(said);
-    for (const char *fen : {"7r/8/8/3k4/8/8/8/K5Q1 w - - 0 1", "6r1/8/3k4/8/8/8/1Q6/K7 b - - 0 1",
-                            "8/8/8/3k4/8/8/6r1/KQ6 b - - 0 1", "4k3/8/8/4K3/4P3/8/8/8 w - - 0 1"}) {
-        const UciEngine::Answer a = engine.search(fen, "go depth 5");
-        EXPECT_FALSE(a.move.empty()) << fen;
+// An info line without the figures that depend on the clock.
+std::string without_timing(const std::string &info) {
+    std::istringstream words(info);
+    std::string out, word;
+    while (words >> word) {
+        if (word == "time" || word == "nps") {
+            words >> word;
+            continue;
+        }
+        out += word + " ";
     }
-    // The good tables load again afterwards.
-    EXPECT_TRUE(contains(engine.set("SyzygyPath", TABLES), "15 tables found"));
-    EXPECT_EQ(engine.search(KQK).score, TB_WIN);
+    return out;
+}
+
+// A console search of fen to depth 8 after the lines of setup: its
+// iteration lines. Each line is sent once the one before has been served.
+std::string console_search(EngineProcess &engine, const std::string &setup, const std::string &fen) {
+    if (!setup.empty()) engine.send(setup);
+    engine.send("setboard " + fen);
+    engine.send("sd 8");
+    engine.send("go");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(engine.wait_for("move ", nullptr, ANSWER_MS, &seen)) << "no move after " << setup;
+    std::string iterations;
+    for (const std::string &line : seen)
+        if (line.size() > 2 && line[0] == ' ' && line[1] >= '1' && line[1] <= '9') iterations += line + "\n";
+    return iterations;
+}
+
+TEST(Tablebase, ChangingTheTablesForgetsTheirScores) {
+    // K+Q v K+R, the queen pinned: once the tables have scored it, a search
+    // without them, with others or with probes off must not meet their
+    // scores in the transposition table, and answers as a fresh engine does.
+    const std::string kqkr = "8/8/8/8/8/2k5/8/KQ5r w - - 0 1";
+    const std::string go = "go depth 9";
+    ScratchFolder other;
+    other.copy_table("KPvK.rtbw");
+    other.copy_table("KPvK.rtbz");
+    struct Case {
+        std::string name, value;
+        std::string fresh_path;  // the path a fresh engine is given
+    };
+    const Case cases[] = {
+        {"SyzygyPath", "<empty>", "<empty>"},
+        {"SyzygyPath", other.path(), other.path()},
+        {"SyzygyProbeLimit", "0", TABLES},
+    };
+    for (const Case &c : cases) {
+        UciEngine engine;
+        engine.set("SyzygyPath", TABLES);
+        EXPECT_FALSE(engine.search("8/8/8/8/1k6/8/2n1p3/3RK3 w - - 0 1", go).move.empty());
+        EXPECT_EQ(engine.search(kqkr, go).score, TB_WIN);
+        engine.set(c.name, c.value);
+        const UciEngine::Answer after = engine.search(kqkr, go);
+
+        UciEngine fresh;
+        fresh.set("SyzygyPath", c.fresh_path);
+        if (c.name != "SyzygyPath") fresh.set(c.name, c.value);
+        const UciEngine::Answer expected = fresh.search(kqkr, go);
+        EXPECT_LT(expected.score, 2000) << expected.last_info;
+        EXPECT_EQ(without_timing(after.last_info), without_timing(expected.last_info)) << c.name << " " << c.value;
+        EXPECT_EQ(after.move, expected.move) << c.name << " " << c.value;
+    }
+    // The console's tb command likewise.
+    for (const std::string &second : {std::string("off"), other.path()}) {
+        EngineProcess changed, fresh;
+        console_search(changed, "tb " + TABLES, kqkr);
+        const std::string after = console_search(changed, "tb " + second, kqkr);
+        const std::string expected = console_search(fresh, second == "off" ? "" : "tb " + second, kqkr);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(after, expected) << "tb " << second;
+    }
+}
+
+TEST(Tablebase, DamagedFilesAreLeftOutAtLoad) {
+    // Each file damaged in a copy of K+Q v K, K+R v K and K+Q v K+R; cut
+    // files that pass Fathom's own size test made it read past their end,
+    // and a symbol tree that refers to itself made it recurse until the
+    // stack ran out.
+    using Edit = std::function<void(std::string &)>;
+    const auto cut_to = [](std::size_t n) -> Edit { return [n](std::string &b) { b.resize(n); }; };
+    struct Case {
+        std::string file;
+        Edit damage;
+        std::string count;  // the count message that follows
+    };
+    const std::string all_dtz = "3 tables found, 3 of them with a DTZ file";
+    const Case cases[] = {
+        {"KQvKR.rtbw", cut_to(272), "2 tables found, 2 of them with a DTZ file"},
+        {"KQvKR.rtbw", cut_to(6800), "2 tables found, 2 of them with a DTZ file"},
+        {"KQvKR.rtbz", cut_to(102992), "3 tables found, 2 of them with a DTZ file"},
+        {"KQvKR.rtbz", [](std::string &b) { b.append(64, '\0'); }, "3 tables found, 2 of them with a DTZ file"},
+        {"KQvK.rtbw", [](std::string &b) { std::fill(b.begin() + 38, b.begin() + 89, '\0'); },
+         "2 tables found, 2 of them with a DTZ file"},
+        {"KQvK.rtbw", [](std::string &b) { b[13] = 7; }, "2 tables found, 2 of them with a DTZ file"},  // block size
+        {"KRvK.rtbz", cut_to(0), "3 tables found, 2 of them with a DTZ file"},
+        {"KRvK.rtbz", cut_to(3), "3 tables found, 2 of them with a DTZ file"},
+    };
+    for (const Case &c : cases) {
+        ScratchFolder folder;
+        for (const char *file : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz", "KQvKR.rtbw", "KQvKR.rtbz"})
+            if (file != c.file) folder.copy_table(file);
+        folder.edit_table(c.file, c.damage);
+        UciEngine engine;
+        const std::vector<std::string> said = engine.set("SyzygyPath", folder.path());
+        EXPECT_TRUE(contains(said, "info string Syzygy: " + folder.path() + "/" + c.file + " is damaged and left out"))
+            << c.file << ":\n" << joined(said);
+        EXPECT_TRUE(contains(said, c.count)) << c.file << ":\n" << joined(said);
+        for (const char *fen : {"7r/8/8/3k4/8/8/8/K5Q1 w - - 0 1", "6r1/8/3k4/8/8/8/1Q6/K7 b - - 0 1",
+                                "8/8/8/3k4/8/8/6r1/KQ6 b - - 0 1", "8/8/8/4k3/8/8/8/KQ6 b - - 0 1",
+                                "8/8/8/4k3/8/8/8/KR6 b - - 0 1"}) {
+            const UciEngine::Answer a = engine.search(fen, "go depth 5");
+            EXPECT_FALSE(a.move.empty()) << c.file << ": " << fen;
+        }
+        // The good tables load again afterwards.
+        EXPECT_TRUE(contains(engine.set("SyzygyPath", TABLES), "15 tables found"));
+        EXPECT_EQ(engine.search(KQK).score, TB_WIN);
+    }
+}
+
+TEST(Tablebase, TheGoodTablesBesideADamagedOneServeAndLeaveNothingBehind) {
+    // Fathom opens the files of its folders by name, so beside a damaged
+    // file it is given a folder of links to the good ones, in TMPDIR; that
+    // folder goes when the tables are replaced and when the engine ends.
+    ScratchFolder tables, tmp;
+    for (const char *file : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz"}) tables.copy_table(file);
+    tables.cut_table("KQvKR.rtbw", 272);
+    const char *old_tmpdir = std::getenv("TMPDIR");
+    const std::string kept = old_tmpdir != nullptr ? old_tmpdir : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    EngineProcess engine;
+    if (old_tmpdir != nullptr) setenv("TMPDIR", kept.c_str(), 1);
+    else unsetenv("TMPDIR");
+    const auto ask = [&engine](const std::string &line, const std::string &until) {
+        engine.send(line);
+        std::vector<std::string> seen;
+        EXPECT_TRUE(engine.wait_for(until, nullptr, ANSWER_MS, &seen)) << line;
+        return seen;
+    };
+    ask("uci", "uciok");
+    ask("setoption name SyzygyPath value " + tables.path() + ":" + TABLES, "info string Syzygy: 15 tables found");
+    // The good K+Q v K+R table of the second folder takes the damaged one's place.
+    engine.send("position fen 7r/8/8/3k4/8/8/8/K5Q1 w - - 0 1");
+    std::string info;
+    for (const std::string &line : ask("go depth 4", "bestmove"))
+        if (line.rfind("info depth 4 ", 0) == 0) info = line;
+    EXPECT_EQ(score_of(info), TB_WIN) << info;
+    ASSERT_EQ(tmp.files().size(), 1u);
+    ask("setoption name SyzygyPath value " + tables.path(), "info string Syzygy: 2 tables found");
+    EXPECT_EQ(tmp.files().size(), 1u) << "the old folder of links stays";
+    ask("setoption name SyzygyPath value " + TABLES, "info string Syzygy: 15 tables found");
+    EXPECT_TRUE(tmp.files().empty());
+    ask("setoption name SyzygyPath value " + tables.path(), "info string Syzygy: 2 tables found");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(ANSWER_MS), 0);
+    EXPECT_TRUE(tmp.files().empty());
+}
+
+TEST(Tablebase, FilesThatHoldAnotherTableThanTheirNameAreLeftOut) {
+    // The prober trusted the name: K+P v K as K+Q v K's DTZ file overflowed
+    // its stack at the first root probe, K+R v K as K+Q v K's WDL file broke
+    // its assertion at the root and in the search.
+    struct Case {
+        std::string good;                 // the file that stays good
+        std::string source, as_name;      // a good file copied in under a name not its own
+        std::string message, count;
+    };
+    const Case cases[] = {
+        {"KQvK.rtbw", "KPvK.rtbz", "KQvK.rtbz", "(its pieces are KPvK)", "1 table found, 0 of them with a DTZ file"},
+        {"KQvK.rtbz", "KRvK.rtbw", "KQvK.rtbw", "(its pieces are KRvK)", "0 tables found"},
+        {"KQvK.rtbz", "KQvKR.rtbw", "KQvK.rtbw", "(its pieces are not KQvK)", "0 tables found"},
+        {"KQvK.rtbw", "KQvK.rtbw", "KQvK.rtbz", "(a win/draw/loss file)", "1 table found, 0 of them"},
+        {"KQvK.rtbz", "KQvK.rtbz", "KQvK.rtbw", "(a DTZ file)", "0 tables found"},
+    };
+    for (const Case &c : cases) {
+        ScratchFolder folder;
+        folder.copy_table(c.good);
+        folder.edit_table(c.source, [](std::string &) {}, c.as_name);
+        UciEngine engine;
+        const std::vector<std::string> said = engine.set("SyzygyPath", folder.path());
+        const std::string name = c.source + " as " + c.as_name;
+        EXPECT_TRUE(contains(said, "info string Syzygy: " + folder.path() + "/" + c.as_name + " does not match its name " +
+                                       c.message + " and is left out"))
+            << name << ":\n" << joined(said);
+        EXPECT_TRUE(contains(said, c.count)) << name << ":\n" << joined(said);
+        // Root probes, and in-search probes after Qxh1.
+        for (const char *fen : {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "8/8/8/4k3/8/8/8/KQ6 b - - 0 1",
+                                "8/8/8/4k3/8/8/8/KQ5n w - - 0 1"}) {
+            const UciEngine::Answer a = engine.search(fen, "go depth 5");
+            EXPECT_FALSE(a.move.empty()) << name << ": " << fen;
+        }
+    }
+}
+
+TEST(Tablebase, NoTableFilePassesTheCheckUnderAnotherName) {
+    // Every file of the tests' tables passes under its own name and under no
+    // other, of either kind.
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(TABLES)) {
+        const std::string name = entry.path().filename().string();
+        if (tb_is_table_name(name, ".rtbw") || tb_is_table_name(name, ".rtbz")) names.push_back(name);
+    }
+    ASSERT_EQ(names.size(), 30u);
+    for (const std::string &file : names)
+        for (const std::string &as_name : names) {
+            const tb_file_check_t check = tb_check_table_file(TABLES + "/" + file, as_name);
+            if (file == as_name) {
+                EXPECT_EQ(check.verdict, tb_file_verdict_t::good) << file << ": " << check.reason;
+            } else {
+                EXPECT_NE(check.verdict, tb_file_verdict_t::good) << file << " as " << as_name;
+            }
+        }
+}
+
+// Recurses without end, as a malformed table made the prober do: each call
+// reads its caller's frame after it returns, so no call can become a jump.
+volatile char never = 0;
+int bottomless(volatile char *caller) {
+    volatile char frame[256];
+    frame[0] = static_cast<char>(caller[0] + 1);
+    if (frame[0] == never && caller[1] == 1) return 0;
+    return bottomless(frame) + caller[0];
+}
+
+TEST(Tablebase, TheProbeGuardSurvivesAStackOverflowAndBadReads) {
+    // A probe that overflows the stack or reads past a file's mapping ends
+    // with a failed probe, not with the process.
+    EXPECT_FALSE(tb_run_guarded([] {
+        volatile char start[2] = {1, 0};
+        bottomless(start);
+    }));
+    EXPECT_FALSE(tb_run_guarded([] {
+        void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(page, MAP_FAILED);
+        static_cast<volatile char *>(page)[0] = 1;
+    }));
+    EXPECT_FALSE(tb_run_guarded([] {
+        // A mapping beyond the end of a file: SIGBUS.
+        FILE *file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(file), 0);
+        ASSERT_NE(page, MAP_FAILED);
+        never = static_cast<volatile char *>(page)[0];
+    }));
+    // And again after the faults: the guard is still in place.
+    EXPECT_FALSE(tb_run_guarded([] {
+        volatile char start[2] = {1, 0};
+        bottomless(start);
+    }));
+    static int runs = 0;
+    EXPECT_TRUE(tb_run_guarded([] { ++runs; }));
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(Tablebase, AnEmptyPathKeepsTheBenchSignature) {

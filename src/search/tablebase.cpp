@@ -16,14 +16,19 @@ void tb_console_command(const char *) { std::printf("info string this build has 
 void tb_new_search() {}
 int tb_filter_root(move_t *, int count, int *) { return count; }
 int tb_shown_score(int v) { return v; }
+int tb_root_rank(uint32_t) { return 0; }
+int tb_line_score(uint32_t, int v) { return v; }
 const char *tb_hits_text() { return ""; }
 bool tb_probe_search_at(int, int *) { return false; }
 void tb_print_eval() {}
+bool tb_run_guarded(void (*body)()) {
+    body();
+    return true;
+}
 
 #else
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <strings.h>
@@ -32,11 +37,16 @@ void tb_print_eval() {}
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <tbprobe.h>
 
+#include "search/tablebase_file.h"
+#include "search/tt.h"
 #include "support/text.h"
 
 namespace {
@@ -90,14 +100,18 @@ tb_position_t tb_position() {
     return p;
 }
 
-// Fathom maps the table files and trusts their contents: a file cut short at
-// a length its size test accepts makes a probe read past the end of the
-// mapping, which raises SIGBUS or SIGSEGV. While a probe runs, such a fault
-// leads back to the probe's caller, and the tables are switched off.
+// Fathom maps the table files and trusts their contents. They are checked
+// when they are loaded, but a file may still be cut or changed afterwards: a
+// probe then reads past the end of its mapping (SIGBUS or SIGSEGV), or
+// recurses until the stack runs out (SIGSEGV). While a probe runs, such a
+// fault leads back to the probe's caller, and the tables are switched off.
+// The handler runs on a stack of its own, since an overflow leaves no room
+// on the program's.
 sigjmp_buf probe_escape;
 volatile sig_atomic_t probing = 0;
 struct sigaction previous_bus, previous_segv;
 bool guard_installed = false;
+alignas(16) unsigned char fault_stack[64 * 1024];
 
 void on_fault(int signal_number, siginfo_t *, void *) {
     if (probing) {
@@ -111,45 +125,71 @@ void on_fault(int signal_number, siginfo_t *, void *) {
 
 void install_guard() {
     if (guard_installed) return;
+    // A stack set up before (by a sanitizer runtime, say) stays: its owner may release it.
+    stack_t current {};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) != 0) {
+        stack_t own {};
+        own.ss_sp = fault_stack;
+        own.ss_size = sizeof fault_stack;
+        sigaltstack(&own, nullptr);
+    }
     struct sigaction action {};
     action.sa_sigaction = on_fault;
     // No blocking during the handler: the jump out of it must leave both
     // signals deliverable without saving the signal mask at every probe.
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, &previous_bus);
     sigaction(SIGSEGV, &action, &previous_segv);
     guard_installed = true;
 }
 
+// Runs body(context) with the guard on; false when a fault ended it.
+bool guarded(void (*body)(void *), void *context) {
+    install_guard();
+    if (sigsetjmp(probe_escape, 0) != 0) return false;
+    probing = 1;
+    body(context);
+    probing = 0;
+    return true;
+}
+
 void tables_damaged() {
     largest = 0;
     update_search_men();
-    std::printf("info string Syzygy: a table file is shorter than its contents; tablebases are off\n");
+    std::printf("info string Syzygy: a table file could not be read; tablebases are off\n");
 }
 
 unsigned probe_wdl(const tb_position_t &p) {
-    if (sigsetjmp(probe_escape, 0) != 0) {
-        tables_damaged();
-        return TB_RESULT_FAILED;
-    }
-    probing = 1;
-    const unsigned r = tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, 0, 0,
-                                    p.ep, p.white_to_move);
-    probing = 0;
-    return r;
+    struct call_t {
+        const tb_position_t &p;
+        unsigned result;
+    } call{p, TB_RESULT_FAILED};
+    const auto body = [](void *context) {
+        call_t &c = *static_cast<call_t *>(context);
+        c.result = tb_probe_wdl(c.p.white, c.p.black, c.p.kings, c.p.queens, c.p.rooks, c.p.bishops, c.p.knights,
+                                c.p.pawns, 0, 0, c.p.ep, c.p.white_to_move);
+    };
+    if (guarded(body, &call)) return call.result;
+    tables_damaged();
+    return TB_RESULT_FAILED;
 }
 
 unsigned probe_root(const tb_position_t &p, unsigned fifty, unsigned *results) {
-    if (sigsetjmp(probe_escape, 0) != 0) {
-        tables_damaged();
-        return TB_RESULT_FAILED;
-    }
-    probing = 1;
-    const unsigned r = tb_probe_root(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, fifty,
-                                     0, p.ep, p.white_to_move, results);
-    probing = 0;
-    return r;
+    struct call_t {
+        const tb_position_t &p;
+        unsigned fifty;
+        unsigned *results;
+        unsigned result;
+    } call{p, fifty, results, TB_RESULT_FAILED};
+    const auto body = [](void *context) {
+        call_t &c = *static_cast<call_t *>(context);
+        c.result = tb_probe_root(c.p.white, c.p.black, c.p.kings, c.p.queens, c.p.rooks, c.p.bishops, c.p.knights,
+                                 c.p.pawns, c.fifty, 0, c.p.ep, c.p.white_to_move, c.results);
+    };
+    if (guarded(body, &call)) return call.result;
+    tables_damaged();
+    return TB_RESULT_FAILED;
 }
 
 // A result of the root probe is a real move only when it is neither of the
@@ -239,10 +279,11 @@ void rank_root_moves() {
 }
 
 // The rank of a move of the engine's list; false when the tables gave none.
-bool rank_of(const move_t &m, int *rank) {
-    const uint8_t type = static_cast<uint8_t>(piece_type(m.promotion));
+bool rank_of(uint32_t move, int *rank) {
+    const int from = move_from(move), to = move_to(move);
+    const uint8_t type = static_cast<uint8_t>(piece_type(move_promotion(move)));
     for (int i = 0; i < ranked_count; ++i)
-        if (ranked[i].from == m.from && ranked[i].to == m.to && ranked[i].promotion_type == type) {
+        if (ranked[i].from == from && ranked[i].to == to && ranked[i].promotion_type == type) {
             *rank = ranked[i].rank;
             return true;
         }
@@ -251,29 +292,18 @@ bool rank_of(const move_t &m, int *rank) {
 
 // ---- Loading ----
 
-// A Syzygy table name: K, the other pieces of the stronger side, v, K and the
-// pieces of the other side (KRPvKR), seven men at most, then the suffix.
-bool is_table_name(const std::string &name, const char *suffix) {
-    const std::size_t n = std::strlen(suffix);
-    if (name.size() <= n || name.compare(name.size() - n, n, suffix) != 0) return false;
-    const std::string material = name.substr(0, name.size() - n);
-    const std::size_t v = material.find('v');
-    if (v == std::string::npos || material.size() > 8 || material[0] != 'K' || v + 1 >= material.size() ||
-        material[v + 1] != 'K')
-        return false;
-    for (std::size_t i = 0; i < material.size(); ++i)
-        if (i != v && std::strchr("KQRBNP", material[i]) == nullptr) return false;
-    return material.find('K', 1) == v + 1 && material.find('v', v + 1) == std::string::npos;
-}
-
 // Long names are shortened in messages so that an info line stays readable.
 std::string shown(const std::string &name) {
     return name.size() <= 120 ? name : name.substr(0, 60) + "..." + name.substr(name.size() - 40);
 }
 
-// Counts the usable tables of one folder and reports files Fathom would
-// skip or misread; false when the folder itself cannot be used.
-bool scan_folder(const std::string &folder, int *wdl_tables, int *dtz_tables) {
+// The table files of a path that passed their check, by name: of a name
+// found in several folders, the first good copy in the order of the path.
+using table_files_t = std::map<std::string, std::string>;
+
+// Checks the table files of one folder, adds the good ones to files and
+// reports the others; false when the folder itself cannot be used.
+bool scan_folder(const std::string &folder, table_files_t &files, bool *left_out) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
         std::printf("info string Syzygy: %s: %s\n", shown(folder).c_str(), std::strerror(errno));
@@ -290,23 +320,67 @@ bool scan_folder(const std::string &folder, int *wdl_tables, int *dtz_tables) {
     }
     while (const dirent *entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        const bool wdl = is_table_name(name, ".rtbw"), dtz = !wdl && is_table_name(name, ".rtbz");
-        if (!wdl && !dtz) continue;
+        if (!tb_is_table_name(name, ".rtbw") && !tb_is_table_name(name, ".rtbz")) continue;
         const std::string file = folder + "/" + name;
-        const int fd = open(file.c_str(), O_RDONLY);
-        if (fd < 0) {
-            std::printf("info string Syzygy: %s cannot be read: %s\n", shown(file).c_str(), std::strerror(errno));
+        const tb_file_check_t check = tb_check_table_file(file, name);
+        if (check.verdict == tb_file_verdict_t::unreadable) {
+            std::printf("info string Syzygy: %s cannot be read (%s) and is left out\n", shown(file).c_str(),
+                        check.reason.c_str());
+        } else if (check.verdict == tb_file_verdict_t::damaged) {
+            std::printf("info string Syzygy: %s is damaged and left out: %s\n", shown(file).c_str(), check.reason.c_str());
+        } else if (check.verdict == tb_file_verdict_t::misnamed) {
+            std::printf("info string Syzygy: %s does not match its name (%s) and is left out\n", shown(file).c_str(),
+                        check.reason.c_str());
+        } else {
+            files.emplace(name, file);  // a copy in an earlier folder stays
             continue;
         }
-        const bool sized = fstat(fd, &st) == 0 && st.st_size % 64 == 16;  // every complete table file has this size
-        close(fd);
-        if (!sized) {
-            std::printf("info string Syzygy: %s has a wrong size (truncated?) and is left out\n", shown(file).c_str());
-            continue;
-        }
-        ++*(wdl ? wdl_tables : dtz_tables);
+        *left_out = true;
     }
     closedir(dir);
+    return true;
+}
+
+// Fathom opens the files of its folders by name. When a file of the path is
+// left out, it is given a folder of its own instead, holding links to the
+// good files alone; the folder is removed when the tables are replaced and
+// when the engine ends.
+std::string link_folder;
+std::vector<std::string> links;
+
+void remove_link_folder() {
+    if (link_folder.empty()) return;
+    for (const std::string &name : links) unlink((link_folder + "/" + name).c_str());
+    rmdir(link_folder.c_str());
+    link_folder.clear();
+    links.clear();
+}
+
+// Makes the folder of links to files; false, with a message, when it cannot be made.
+bool make_link_folder(const table_files_t &files) {
+    static bool removed_at_exit = false;
+    if (!removed_at_exit) removed_at_exit = std::atexit(remove_link_folder) == 0;
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string folder = base + "/quoll-syzygy-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        std::printf("info string Syzygy: no folder for the good tables can be made in %s: %s\n", shown(base).c_str(),
+                    std::strerror(errno));
+        return false;
+    }
+    link_folder = folder;
+    for (const auto &[name, file] : files) {
+        char *target = realpath(file.c_str(), nullptr);
+        const bool linked = target != nullptr && symlink(target, (link_folder + "/" + name).c_str()) == 0;
+        std::free(target);
+        if (!linked) {
+            std::printf("info string Syzygy: %s cannot be linked in %s: %s\n", shown(file).c_str(), link_folder.c_str(),
+                        std::strerror(errno));
+            remove_link_folder();
+            return false;
+        }
+        links.push_back(name);
+    }
     return true;
 }
 
@@ -320,32 +394,50 @@ void load_tables(const char *value) {
     std::string path = trimmed(value);
     if (path == "<empty>") path.clear();
     table_path = path;
+    // The table holds scores the old tables gave; without them, or with
+    // others, the engine answers as a fresh one.
+    tt_clear();
     largest = 0;
     tables_found = 0;
     ranking_done = false;
     root_ranked = false;
     update_search_men();
+    remove_link_folder();  // nothing probes the old tables any more
     if (path.empty()) return;
-    // Folders are separated by colons; only the usable ones are handed on.
-    std::string usable;
-    int wdl_tables = 0, dtz_tables = 0;
+    // Folders are separated by colons; only the usable ones are handed on,
+    // each once.
+    std::vector<std::string> usable;
+    table_files_t files;
+    bool left_out = false;
     for (std::size_t start = 0; start <= path.size();) {
         std::size_t end = path.find(':', start);
         if (end == std::string::npos) end = path.size();
         const std::string folder = path.substr(start, end - start);
         start = end + 1;
-        if (folder.empty() || !scan_folder(folder, &wdl_tables, &dtz_tables)) continue;
-        if (!usable.empty()) usable += ':';
-        usable += folder;
+        if (folder.empty() || std::find(usable.begin(), usable.end(), folder) != usable.end()) continue;
+        if (scan_folder(folder, files, &left_out)) usable.push_back(folder);
+    }
+    // A DTZ file serves only beside the win/draw/loss file of its table.
+    int wdl_tables = 0, dtz_tables = 0;
+    for (const auto &entry : files) {
+        const std::string &name = entry.first;
+        if (name.compare(name.size() - 5, 5, ".rtbw") != 0) continue;
+        ++wdl_tables;
+        dtz_tables += files.count(name.substr(0, name.size() - 5) + ".rtbz") != 0;
+    }
+    std::string handed;
+    if (wdl_tables > 0 && (!left_out || make_link_folder(files))) {
+        handed = left_out ? link_folder : usable[0];
+        for (std::size_t i = 1; !left_out && i < usable.size(); ++i) handed += ":" + usable[i];
     }
     install_guard();
     // Fathom cannot release its tables safely once they have been probed
     // (tb_free, or tb_init with no path, crashes then), but a new tb_init
     // replaces them well. So tables that are switched off stay mapped, unused,
     // until the next path with tables replaces them.
-    if (usable.empty() || wdl_tables == 0) {
+    if (handed.empty()) {
         // nothing to load
-    } else if (!tb_init(usable.c_str())) {
+    } else if (!tb_init(handed.c_str())) {
         std::printf("info string Syzygy: the tables of %s could not be loaded\n", shown(path).c_str());
         return;
     } else {
@@ -356,8 +448,8 @@ void load_tables(const char *value) {
     if (tables_found == 0)
         std::printf("info string Syzygy: 0 tables found in %s\n", shown(path).c_str());
     else
-        std::printf("info string Syzygy: %d tables found (%d with DTZ files), up to %u men\n", tables_found, dtz_tables,
-                    largest);
+        std::printf("info string Syzygy: %d table%s found, %d of them with a DTZ file, up to %u men\n", tables_found,
+                    tables_found == 1 ? "" : "s", dtz_tables, largest);
 }
 
 }  // namespace
@@ -375,13 +467,17 @@ bool tb_set_option(const char *name, const char *value) {
     } else if (strcasecmp(name, "SyzygyProbeDepth") == 0) {
         probe_depth = std::clamp(read_int(value), 1, PROBE_DEPTH_MAX);
     } else if (strcasecmp(name, "SyzygyProbeLimit") == 0) {
-        probe_limit = std::clamp(read_int(value), 0, PROBE_LIMIT_MAX);
+        const int limit = std::clamp(read_int(value), 0, PROBE_LIMIT_MAX);
+        if (limit != probe_limit) tt_clear();  // the table holds what the other limit probed
+        probe_limit = limit;
         update_search_men();
         ranking_done = false;
     } else if (strcasecmp(name, "Syzygy50MoveRule") == 0) {
         const std::string v = trimmed(value);
+        const bool before = use_rule50;
         if (strcasecmp(v.c_str(), "true") == 0) use_rule50 = true;
         else if (strcasecmp(v.c_str(), "false") == 0) use_rule50 = false;
+        if (use_rule50 != before) tt_clear();  // the rule turns some results into draws
         ranking_done = false;
     } else {
         return false;
@@ -414,7 +510,7 @@ int tb_filter_root(move_t *list, int count, int *score) {
     int ranks[MAX_MOVES];
     int best = -RANK_CERTAIN - 1;
     for (int i = 0; i < count; ++i) {
-        if (!rank_of(list[i], &ranks[i])) return count;  // the tables and the generator disagree: trust neither
+        if (!rank_of(move_word(list[i]), &ranks[i])) return count;  // the tables and the generator disagree: trust neither
         best = std::max(best, ranks[i]);
     }
     int kept = 0;
@@ -439,6 +535,19 @@ int tb_shown_score(int v) {
     return root_ranked && v <= MATE_BOUND && v >= -MATE_BOUND ? root_score : v;
 }
 
+int tb_root_rank(uint32_t move) {
+    int rank = 0;
+    if (!root_ranked || ranked_key != board_.hash_key || !rank_of(move, &rank)) return 0;
+    return rank;
+}
+
+int tb_line_score(uint32_t move, int v) {
+    int rank = 0;
+    if (!root_ranked || ranked_key != board_.hash_key || !rank_of(move, &rank) || v > MATE_BOUND || v < -MATE_BOUND)
+        return v;
+    return score_of_rank(rank);
+}
+
 const char *tb_hits_text() {
     static char text[32];
     if (largest == 0) return "";
@@ -460,6 +569,10 @@ bool tb_probe_search_at(int depth, int *value) {
         default: *value = 0; break;
     }
     return true;
+}
+
+bool tb_run_guarded(void (*body)()) {
+    return guarded([](void *context) { (*static_cast<void (**)()>(context))(); }, &body);
 }
 
 void tb_print_eval() {

@@ -1,8 +1,9 @@
 #pragma once
 // Syzygy endgame tablebases, probed through the Fathom library: the four
-// options, exact results at the root (restricting it to the moves that keep
-// the best result), win/draw/loss answers inside the search, and the
-// console's view of a position. In a build without Fathom the same functions
+// options, the table files checked before Fathom sees them (see
+// tablebase_file.h), exact results at the root (restricting it to the moves
+// that keep the best result), win/draw/loss answers inside the search, and
+// the console's view of a position. In a build without Fathom the same functions
 // exist and do nothing, so that callers need no conditional code.
 #include <cstdint>
 
@@ -46,6 +47,15 @@ int tb_filter_root(move_t *list, int count, int *score);
 // root when the tables ranked it and the search has found no mate, else v.
 int tb_shown_score(int v);
 
+// For the lines of a MultiPV search, each of which keeps the tablebase result
+// of its own move: the rank the tables gave a root move of the running search
+// (higher is better, equal ranks hold the same result; 0 for every move when
+// the tables have not ranked the root), and the score a line of move with the
+// search score v shows (the tablebase score of its rank unless the search
+// has found a mate; v when the root is not ranked).
+int tb_root_rank(uint32_t move);
+int tb_line_score(uint32_t move, int v);
+
 // " tbhits <n>" for the info lines while tables are loaded, else "".
 const char *tb_hits_text();
 
@@ -59,6 +69,11 @@ inline bool tb_probe_search(int depth, int *value) {
     if (tb_search_men == 0 || board_.fifty != 0 || board_.ply == 0) return false;
     return tb_probe_search_at(depth, value);
 }
+
+// Runs body under the guard the probes run under: a fault inside it (a read
+// past the end of a mapped file, a stack overflow) ends body, and the call
+// returns false. The tests use it to show that the guard holds.
+bool tb_run_guarded(void (*body)());
 
 // Prints "tablebase: win, DTZ 17" (or draw or loss, for the side to move)
 // when the tables cover the position; prints nothing otherwise.

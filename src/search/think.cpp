@@ -83,6 +83,7 @@ void keep_line(root_line_t &line, int score, int plies) {
 // of the root moves the lines before it left. False when the search stopped.
 bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
     static root_line_t found[MULTIPV_MAX];
+    int searched[MULTIPV_MAX];  // each line's search score, the next iteration's window
     si->excluded_count = 0;
     for (int k = 0; k < lines; ++k) {
         int a = alpha, b = beta;
@@ -104,17 +105,27 @@ bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
             return false;
         }
         if (k == 0) v = score;
-        keep_line(found[k], score, plies);
+        // A line shows the tablebase result of its move, as a single line would.
+        keep_line(found[k], tb_line_score(move_word(si->best_move), score), plies);
+        searched[k] = score;
         si->excluded[si->excluded_count++] = found[k].move;
     }
     si->excluded_count = 0;
-    // Best first; equal scores keep the order they were found in.
+    // Best first, by the tablebase rank and then the score; equal lines keep
+    // the order they were found in.
+    const auto above = [](const root_line_t &a, const root_line_t &b) {
+        const int rank_a = tb_root_rank(a.move), rank_b = tb_root_rank(b.move);
+        return rank_a != rank_b ? rank_a > rank_b : a.score > b.score;
+    };
     for (int i = 1; i < lines; ++i)
-        for (int j = i; j > 0 && found[j].score > found[j - 1].score; --j) std::swap(found[j], found[j - 1]);
+        for (int j = i; j > 0 && above(found[j], found[j - 1]); --j) {
+            std::swap(found[j], found[j - 1]);
+            std::swap(searched[j], searched[j - 1]);
+        }
     for (int k = 0; k < lines; ++k) si->lines[k] = found[k];
     si->line_count = lines;
     si->best_move = move_of(si->lines[0].move);
-    v = si->lines[0].score;
+    v = searched[0];
     report_lines(plies, si->lines, lines);
     return true;
 }
