@@ -1,0 +1,5 @@
+// TRANSITIONAL: the globals behind position/global_position.h, removed with it.
+#include "position/global_position.h"
+
+position_t board_;
+check_note_t check_note{};

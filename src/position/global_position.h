@@ -1,0 +1,65 @@
+#pragma once
+// TRANSITIONAL. The engine's one global position (board_, with its old
+// aliases board, square, piece and hs), the search's check note, and thin
+// wrappers with the old signatures that forward to the explicit forms on
+// them. They exist only so that the search and the front end, which still
+// use one global position, keep compiling while the lower layers take their
+// position explicitly. The next step gives the position to the search
+// worker, moves every call to the explicit forms and removes this header,
+// its source file and position/board.h.
+//
+// The lower layers (position, moves, eval, book, search/see.cpp and the
+// front end's game result and diagram) are compiled with
+// QUOLL_NO_GLOBAL_POSITION, which empties this header for them: none of them
+// can reach the globals.
+#ifndef QUOLL_NO_GLOBAL_POSITION
+
+#include <cstdint>
+
+#include "position/attack.h"
+#include "position/position.h"
+
+// The position.
+extern position_t board_;
+using board_t = position_t;
+inline position_t *const board = &board_;
+inline uint8_t *const square = board_.squares + 48;
+inline piece_node_t *const piece = board_.piece;
+inline hist_t *const hs = board_.hs;
+
+inline uint64_t occupied_bb() { return board_.occupied_bb(); }
+inline uint64_t pieces_bb(int colour, int type) { return board_.pieces_bb(colour, type); }
+inline int king_square(int colour) { return board_.king_square(colour); }
+inline piece_list_range pieces_of(int code) { return board_.pieces_of(code); }
+inline void list_link(int code, int sq) { board_.list_link(code, sq); }
+inline void list_unlink(int sq) { board_.list_unlink(sq); }
+inline void list_move(int from, int to) { board_.list_move(from, to); }
+
+inline bool board_from_fen(const char *fen) { return board_from_fen(board_, fen); }
+inline int board_to_fen(char *out) { return board_to_fen(board_, out); }
+inline int board_trim_history() { return board_trim_history(board_); }
+inline bool board_is_consistent() { return board_is_consistent(board_); }
+inline uint64_t board_compute_hash_key() { return board_compute_hash_key(board_); }
+inline uint64_t board_compute_pawn_key() { return board_compute_pawn_key(board_); }
+
+// Attack tests.
+inline bool is_sq_attacked_w(uint8_t sq) { return is_sq_attacked_w(board_, sq); }
+inline bool is_sq_attacked_b(uint8_t sq) { return is_sq_attacked_b(board_, sq); }
+template <int C>
+inline bool attacked_in(int t, uint64_t occ, uint64_t them) {
+    return attacked_in<C>(board_, t, occ, them);
+}
+template <int C>
+inline bool sq_attacked_by(int target) {
+    return sq_attacked_by<C>(board_, target);
+}
+inline uint64_t attackers_to(int t, uint64_t occ) { return attackers_to(board_, t, occ); }
+inline bool is_sq_attacked(int sq, int attacker) { return is_sq_attacked(board_, sq, attacker); }
+inline bool in_check() { return in_check(board_); }
+
+// The search's check note, until the search worker owns it.
+extern check_note_t check_note;
+inline bool in_check_noting() { return in_check_noting(board_, check_note); }
+inline bool in_check_noted() { return in_check_noted(board_, check_note); }
+
+#endif  // QUOLL_NO_GLOBAL_POSITION
