@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "moves/makemove.h"
+#include "moves/move.h"
 #include "position/attack.h"
 #include "position/position.h"
 
@@ -61,5 +63,13 @@ inline bool in_check() { return in_check(board_); }
 extern check_note_t check_note;
 inline bool in_check_noting() { return in_check_noting(board_, check_note); }
 inline bool in_check_noted() { return in_check_noted(board_, check_note); }
+
+// Make and undo.
+inline bool move_make(uint32_t move) { return move_make(board_, move); }
+inline bool move_undo() { return move_undo(board_); }
+inline uint64_t key_after(const move_t &m) { return key_after(board_, m); }
+inline uint64_t key_after_null() { return key_after_null(board_); }
+inline null_move_state_t make_null_move() { return make_null_move(board_); }
+inline void undo_null_move(const null_move_state_t &saved) { undo_null_move(board_, saved); }
 
 #endif  // QUOLL_NO_GLOBAL_POSITION
