@@ -16,8 +16,10 @@
 
 #include <cstdint>
 
+#include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
+#include "moves/movegen.h"
 #include "position/attack.h"
 #include "position/position.h"
 
@@ -33,9 +35,6 @@ inline uint64_t occupied_bb() { return board_.occupied_bb(); }
 inline uint64_t pieces_bb(int colour, int type) { return board_.pieces_bb(colour, type); }
 inline int king_square(int colour) { return board_.king_square(colour); }
 inline piece_list_range pieces_of(int code) { return board_.pieces_of(code); }
-inline void list_link(int code, int sq) { board_.list_link(code, sq); }
-inline void list_unlink(int sq) { board_.list_unlink(sq); }
-inline void list_move(int from, int to) { board_.list_move(from, to); }
 
 inline bool board_from_fen(const char *fen) { return board_from_fen(board_, fen); }
 inline int board_to_fen(char *out) { return board_to_fen(board_, out); }
@@ -71,5 +70,16 @@ inline uint64_t key_after(const move_t &m) { return key_after(board_, m); }
 inline uint64_t key_after_null() { return key_after_null(board_); }
 inline null_move_state_t make_null_move() { return make_null_move(board_); }
 inline void undo_null_move(const null_move_state_t &saved) { undo_null_move(board_, saved); }
+
+// Generation and legality.
+inline int move_gen(move_t *list) { return move_gen(board_, list); }
+inline int move_gen_captures(move_t *list) { return move_gen_captures(board_, list); }
+inline int move_gen_evasions(move_t *list) { return move_gen_evasions(board_, list); }
+inline bool is_legal(int from, int to, int test_sq, int attacker) { return is_legal(board_, from, to, test_sq, attacker); }
+inline uint64_t pinned_pieces() { return pinned_pieces(board_); }
+inline bool keeps_king_safe(const move_t &m, uint64_t pinned) { return keeps_king_safe(board_, m, pinned); }
+inline bool make_if_legal(uint32_t move) { return make_if_legal(board_, move); }
+inline uint32_t first_legal_of(const move_t *list, int count) { return first_legal_of(board_, list, count); }
+inline uint32_t first_legal_move() { return first_legal_move(board_); }
 
 #endif  // QUOLL_NO_GLOBAL_POSITION
