@@ -2,4 +2,5 @@
 #include "position/global_position.h"
 
 position_t board_;
+pawn_table_t pawn_table_;
 check_note_t check_note{};

@@ -1,6 +1,7 @@
 #pragma once
 // TRANSITIONAL. The engine's one global position (board_, with its old
-// aliases board, square, piece and hs), the search's check note, and thin
+// aliases board, square, piece and hs), its one global pawn table
+// (pawn_table_, with its old alias pnt), the search's check note, and thin
 // wrappers with the old signatures that forward to the explicit forms on
 // them. They exist only so that the search and the front end, which still
 // use one global position, keep compiling while the lower layers take their
@@ -16,6 +17,11 @@
 
 #include <cstdint>
 
+#include "eval/endgame.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "eval/pieces.h"
+#include "eval/tables.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
@@ -81,5 +87,25 @@ inline bool keeps_king_safe(const move_t &m, uint64_t pinned) { return keeps_kin
 inline bool make_if_legal(uint32_t move) { return make_if_legal(board_, move); }
 inline uint32_t first_legal_of(const move_t *list, int count) { return first_legal_of(board_, list, count); }
 inline uint32_t first_legal_move() { return first_legal_move(board_); }
+
+// Evaluation. The piece terms that read the pawn attack sets have no old
+// form: those sets now come with the pawn entry, not from a global.
+extern pawn_table_t pawn_table_;
+inline pawn_entry_t *&pnt = pawn_table_.entries;
+inline bool pawn_table_init() { return pawn_table_init(pawn_table_); }
+inline const pawn_entry_t *pawn_probe() { return pawn_probe(board_, pawn_table_); }
+inline void pawn_entry_fill(pawn_entry_t *entry) { pawn_entry_fill(board_, entry); }
+inline void eval_white_pawn(int sq, pawn_entry_t *entry) { eval_white_pawn(board_, sq, entry); }
+inline void eval_black_pawn(int sq, pawn_entry_t *entry) { eval_black_pawn(board_, sq, entry); }
+inline king_safety_t eval_white_king_safety() { return eval_white_king_safety(board_); }
+inline king_safety_t eval_black_king_safety() { return eval_black_king_safety(board_); }
+inline int eval_white_rook(int sq) { return eval_white_rook(board_, sq); }
+inline int eval_black_rook(int sq) { return eval_black_rook(board_, sq); }
+inline int eval_white_bishop(int sq) { return eval_white_bishop(board_, sq); }
+inline int eval_black_bishop(int sq) { return eval_black_bishop(board_, sq); }
+inline int eval_imbalance(int colour) { return eval_imbalance(board_, colour); }
+inline int evaluate() { return evaluate(board_, pawn_table_); }
+inline int evaluate_endgame() { return evaluate_endgame(board_, pawn_table_); }
+inline int static_eval() { return static_eval(board_, pawn_table_); }
 
 #endif  // QUOLL_NO_GLOBAL_POSITION
