@@ -16,18 +16,25 @@
 #ifndef QUOLL_NO_GLOBAL_POSITION
 
 #include <cstdint>
+#include <string>
 
+#include "book/book.h"
 #include "eval/endgame.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval/tables.h"
+#include "frontend/diagram.h"
+#include "frontend/game_result.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
+#include "moves/perft.h"
+#include "moves/san.h"
 #include "position/attack.h"
 #include "position/position.h"
+#include "search/see.h"
 
 // The position.
 extern position_t board_;
@@ -107,5 +114,24 @@ inline int eval_imbalance(int colour) { return eval_imbalance(board_, colour); }
 inline int evaluate() { return evaluate(board_, pawn_table_); }
 inline int evaluate_endgame() { return evaluate_endgame(board_, pawn_table_); }
 inline int static_eval() { return static_eval(board_, pawn_table_); }
+
+// Exchange evaluation, notation, perft, the book's key and the console's
+// game result and diagram.
+inline int see(uint32_t move, int score) { return see(board_, move, score); }
+inline bool parse_move(const char *text, move_t *out) { return parse_move(board_, text, out); }
+inline san_status san_to_move(const char *text, uint32_t *move) { return san_to_move(board_, text, move); }
+inline int move_to_san(uint32_t move, char *out) { return move_to_san(board_, move, out); }
+inline int last_move_to_san(char *out) { return last_move_to_san(board_, out); }
+inline uint64_t perft(int depth) { return perft(board_, depth); }
+inline uint64_t perft_count(int depth) { return perft_count(board_, depth); }
+inline void perft_command(const char *line) { perft_command(board_, line); }
+inline void divide_command(const char *line) { divide_command(board_, line); }
+inline void pawndiv_command(const char *line) { pawndiv_command(board_, line); }
+inline void epdtest_command(const char *line) { epdtest_command(board_, line); }
+inline uint64_t book_key() { return book_key(board_); }
+inline bool book_move(move_t *out) { return book_move(board_, out); }
+inline game_result_t game_result() { return game_result(board_); }
+inline bool insufficient_material() { return insufficient_material(board_); }
+inline std::string board_diagram() { return board_diagram(board_); }
 
 #endif  // QUOLL_NO_GLOBAL_POSITION
