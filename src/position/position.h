@@ -116,9 +116,11 @@ struct position_t {
     uint64_t type_bb[8];    // bit sets of each piece type, both colours
 
     // The content of square sq, for sq from -48 to 207: every step from an
-    // on-board square lands in the guard band, which reads GUARD.
-    uint8_t piece_on(int sq) const { return squares[sq + 48]; }
-    void set_piece_on(int sq, int code) { squares[sq + 48] = static_cast<uint8_t>(code); }
+    // on-board square lands in the guard band, which reads GUARD. The band is
+    // skipped on the pointer, not added to sq: an index sq + 48 would be
+    // widened to 64 bits anew at every access.
+    uint8_t piece_on(int sq) const { return (squares + 48)[sq]; }
+    void set_piece_on(int sq, int code) { (squares + 48)[sq] = static_cast<uint8_t>(code); }
 
     // The bit sets of the board: all pieces, and those of one colour and type.
     uint64_t occupied_bb() const { return colour_bb[WHITE] | colour_bb[BLACK]; }
