@@ -30,7 +30,7 @@ bool en_passant_possible(position_t &pos, int ep) {
     return possible;
 }
 
-// The current position stands for the third time: twice before in the
+// The position stands for the third time: twice before in the
 // history since the last irreversible move (whose earlier positions cannot
 // recur), with the same side to move, pieces and castling rights. The
 // en-passant square is set after every double push, but a position differs

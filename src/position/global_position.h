@@ -45,7 +45,6 @@ inline piece_node_t *const piece = board_.piece;
 inline hist_t *const hs = board_.hs;
 
 inline uint64_t occupied_bb() { return board_.occupied_bb(); }
-inline uint64_t pieces_bb(int colour, int type) { return board_.pieces_bb(colour, type); }
 inline int king_square(int colour) { return board_.king_square(colour); }
 inline piece_list_range pieces_of(int code) { return board_.pieces_of(code); }
 
@@ -54,19 +53,10 @@ inline int board_to_fen(char *out) { return board_to_fen(board_, out); }
 inline int board_trim_history() { return board_trim_history(board_); }
 inline bool board_is_consistent() { return board_is_consistent(board_); }
 inline uint64_t board_compute_hash_key() { return board_compute_hash_key(board_); }
-inline uint64_t board_compute_pawn_key() { return board_compute_pawn_key(board_); }
 
 // Attack tests.
 inline bool is_sq_attacked_w(uint8_t sq) { return is_sq_attacked_w(board_, sq); }
 inline bool is_sq_attacked_b(uint8_t sq) { return is_sq_attacked_b(board_, sq); }
-template <int C>
-inline bool attacked_in(int t, uint64_t occ, uint64_t them) {
-    return attacked_in<C>(board_, t, occ, them);
-}
-template <int C>
-inline bool sq_attacked_by(int target) {
-    return sq_attacked_by<C>(board_, target);
-}
 inline uint64_t attackers_to(int t, uint64_t occ) { return attackers_to(board_, t, occ); }
 inline bool is_sq_attacked(int sq, int attacker) { return is_sq_attacked(board_, sq, attacker); }
 inline bool in_check() { return in_check(board_); }
