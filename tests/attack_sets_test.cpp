@@ -176,10 +176,12 @@ TEST_F(AttackSets, MobilityEqualsTheRayWalk) {
 TEST_F(AttackSets, PieceTermsEqualWithoutPopcount) {
     for (const std::string &fen : *positions_) {
         ASSERT_TRUE(board_from_fen(fen.c_str()));
-        pawn_probe();  // sets the pawn attack sets the piece terms read
+        const pawn_entry_t &pawns = *pawn_probe();  // the pawn attack sets the piece terms read
         for (const king_zone_t zone : {ZONE_EMPTY, ZONE_KINGSIDE, ZONE_QUEENSIDE}) {
-            EXPECT_EQ(eval_white_pieces(zone), eval_pieces_without_popcount(WHITE, zone)) << fen;
-            EXPECT_EQ(eval_black_pieces(zone), eval_pieces_without_popcount(BLACK, zone)) << fen;
+            EXPECT_EQ(eval_white_pieces(board_, pawns, zone), eval_pieces_without_popcount(board_, pawns, WHITE, zone))
+                << fen;
+            EXPECT_EQ(eval_black_pieces(board_, pawns, zone), eval_pieces_without_popcount(board_, pawns, BLACK, zone))
+                << fen;
         }
     }
 }

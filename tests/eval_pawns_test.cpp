@@ -98,8 +98,9 @@ TEST(PawnStructure, SinglePawnTerms) {
     use_pawn_table();
     for (const Case &c : cases) {
         set(c.fen);
-        pawn_probe();  // sets pawn_attacks, which the candidate test reads
+        // The entry scored into carries the attack sets, which the candidate test reads.
         pawn_entry_t e{};
+        std::memcpy(e.attacks, pawn_probe()->attacks, sizeof e.attacks);
         const int colour = piece_colour(square[c.sq]);
         ASSERT_EQ(piece_type(square[c.sq]), PAWN) << c.what;
         if (colour == WHITE) eval_white_pawn(c.sq, &e);
@@ -118,18 +119,15 @@ TEST(PawnStructure, AttackSets) {
     const auto bit = [](int sq) { return 1ULL << rsz[sq]; };
     EXPECT_EQ(e->attacks[WHITE], bit(B3) | bit(G3) | bit(C5) | bit(E5));
     EXPECT_EQ(e->attacks[BLACK], bit(B6) | bit(G6) | bit(C4) | bit(E4));
-    EXPECT_EQ(pawn_attacks[WHITE], e->attacks[WHITE]);
-    EXPECT_EQ(pawn_attacks[BLACK], e->attacks[BLACK]);
 }
 
 TEST(PawnStructure, PawnlessPositionHasAnEmptyEntry) {
     use_pawn_table();
     set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     ASSERT_EQ(board->pawn_key, 0u);
-    pawn_attacks[WHITE] = pawn_attacks[BLACK] = ~0ULL;
     const pawn_entry_t *e = pawn_probe();
     EXPECT_EQ(e->mg[WHITE] | e->mg[BLACK] | e->eg[WHITE] | e->eg[BLACK], 0);
-    EXPECT_EQ(pawn_attacks[WHITE] | pawn_attacks[BLACK], 0u);
+    EXPECT_EQ(e->attacks[WHITE] | e->attacks[BLACK], 0u);
     const pawn_entry_t fresh = fresh_entry();
     EXPECT_EQ(std::memcmp(e, &fresh, sizeof(fresh)), 0);
 }

@@ -133,9 +133,9 @@ TEST(PieceTerms, Outposts) {
     use_pawn_table();
     for (const Case &c : cases) {
         set(c.fen);
-        pawn_probe();
-        EXPECT_EQ(eval_knight_outpost(c.colour, c.sq), c.knight) << c.what;
-        EXPECT_EQ(eval_bishop_outpost(c.colour, c.sq), c.bishop) << c.what;
+        const pawn_entry_t &pawns = *pawn_probe();
+        EXPECT_EQ(eval_knight_outpost(pawns, c.colour, c.sq), c.knight) << c.what;
+        EXPECT_EQ(eval_bishop_outpost(pawns, c.colour, c.sq), c.bishop) << c.what;
     }
 }
 
@@ -169,9 +169,10 @@ TEST(PieceTerms, MobilityAndSquareControl) {
     use_pawn_table();
     for (const Case &c : cases) {
         set(c.fen);
-        pawn_probe();
+        const pawn_entry_t &pawns = *pawn_probe();
         const king_safety_t white = eval_white_king_safety(), black = eval_black_king_safety();
-        const int v = c.colour == WHITE ? eval_white_pieces(black.zone) : eval_black_pieces(white.zone);
+        const int v = c.colour == WHITE ? eval_white_pieces(board_, pawns, black.zone)
+                                        : eval_black_pieces(board_, pawns, white.zone);
         EXPECT_EQ(v, c.value) << c.what;
     }
 }

@@ -217,14 +217,12 @@ TEST(EvalPlayouts, CachedEntriesAndSymmetry) {
                 const int score = static_eval();
                 (board->nonpawn_total > ENDGAME_MATERIAL ? middle : endgame)++;
 
+                // The whole entry, attack sets included, is the same from the table and afresh.
                 const pawn_entry_t cached = *pawn_probe();
-                const uint64_t attacks_white = pawn_attacks[WHITE], attacks_black = pawn_attacks[BLACK];
                 std::memset(slot, 0, sizeof(*slot));
                 slot->key = ~board->pawn_key;
                 const pawn_entry_t *recomputed = pawn_probe();
                 ASSERT_EQ(std::memcmp(&cached, recomputed, sizeof(cached)), 0) << current_fen();
-                ASSERT_EQ(attacks_white, pawn_attacks[WHITE]) << current_fen();
-                ASSERT_EQ(attacks_black, pawn_attacks[BLACK]) << current_fen();
 
                 const int mg = evaluate(), eg = evaluate_endgame();
                 board_.side ^= 1;

@@ -7,7 +7,7 @@
 #include "book/random64.h"
 #include "frontend/options.h"
 #include "moves/movegen.h"
-#include "position/board.h"
+#include "position/position.h"
 #include "position/geometry.h"
 
 namespace {
@@ -67,13 +67,13 @@ bool read_entry(long index, book_entry_t *entry) {
 // True when a pawn of side C stands ready to take en passant on ep: the
 // book key counts the en-passant file only then.
 template <int C>
-bool ep_capturable(int ep) {
+bool ep_capturable(const position_t &pos, int ep) {
     constexpr int up = pawn_up(C);
     const int own_pawn = make_code(C, PAWN);
     // The enemy pawn that double-stepped stands one square past ep; the own
     // pawns that can take stand beside it. Off-board cells read GUARD.
-    return square[ep - up] == make_code(1 - C, PAWN) &&
-           (square[ep - up + WEST] == own_pawn || square[ep - up + EAST] == own_pawn);
+    return pos.piece_on(ep - up) == make_code(1 - C, PAWN) &&
+           (pos.piece_on(ep - up + WEST) == own_pawn || pos.piece_on(ep - up + EAST) == own_pawn);
 }
 
 void close_file() {
@@ -116,30 +116,30 @@ void book_close() {
     opt->own_book = 0;
 }
 
-uint64_t book_key() {
+uint64_t book_key(const position_t &pos) {
     uint64_t key = 0;
     // One walk over the whole chain of piece lists: sentinels (241..255) sit
     // between the lists and carry bit 0x80, pieces are the nodes below 120.
-    for (int node = piece[241].next; node != 255; node = piece[node].next) {
+    for (int node = pos.piece[241].next; node != 255; node = pos.piece[node].next) {
         if (node >= LIST_END) continue;
-        key ^= book_rnd[64 * kind_of_piece[square[node]] + 8 * rank_of(node) + file_of(node)];
+        key ^= book_rnd[64 * kind_of_piece[pos.piece_on(node)] + 8 * rank_of(node) + file_of(node)];
     }
     for (int i = 0; i < 4; ++i)
-        if (board->castle & (1 << i)) key ^= book_rnd[RND_CASTLE + i];
-    const int ep = board->ep;
-    if (ep != 0 && square[ep] == EMPTY &&
-        (board->side == WHITE ? ep_capturable<WHITE>(ep) : ep_capturable<BLACK>(ep)))
+        if (pos.castle & (1 << i)) key ^= book_rnd[RND_CASTLE + i];
+    const int ep = pos.ep;
+    if (ep != 0 && pos.piece_on(ep) == EMPTY &&
+        (pos.side == WHITE ? ep_capturable<WHITE>(pos, ep) : ep_capturable<BLACK>(pos, ep)))
         key ^= book_rnd[RND_EP + file_of(ep)];
-    if (board->side == WHITE) key ^= book_rnd[RND_WHITE];
+    if (pos.side == WHITE) key ^= book_rnd[RND_WHITE];
     return key;
 }
 
-bool book_move(move_t *out) {
+bool book_move(const position_t &pos, move_t *out) {
     if (book_file == nullptr || book_size == 0) {
         opt->own_book = 0;
         return false;
     }
-    const uint64_t key = book_key();
+    const uint64_t key = book_key(pos);
 
     // The first entry whose key is not below the position's.
     long lo = 0;
@@ -178,13 +178,13 @@ bool book_move(move_t *out) {
     const int from = 16 * from_rank + from_file;
     int to = 16 * to_rank + to_file;
     // Field 1..4 is knight..queen, one below the engine's piece types.
-    const int promotion = promotion_field == 0 ? 0 : promotion_field + 1 + 8 * board->side;
-    if (piece_type(square[from]) == KING)
+    const int promotion = promotion_field == 0 ? 0 : promotion_field + 1 + 8 * pos.side;
+    if (piece_type(pos.piece_on(from)) == KING)
         for (const castle_translation_t &c : castle_translation)
             if (from == c.king_from && to == c.rook_corner) to = c.king_to;
 
     move_t list[MAX_MOVES];
-    const int count = move_gen(list);
+    const int count = move_gen(pos, list);
     for (int i = 0; i < count; ++i)
         if (list[i].from == from && list[i].to == to && list[i].promotion == promotion) {
             *out = list[i];

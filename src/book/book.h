@@ -17,9 +17,13 @@ void book_open();
 // Closes the book; own_book becomes 0.
 void book_close();
 
-// The Polyglot key of the current position.
-uint64_t book_key();
+struct position_t;
 
-// A weighted random book move for the current position: the matching
-// generated move, flags included. False when the book has none.
-bool book_move(move_t *out);
+// The Polyglot key of pos.
+uint64_t book_key(const position_t &pos);
+
+// A weighted random book move for pos: the matching generated move, flags
+// included. False when the book has none.
+bool book_move(const position_t &pos, move_t *out);
+
+#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -7,7 +7,7 @@
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval/tables.h"
-#include "position/board.h"
+#include "position/position.h"
 #include "position/geometry.h"
 
 namespace {
@@ -50,14 +50,14 @@ inline int distance(int a, int b) { return distance_table[a][b]; }
 
 // King proximity and rook support of the colour's passed pawns.
 template <int C>
-int passers() {
+int passers(const position_t &pos) {
     constexpr int them = 1 - C;
-    const int own_king = king_square(C), enemy_king = king_square(them);
+    const int own_king = pos.king_square(C), enemy_king = pos.king_square(them);
     int v = 0;
-    for (const int sq : pieces_of(make_code(C, PAWN))) {
-        if (board->pawn_bb[them] & passer_mask[C][rsz[sq]]) continue;
+    for (const int sq : pos.pieces_of(make_code(C, PAWN))) {
+        if (pos.pawn_bb[them] & passer_mask[C][rsz[sq]]) continue;
         v += king_activity[distance(own_king, sq)] - king_activity[distance(enemy_king, sq)];
-        for (const int rook : pieces_of(make_code(C, ROOK)))
+        for (const int rook : pos.pieces_of(make_code(C, ROOK)))
             if (file_of(rook) == file_of(sq) && (C == WHITE ? rook < sq : rook > sq)) v += ROOK_BEHIND_PASSER;
     }
     return v;
@@ -66,10 +66,10 @@ int passers() {
 // Knight and bishop against the bare king: drive the king to a corner of
 // the bishop's colour, where the mate can be given.
 template <int C>
-int knight_bishop_mate() {
-    const int bishop = piece[list_head(make_code(C, BISHOP))].next;
+int knight_bishop_mate(const position_t &pos) {
+    const int bishop = pos.piece[list_head(make_code(C, BISHOP))].next;
     assert(bishop < LIST_END);
-    const int king = king_square(1 - C);
+    const int king = pos.king_square(1 - C);
     const bool dark = square_color[bishop] != 0;
     const int corner_a = dark ? A1 : H1, corner_b = dark ? H8 : A8;
     const int da = distance(king, corner_a), db = distance(king, corner_b);
@@ -78,36 +78,36 @@ int knight_bishop_mate() {
 
 }  // namespace
 
-int evaluate_endgame() {
-    const pawn_entry_t *pawns = pawn_probe();
+int evaluate_endgame(const position_t &pos, pawn_table_t &table) {
+    const pawn_entry_t *pawns = pawn_probe(pos, table);
     int w = pawns->eg[WHITE], b = pawns->eg[BLACK];
 
-    w += passers<WHITE>();
-    b += passers<BLACK>();
+    w += passers<WHITE>(pos);
+    b += passers<BLACK>(pos);
 
-    w += endgame_king_psq[WHITE][king_square(WHITE)];
-    b += endgame_king_psq[BLACK][king_square(BLACK)];
+    w += endgame_king_psq[WHITE][pos.king_square(WHITE)];
+    b += endgame_king_psq[BLACK][pos.king_square(BLACK)];
 
-    const int32_t mw = board->piece_mat[WHITE], mb = board->piece_mat[BLACK];
-    if (board->nonpawn_total != 0) {
-        w += eval_white_piece_terms();
-        b += eval_black_piece_terms();
-        w += eval_imbalance(WHITE);
-        b += eval_imbalance(BLACK);
+    const int32_t mw = pos.piece_mat[WHITE], mb = pos.piece_mat[BLACK];
+    if (pos.nonpawn_total != 0) {
+        w += eval_white_piece_terms(pos, *pawns);
+        b += eval_black_piece_terms(pos, *pawns);
+        w += eval_imbalance(pos, WHITE);
+        b += eval_imbalance(pos, BLACK);
         // The side ahead in pieces or in pawns wants pieces off the board.
-        const int trade = TRADE_DOWN_PER_PIECE * (board->piece_count[WHITE] + board->piece_count[BLACK]);
-        if (mw > mb || board->pawn_mat[WHITE] > board->pawn_mat[BLACK]) w += trade;
-        if (mb > mw || board->pawn_mat[BLACK] > board->pawn_mat[WHITE]) b += trade;
+        const int trade = TRADE_DOWN_PER_PIECE * (pos.piece_count[WHITE] + pos.piece_count[BLACK]);
+        if (mw > mb || pos.pawn_mat[WHITE] > pos.pawn_mat[BLACK]) w += trade;
+        if (mb > mw || pos.pawn_mat[BLACK] > pos.pawn_mat[WHITE]) b += trade;
     }
 
-    if (board->pawn_count == 0) {
+    if (pos.pawn_count == 0) {
         if (mw <= MINOR_LIMIT && mb <= MINOR_LIMIT && mw != ONE_ROOK && mb != ONE_ROOK) return 0;
         if (mw == mb && (mw == ONE_ROOK || mw == TWO_ROOKS || mw == KNIGHT_BISHOP || mw == TWO_BISHOPS)) return 0;
-        if (mw == KNIGHT_BISHOP && mb == 0) w += knight_bishop_mate<WHITE>();
-        if (mb == KNIGHT_BISHOP && mw == 0) b += knight_bishop_mate<BLACK>();
+        if (mw == KNIGHT_BISHOP && mb == 0) w += knight_bishop_mate<WHITE>(pos);
+        if (mb == KNIGHT_BISHOP && mw == 0) b += knight_bishop_mate<BLACK>(pos);
     }
 
-    w += mw + board->pawn_mat[WHITE];
-    b += mb + board->pawn_mat[BLACK];
-    return board->side == WHITE ? w - b : b - w;
+    w += mw + pos.pawn_mat[WHITE];
+    b += mb + pos.pawn_mat[BLACK];
+    return pos.side == WHITE ? w - b : b - w;
 }

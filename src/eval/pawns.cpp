@@ -4,11 +4,8 @@
 #include <cassert>
 
 #include "eval/tables.h"
-#include "position/board.h"
+#include "position/position.h"
 #include "support/mem.h"
-
-pawn_entry_t *pnt = nullptr;
-uint64_t pawn_attacks[2];
 
 namespace {
 
@@ -36,16 +33,16 @@ inline bool in_front(int k, int rank) {
 
 // The middle-game and endgame values of one pawn.
 template <int C>
-score_t score_pawn(int sq) {
+score_t score_pawn(const position_t &pos, int sq, const pawn_entry_t &entry) {
     constexpr int them = 1 - C;
     constexpr int own_pawn = make_code(C, PAWN), enemy_pawn = make_code(them, PAWN);
     // Steps from a square to the squares diagonally behind it (own defenders)
     // and diagonally in front of it (enemy attackers).
     constexpr int back_east = -pawn_up(C) + EAST, back_west = -pawn_up(C) + WEST;
     constexpr int ahead_east = pawn_up(C) + EAST, ahead_west = pawn_up(C) + WEST;
-    assert(on_board(sq) && square[sq] == own_pawn);
+    assert(on_board(sq) && pos.piece_on(sq) == own_pawn);
 
-    const uint64_t own = board->pawn_bb[C], enemy = board->pawn_bb[them];
+    const uint64_t own = pos.pawn_bb[C], enemy = pos.pawn_bb[them];
     const int r = rank_of(sq), f = file_of(sq), k = rsz[sq];
     const int own_rank = relative_rank(C, r);
     score_t v{psq_table[own_pawn][sq], psq_table[own_pawn][sq]};
@@ -57,13 +54,13 @@ score_t score_pawn(int sq) {
     if (rearmost<C>(own & file_mask[f]) != k) v -= doubled_penalty[r];
 
     for (const int step : {back_east, back_west})
-        if (square[sq + step] == own_pawn) v += passed ? DEFENDED_PASSER : DEFENDED;
+        if (pos.piece_on(sq + step) == own_pawn) v += passed ? DEFENDED_PASSER : DEFENDED;
 
     // Squares of this file in front of the pawn; it is a candidate only when
     // no enemy pawn stands on them.
     const uint64_t front = file_mask[f] & pawn_front[C][k];
     const bool half_open = (enemy & front) == 0;
-    const uint64_t contested = front & pawn_attacks[them];
+    const uint64_t contested = front & entry.attacks[them];
 
     if (f != 0 && f != 7) {
         const uint64_t left = own & file_mask[f - 1], right = own & file_mask[f + 1];
@@ -77,8 +74,8 @@ score_t score_pawn(int sq) {
                 if (side_file != 0 && (enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) v += CONNECTED_PASSER;
         } else if (half_open && contested != 0) {
             const int s = rsu[rearmost<C>(contested)];
-            const int attackers = (square[s + ahead_east] == enemy_pawn) + (square[s + ahead_west] == enemy_pawn);
-            const int defenders = (square[s + back_east] == own_pawn) + (square[s + back_west] == own_pawn);
+            const int attackers = (pos.piece_on(s + ahead_east) == enemy_pawn) + (pos.piece_on(s + ahead_west) == enemy_pawn);
+            const int defenders = (pos.piece_on(s + back_east) == own_pawn) + (pos.piece_on(s + back_west) == own_pawn);
             if (attackers < defenders) v += candidate[own_rank];
         }
         // Backward: the rearmost own pawns of both neighbour files stand in
@@ -106,54 +103,50 @@ score_t score_pawn(int sq) {
             // On the edge only the supporting pawn on the neighbour file counts.
             const int s = rsu[rearmost<C>(contested)];
             const int support = s + (f == 0 ? back_east : back_west);
-            if (square[support] == own_pawn) v += candidate[own_rank];
+            if (pos.piece_on(support) == own_pawn) v += candidate[own_rank];
         }
     }
     return v;
 }
 
 template <int C>
-void eval_pawn(int sq, pawn_entry_t *entry) {
-    const score_t v = score_pawn<C>(sq);
+void eval_pawn(const position_t &pos, int sq, pawn_entry_t *entry) {
+    const score_t v = score_pawn<C>(pos, sq, *entry);
     entry->mg[C] = static_cast<int16_t>(entry->mg[C] + v.mg);
     entry->eg[C] = static_cast<int16_t>(entry->eg[C] + v.eg);
 }
 
 }  // namespace
 
-bool pawn_table_init() {
+pawn_table_t::~pawn_table_t() { aligned_free(entries); }
+
+bool pawn_table_init(pawn_table_t &table) {
     constexpr std::size_t bytes = sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES;
-    aligned_free(pnt);
-    pnt = static_cast<pawn_entry_t *>(aligned_malloc(bytes, 64));
-    if (pnt == nullptr) return false;
-    aligned_wipe_out(pnt, bytes, 64);
+    aligned_free(table.entries);
+    table.entries = static_cast<pawn_entry_t *>(aligned_malloc(bytes, 64));
+    if (table.entries == nullptr) return false;
+    aligned_wipe_out(table.entries, bytes, 64);
     return true;
 }
 
-void eval_white_pawn(int sq, pawn_entry_t *entry) { eval_pawn<WHITE>(sq, entry); }
-void eval_black_pawn(int sq, pawn_entry_t *entry) { eval_pawn<BLACK>(sq, entry); }
+void eval_white_pawn(const position_t &pos, int sq, pawn_entry_t *entry) { eval_pawn<WHITE>(pos, sq, entry); }
+void eval_black_pawn(const position_t &pos, int sq, pawn_entry_t *entry) { eval_pawn<BLACK>(pos, sq, entry); }
 
-void pawn_entry_fill(pawn_entry_t *entry) {
-    const uint64_t white = board->pawn_bb[WHITE], black = board->pawn_bb[BLACK];
-    entry->key = board->pawn_key;
+void pawn_entry_fill(const position_t &pos, pawn_entry_t *entry) {
+    const uint64_t white = pos.pawn_bb[WHITE], black = pos.pawn_bb[BLACK];
+    entry->key = pos.pawn_key;
     entry->mg[0] = entry->mg[1] = entry->eg[0] = entry->eg[1] = 0;
     // The candidate test reads the attack sets, so they come first.
     entry->attacks[WHITE] = ((white & ~file_mask[7]) << 9) | ((white & ~file_mask[0]) << 7);
     entry->attacks[BLACK] = ((black & ~file_mask[7]) >> 7) | ((black & ~file_mask[0]) >> 9);
-    pawn_attacks[WHITE] = entry->attacks[WHITE];
-    pawn_attacks[BLACK] = entry->attacks[BLACK];
-    for (const int sq : pieces_of(W_PAWN)) eval_white_pawn(sq, entry);
-    for (const int sq : pieces_of(B_PAWN)) eval_black_pawn(sq, entry);
+    for (const int sq : pos.pieces_of(W_PAWN)) eval_white_pawn(pos, sq, entry);
+    for (const int sq : pos.pieces_of(B_PAWN)) eval_black_pawn(pos, sq, entry);
 }
 
-const pawn_entry_t *pawn_probe() {
-    assert(pnt != nullptr);
-    pawn_entry_t *entry = &pnt[board->pawn_key & (PAWN_TABLE_ENTRIES - 1)];
-    if (entry->key == board->pawn_key) {
-        pawn_attacks[WHITE] = entry->attacks[WHITE];
-        pawn_attacks[BLACK] = entry->attacks[BLACK];
-        return entry;
-    }
-    pawn_entry_fill(entry);
+const pawn_entry_t *pawn_probe(const position_t &pos, pawn_table_t &table) {
+    assert(table.entries != nullptr);
+    pawn_entry_t *entry = &table.entries[pos.pawn_key & (PAWN_TABLE_ENTRIES - 1)];
+    if (entry->key == pos.pawn_key) return entry;
+    pawn_entry_fill(pos, entry);
     return entry;
 }

@@ -14,27 +14,35 @@ static_assert(sizeof(pawn_entry_t) == 32, "two pawn entries fill one cache line"
 
 constexpr int PAWN_TABLE_ENTRIES = 65536;
 
-extern pawn_entry_t *pnt;
+struct position_t;
 
-// Squares attacked by white and by black pawns in the position being
-// evaluated; set by the probe.
-extern uint64_t pawn_attacks[2];
+// The pawn hash table, owned by whoever evaluates: each search keeps its
+// own. Empty until pawn_table_init; freed with the object.
+struct pawn_table_t {
+    pawn_entry_t *entries = nullptr;
 
-// Allocates the zero-filled pawn table; false when there is no memory for it.
-bool pawn_table_init();
+    pawn_table_t() = default;
+    pawn_table_t(const pawn_table_t &) = delete;
+    pawn_table_t &operator=(const pawn_table_t &) = delete;
+    ~pawn_table_t();
+};
 
-// The entry of the current pawn structure, computed and stored on a miss;
-// also sets pawn_attacks.
-const pawn_entry_t *pawn_probe();
+// Allocates the zero-filled entries of the table; false when there is no
+// memory for them.
+bool pawn_table_init(pawn_table_t &table);
 
-// Computes the entry of the current pawn structure into entry from scratch
-// (key, attack sets, scores) and sets pawn_attacks; the probe's miss path.
-void pawn_entry_fill(pawn_entry_t *entry);
+// The entry of the pawn structure of pos, computed and stored on a miss. Its
+// attack sets are the ones the piece terms read.
+const pawn_entry_t *pawn_probe(const position_t &pos, pawn_table_t &table);
+
+// Computes the entry of the pawn structure of pos into entry from scratch
+// (key, attack sets, scores); the probe's miss path.
+void pawn_entry_fill(const position_t &pos, pawn_entry_t *entry);
 
 // Score one pawn of that colour on the 0x88 square into entry's mg and eg of
-// its colour. pawn_attacks must already hold the position's attack sets.
-void eval_white_pawn(int sq, pawn_entry_t *entry);
-void eval_black_pawn(int sq, pawn_entry_t *entry);
+// its colour. The entry's attack sets must already be those of pos.
+void eval_white_pawn(const position_t &pos, int sq, pawn_entry_t *entry);
+void eval_black_pawn(const position_t &pos, int sq, pawn_entry_t *entry);
 
 // Square sets by bit index (rank * 8 + file).
 inline constexpr std::array<uint64_t, 8> file_mask = [] {
@@ -76,3 +84,5 @@ inline constexpr std::array<std::array<uint64_t, 64>, 2> passer_mask = [] {
 // The same sets; masked with a file they give the squares in front of a pawn
 // on that file.
 inline constexpr const std::array<std::array<uint64_t, 64>, 2> &pawn_front = passer_mask;
+
+#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

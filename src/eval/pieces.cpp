@@ -9,7 +9,7 @@
 #include "eval/pawns.h"
 #include "position/bitboard.h"
 #include "eval/tables.h"
-#include "position/board.h"
+#include "position/position.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ constexpr uint64_t storm_mask(int first_file) {
 
 // shelter_rank of the rearmost own pawn of a file.
 template <int C>
-inline int shelter_of_file(int file) {
-    const uint64_t pawns = board->pawn_bb[C] & file_mask[file];
+inline int shelter_of_file(const position_t &pos, int file) {
+    const uint64_t pawns = pos.pawn_bb[C] & file_mask[file];
     if (pawns == 0) return shelter_rank[0];
     const int rank = rearmost<C>(pawns) >> 3;
     return shelter_rank[relative_rank(C, rank)];
@@ -127,27 +127,27 @@ inline int count_few(uint64_t set) {
 }
 
 template <int C>
-king_safety_t king_safety() {
+king_safety_t king_safety(const position_t &pos) {
     constexpr int them = 1 - C;
     constexpr int own_pawn = make_code(C, PAWN);
     constexpr uint8_t rights = C == WHITE ? (CASTLE_WK | CASTLE_WQ) : (CASTLE_BK | CASTLE_BQ);
     constexpr int up = pawn_up(C);
-    const int k = king_square(C);
+    const int k = pos.king_square(C);
 
-    if (board->castle & rights) {
-        const bool covered = square[k + up] == own_pawn ||
-                             (square[k + up + WEST] == own_pawn && square[k + up + EAST] == own_pawn);
+    if (pos.castle & rights) {
+        const bool covered = pos.piece_on(k + up) == own_pawn ||
+                             (pos.piece_on(k + up + WEST) == own_pawn && pos.piece_on(k + up + EAST) == own_pawn);
         return {covered ? SHELTER_CASTLE_COVERED : SHELTER_CASTLE_OPEN, ZONE_EMPTY};
     }
     const int home = relative_square(C, k);
-    const uint64_t enemy = board->pawn_bb[them];
+    const uint64_t enemy = pos.pawn_bb[them];
     if (home == G1 || home == H1) {
-        const int shelter = 3 * shelter_of_file<C>(5) + 2 * shelter_of_file<C>(6) + shelter_of_file<C>(7) +
+        const int shelter = 3 * shelter_of_file<C>(pos, 5) + 2 * shelter_of_file<C>(pos, 6) + shelter_of_file<C>(pos, 7) +
                             STORM_PAWN * count_few(enemy & storm_mask<C>(5));
         return {shelter, ZONE_KINGSIDE};
     }
     if (home == A1 || home == B1 || home == C1) {
-        const int shelter = 3 * shelter_of_file<C>(2) + 2 * shelter_of_file<C>(1) + shelter_of_file<C>(0) +
+        const int shelter = 3 * shelter_of_file<C>(pos, 2) + 2 * shelter_of_file<C>(pos, 1) + shelter_of_file<C>(pos, 0) +
                             STORM_PAWN * count_few(enemy & storm_mask<C>(0));
         return {shelter, ZONE_QUEENSIDE};
     }
@@ -155,21 +155,21 @@ king_safety_t king_safety() {
 }
 
 template <int C>
-int eval_rook(int sq) {
+int eval_rook(const position_t &pos, int sq) {
     constexpr int them = 1 - C;
     constexpr int own_rook = make_code(C, ROOK);
     const int f = file_of(sq), home = relative_square(C, sq);
-    const uint64_t own = board->pawn_bb[C] & file_mask[f], enemy = board->pawn_bb[them] & file_mask[f];
+    const uint64_t own = pos.pawn_bb[C] & file_mask[f], enemy = pos.pawn_bb[them] & file_mask[f];
     int v = 0;
     if (rank_of(home) == 6) v += ROOK_ON_SEVENTH;
     if ((own | enemy) == 0) {
         v += ROOK_OPEN_FILE;
-        if (square[sq - pawn_up(C)] == own_rook) v += ROOKS_DOUBLED_OPEN;
+        if (pos.piece_on(sq - pawn_up(C)) == own_rook) v += ROOKS_DOUBLED_OPEN;
     } else if (own == 0) {
         v += ROOK_HALF_OPEN_FILE;
     }
     // A rook shut in the corner by its own uncastled king.
-    const int king = relative_square(C, king_square(C));
+    const int king = relative_square(C, pos.king_square(C));
     if ((home == G1 || home == H1) && (king == F1 || king == G1)) v += ROOK_TRAPPED;
     if ((home == A1 || home == B1 || home == C1) && (king >= A1 && king <= D1)) v += ROOK_TRAPPED;
     if (f == 3 || f == 4) v += ROOK_CENTRE_FILE;
@@ -177,36 +177,36 @@ int eval_rook(int sq) {
 }
 
 template <int C>
-int eval_bishop(int sq) {
+int eval_bishop(const position_t &pos, int sq) {
     constexpr int own_pawn = make_code(C, PAWN), enemy_pawn = make_code(1 - C, PAWN);
     // Squares are named from the colour's own side.
     switch (relative_square(C, sq)) {
-        case A7: return piece_on_relative<C>(B6) == enemy_pawn ? -80 : 0;
-        case H7: return piece_on_relative<C>(G6) == enemy_pawn ? -80 : 0;
-        case B8: return piece_on_relative<C>(C7) == enemy_pawn ? -80 : 0;
-        case G8: return piece_on_relative<C>(F7) == enemy_pawn ? -80 : 0;
-        case A6: return piece_on_relative<C>(B5) == enemy_pawn ? -40 : 0;
-        case H6: return piece_on_relative<C>(G5) == enemy_pawn ? -40 : 0;
-        case C1: return piece_on_relative<C>(D2) == own_pawn && piece_on_relative<C>(D3) != EMPTY ? -50 : 0;
-        case F1: return piece_on_relative<C>(E2) == own_pawn && piece_on_relative<C>(E3) != EMPTY ? -50 : 0;
+        case A7: return piece_on_relative<C>(pos, B6) == enemy_pawn ? -80 : 0;
+        case H7: return piece_on_relative<C>(pos, G6) == enemy_pawn ? -80 : 0;
+        case B8: return piece_on_relative<C>(pos, C7) == enemy_pawn ? -80 : 0;
+        case G8: return piece_on_relative<C>(pos, F7) == enemy_pawn ? -80 : 0;
+        case A6: return piece_on_relative<C>(pos, B5) == enemy_pawn ? -40 : 0;
+        case H6: return piece_on_relative<C>(pos, G5) == enemy_pawn ? -40 : 0;
+        case C1: return piece_on_relative<C>(pos, D2) == own_pawn && piece_on_relative<C>(pos, D3) != EMPTY ? -50 : 0;
+        case F1: return piece_on_relative<C>(pos, E2) == own_pawn && piece_on_relative<C>(pos, E3) != EMPTY ? -50 : 0;
         default: return 0;
     }
 }
 
 template <int C>
-inline int knight_outpost(int sq) {
+inline int knight_outpost(const pawn_entry_t &pawns, int sq) {
     const uint64_t bit = mask64[rsz[sq]];
-    if (pawn_attacks[1 - C] & bit) return 0;
+    if (pawns.attacks[1 - C] & bit) return 0;
     const int v = psq_outposts[C][sq];
-    return (pawn_attacks[C] & bit) ? 2 * v : v;
+    return (pawns.attacks[C] & bit) ? 2 * v : v;
 }
 
 template <int C>
-inline int bishop_outpost(int sq) {
+inline int bishop_outpost(const pawn_entry_t &pawns, int sq) {
     const uint64_t bit = mask64[rsz[sq]];
-    if (pawn_attacks[1 - C] & bit) return 0;
+    if (pawns.attacks[1 - C] & bit) return 0;
     const int v = psq_outposts[C][sq] / 2;
-    return (pawn_attacks[C] & bit) ? 2 * v : v;
+    return (pawns.attacks[C] & bit) ? 2 * v : v;
 }
 
 // The reach values as bit planes: plane k holds the squares whose value has
@@ -258,79 +258,81 @@ inline int reach(uint64_t set, int type, const reach_tables_t &t) {
 // The squares a piece reaches are those of its attack set not held by its
 // own side: every empty square and every enemy piece in its way.
 template <int C, bool Popcount>
-inline int slider(int sq, int type, const reach_tables_t &t) {
+inline int slider(const position_t &pos, int sq, int type, const reach_tables_t &t) {
     const int s = sq64(sq);
-    const uint64_t occ = occupied_bb();
+    const uint64_t occ = pos.occupied_bb();
     uint64_t set = 0;
     if (type != BISHOP) set |= rook_attacks(s, occ);
     if (type != ROOK) set |= bishop_attacks(s, occ);
-    return reach<Popcount>(set & ~board->colour_bb[C], type, t);
+    return reach<Popcount>(set & ~pos.colour_bb[C], type, t);
 }
 
 template <int C, bool Popcount>
-inline int knight_reach(int sq, const reach_tables_t &t) {
-    return reach<Popcount>(knight_attacks_bb[sq64(sq)] & ~board->colour_bb[C], KNIGHT, t);
+inline int knight_reach(const position_t &pos, int sq, const reach_tables_t &t) {
+    return reach<Popcount>(knight_attacks_bb[sq64(sq)] & ~pos.colour_bb[C], KNIGHT, t);
 }
 
 // A queen on the seventh rank with the enemy king on the eighth.
 template <int C>
-inline bool queen_on_seventh(int sq) {
-    return rank_of(relative_square(C, sq)) == 6 && rank_of(relative_square(C, king_square(1 - C))) == 7;
+inline bool queen_on_seventh(const position_t &pos, int sq) {
+    return rank_of(relative_square(C, sq)) == 6 && rank_of(relative_square(C, pos.king_square(1 - C))) == 7;
 }
 
 template <int C, bool Popcount>
-inline int pieces(king_zone_t enemy_zone) {
+inline int pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t enemy_zone) {
     constexpr int them = 1 - C;
     const reach_tables_t value{reach_value[them][enemy_zone].data(), reach_planes[them][enemy_zone].plane};
     int v = 0;
 
-    for (const int sq : pieces_of(make_code(C, QUEEN))) {
+    for (const int sq : pos.pieces_of(make_code(C, QUEEN))) {
         v += psq_table[make_code(C, QUEEN)][sq];
-        if (queen_on_seventh<C>(sq)) v += QUEEN_ON_SEVENTH;
-        v += slider<C, Popcount>(sq, QUEEN, value);
+        if (queen_on_seventh<C>(pos, sq)) v += QUEEN_ON_SEVENTH;
+        v += slider<C, Popcount>(pos, sq, QUEEN, value);
     }
-    for (const int sq : pieces_of(make_code(C, ROOK))) {
-        v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
-        v += slider<C, Popcount>(sq, ROOK, value);
+    for (const int sq : pos.pieces_of(make_code(C, ROOK))) {
+        v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(pos, sq);
+        v += slider<C, Popcount>(pos, sq, ROOK, value);
     }
-    for (const int sq : pieces_of(make_code(C, BISHOP))) {
-        v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq);
-        v += slider<C, Popcount>(sq, BISHOP, value);
-        v += bishop_outpost<C>(sq);
+    for (const int sq : pos.pieces_of(make_code(C, BISHOP))) {
+        v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(pos, sq);
+        v += slider<C, Popcount>(pos, sq, BISHOP, value);
+        v += bishop_outpost<C>(pawns, sq);
     }
-    for (const int sq : pieces_of(make_code(C, KNIGHT))) {
+    for (const int sq : pos.pieces_of(make_code(C, KNIGHT))) {
         v += psq_table[make_code(C, KNIGHT)][sq];
-        v += knight_reach<C, Popcount>(sq, value);
-        v += knight_outpost<C>(sq);
+        v += knight_reach<C, Popcount>(pos, sq, value);
+        v += knight_outpost<C>(pawns, sq);
     }
     return v;
 }
 
 // The terms of pieces() that need no walk over the reached squares.
 template <int C>
-int piece_terms() {
+int piece_terms(const position_t &pos, const pawn_entry_t &pawns) {
     int v = 0;
-    for (const int sq : pieces_of(make_code(C, QUEEN)))
-        v += psq_table[make_code(C, QUEEN)][sq] + (queen_on_seventh<C>(sq) ? QUEEN_ON_SEVENTH : 0);
-    for (const int sq : pieces_of(make_code(C, ROOK))) v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(sq);
-    for (const int sq : pieces_of(make_code(C, BISHOP)))
-        v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(sq) + bishop_outpost<C>(sq);
-    for (const int sq : pieces_of(make_code(C, KNIGHT)))
-        v += psq_table[make_code(C, KNIGHT)][sq] + knight_outpost<C>(sq);
+    for (const int sq : pos.pieces_of(make_code(C, QUEEN)))
+        v += psq_table[make_code(C, QUEEN)][sq] + (queen_on_seventh<C>(pos, sq) ? QUEEN_ON_SEVENTH : 0);
+    for (const int sq : pos.pieces_of(make_code(C, ROOK)))
+        v += psq_table[make_code(C, ROOK)][sq] + eval_rook<C>(pos, sq);
+    for (const int sq : pos.pieces_of(make_code(C, BISHOP)))
+        v += psq_table[make_code(C, BISHOP)][sq] + eval_bishop<C>(pos, sq) + bishop_outpost<C>(pawns, sq);
+    for (const int sq : pos.pieces_of(make_code(C, KNIGHT)))
+        v += psq_table[make_code(C, KNIGHT)][sq] + knight_outpost<C>(pawns, sq);
     return v;
 }
 
 }  // namespace
 
-king_safety_t eval_white_king_safety() { return king_safety<WHITE>(); }
-king_safety_t eval_black_king_safety() { return king_safety<BLACK>(); }
+king_safety_t eval_white_king_safety(const position_t &pos) { return king_safety<WHITE>(pos); }
+king_safety_t eval_black_king_safety(const position_t &pos) { return king_safety<BLACK>(pos); }
 
 namespace {
 
 // The piece terms compiled for processors with a popcount instruction,
 // chosen at start-up; the default build runs on every x86 processor.
-[[gnu::target("popcnt")]] int pieces_with_popcount(int colour, king_zone_t enemy_zone) {
-    return colour == WHITE ? pieces<WHITE, true>(enemy_zone) : pieces<BLACK, true>(enemy_zone);
+[[gnu::target("popcnt")]] int pieces_with_popcount(const position_t &pos, const pawn_entry_t &pawns, int colour,
+                                                   king_zone_t enemy_zone) {
+    return colour == WHITE ? pieces<WHITE, true>(pos, pawns, enemy_zone) : pieces<BLACK, true>(pos, pawns, enemy_zone);
 }
 
 const bool has_popcount = [] {
@@ -340,29 +342,31 @@ const bool has_popcount = [] {
 
 }  // namespace
 
-int eval_white_pieces(king_zone_t black_king_zone) {
-    return has_popcount ? pieces_with_popcount(WHITE, black_king_zone) : pieces<WHITE, false>(black_king_zone);
+int eval_white_pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t black_king_zone) {
+    return has_popcount ? pieces_with_popcount(pos, pawns, WHITE, black_king_zone)
+                        : pieces<WHITE, false>(pos, pawns, black_king_zone);
 }
-int eval_black_pieces(king_zone_t white_king_zone) {
-    return has_popcount ? pieces_with_popcount(BLACK, white_king_zone) : pieces<BLACK, false>(white_king_zone);
-}
-
-int eval_pieces_without_popcount(int colour, king_zone_t enemy_zone) {
-    return colour == WHITE ? pieces<WHITE, false>(enemy_zone) : pieces<BLACK, false>(enemy_zone);
+int eval_black_pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t white_king_zone) {
+    return has_popcount ? pieces_with_popcount(pos, pawns, BLACK, white_king_zone)
+                        : pieces<BLACK, false>(pos, pawns, white_king_zone);
 }
 
-int eval_white_piece_terms() { return piece_terms<WHITE>(); }
-int eval_black_piece_terms() { return piece_terms<BLACK>(); }
-
-int eval_white_rook(int sq) { return eval_rook<WHITE>(sq); }
-int eval_black_rook(int sq) { return eval_rook<BLACK>(sq); }
-
-int eval_white_bishop(int sq) { return eval_bishop<WHITE>(sq); }
-int eval_black_bishop(int sq) { return eval_bishop<BLACK>(sq); }
-
-int eval_knight_outpost(int colour, int sq) {
-    return colour == WHITE ? knight_outpost<WHITE>(sq) : knight_outpost<BLACK>(sq);
+int eval_pieces_without_popcount(const position_t &pos, const pawn_entry_t &pawns, int colour, king_zone_t enemy_zone) {
+    return colour == WHITE ? pieces<WHITE, false>(pos, pawns, enemy_zone) : pieces<BLACK, false>(pos, pawns, enemy_zone);
 }
-int eval_bishop_outpost(int colour, int sq) {
-    return colour == WHITE ? bishop_outpost<WHITE>(sq) : bishop_outpost<BLACK>(sq);
+
+int eval_white_piece_terms(const position_t &pos, const pawn_entry_t &pawns) { return piece_terms<WHITE>(pos, pawns); }
+int eval_black_piece_terms(const position_t &pos, const pawn_entry_t &pawns) { return piece_terms<BLACK>(pos, pawns); }
+
+int eval_white_rook(const position_t &pos, int sq) { return eval_rook<WHITE>(pos, sq); }
+int eval_black_rook(const position_t &pos, int sq) { return eval_rook<BLACK>(pos, sq); }
+
+int eval_white_bishop(const position_t &pos, int sq) { return eval_bishop<WHITE>(pos, sq); }
+int eval_black_bishop(const position_t &pos, int sq) { return eval_bishop<BLACK>(pos, sq); }
+
+int eval_knight_outpost(const pawn_entry_t &pawns, int colour, int sq) {
+    return colour == WHITE ? knight_outpost<WHITE>(pawns, sq) : knight_outpost<BLACK>(pawns, sq);
+}
+int eval_bishop_outpost(const pawn_entry_t &pawns, int colour, int sq) {
+    return colour == WHITE ? bishop_outpost<WHITE>(pawns, sq) : bishop_outpost<BLACK>(pawns, sq);
 }

@@ -98,11 +98,11 @@ static_assert(psq_table[W_KNIGHT][F7] == 0 && psq_table[B_KNIGHT][F2] == 0 && ps
 static_assert(psq_table[W_KING][C1] == 5 && psq_table[B_KING][C8] == 5 && psq_table[B_KING][F8] == -2);
 static_assert(psq_table[W_PAWN][E2] == -12 && psq_table[B_PAWN][E7] == -12 && psq_table[B_PAWN][A2] == 65);
 
-int eval_imbalance(int colour) {
-    const int8_t *count = board->code_count + 8 * colour;
+int eval_imbalance(const position_t &pos, int colour) {
+    const int8_t *count = pos.code_count + 8 * colour;
     const int pawns = count[PAWN];
     assert(pawns >= 0 && pawns <= 8);
     int v = count[ROOK] * rook_imbalance[pawns] + count[KNIGHT] * knight_imbalance[pawns];
-    if (count[BISHOP] > 1) v += BISHOP_PAIR - board->pawn_count;
+    if (count[BISHOP] > 1) v += BISHOP_PAIR - pos.pawn_count;
     return v;
 }

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "position/board.h"
+#include "position/position.h"
 #include "position/geometry.h"
 
 static_assert(WHITE == 0 && BLACK == 1, "the colour helpers of geometry.h count white as 0");
@@ -36,7 +36,7 @@ struct score_t {
 extern const std::array<std::array<int16_t, 128>, 15> psq_table;
 
 // Bishop pair and material imbalance of one colour, shared by both evaluators.
-int eval_imbalance(int colour);
+int eval_imbalance(const position_t &pos, int colour);
 
 // Square tables are written as a board is read, rank 8 first and files a to
 // h; from_ranks turns such a table into a 0x88 row, mirrored gives the row of
@@ -68,4 +68,6 @@ inline int rearmost(uint64_t set) {
 // The piece code on the square that stands for sq on colour C's side of the
 // board: patterns are named once, from white, and read for both colours.
 template <int C>
-inline uint8_t piece_on_relative(int sq) { return square[relative_square(C, sq)]; }
+inline uint8_t piece_on_relative(const position_t &pos, int sq) { return pos.piece_on(relative_square(C, sq)); }
+
+#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -7,46 +7,46 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "position/position.h"
 
 namespace {
 
 // True when the side to move could take en passant on ep, were it the
-// en-passant square of the current position.
-bool en_passant_possible(int ep) {
-    assert(board->ep == 0);
-    board->ep = static_cast<uint8_t>(ep);
-    board->hash_key ^= zobrist_ep[ep];
+// en-passant square of the position.
+bool en_passant_possible(position_t &pos, int ep) {
+    assert(pos.ep == 0);
+    pos.ep = static_cast<uint8_t>(ep);
+    pos.hash_key ^= zobrist_ep[ep];
     move_t list[MAX_MOVES];
-    const int count = move_gen(list);
+    const int count = move_gen(pos, list);
     bool possible = false;
     for (int i = 0; i < count && !possible; ++i)
-        if ((list[i].flags & MOVE_EP) && move_make(move_word(list[i]))) {
-            move_undo();
+        if ((list[i].flags & MOVE_EP) && move_make(pos, move_word(list[i]))) {
+            move_undo(pos);
             possible = true;
         }
-    board->hash_key ^= zobrist_ep[ep];
-    board->ep = 0;
+    pos.hash_key ^= zobrist_ep[ep];
+    pos.ep = 0;
     return possible;
 }
 
-// The current position stands for the third time: twice before in the
+// The position stands for the third time: twice before in the
 // history since the last irreversible move (whose earlier positions cannot
 // recur), with the same side to move, pieces and castling rights. The
 // en-passant square is set after every double push, but a position differs
 // from a later one only when the capture could really be made.
-bool is_threefold_repetition() {
+bool is_threefold_repetition(position_t &pos) {
     // A position right after a double push is the first of its run.
-    if (board->ep != 0) return false;
-    const uint64_t key = board->hash_key;
+    if (pos.ep != 0) return false;
+    const uint64_t key = pos.hash_key;
     int seen = 1;
-    for (int i = board->hist_count - 1; i >= 0; --i) {
-        const hist_t &h = hs[i];
+    for (int i = pos.hist_count - 1; i >= 0; --i) {
+        const hist_t &h = pos.hs[i];
         if (h.captured != 0 || piece_type(h.moved) == PAWN) return false;
         if ((h.hash_key ^ zobrist_ep[h.ep]) != key) continue;
         // Same pieces, side and rights as now: the board of now can tell
         // whether that en-passant capture was there.
-        if (h.ep != 0 && en_passant_possible(h.ep)) continue;
+        if (h.ep != 0 && en_passant_possible(pos, h.ep)) continue;
         if (++seen == 3) return true;
     }
     return false;
@@ -54,8 +54,8 @@ bool is_threefold_repetition() {
 
 }  // namespace
 
-bool insufficient_material() {
-    const int8_t *count = board->code_count;
+bool insufficient_material(const position_t &pos) {
+    const int8_t *count = pos.code_count;
     for (int colour = WHITE; colour <= BLACK; ++colour) {
         const int base = colour * 8;
         if (count[base + PAWN] || count[base + ROOK] || count[base + QUEEN]) return false;
@@ -68,18 +68,18 @@ bool insufficient_material() {
     // squares of the other colour.
     int colours = 0;
     for (const int code : {W_BISHOP, B_BISHOP})
-        for (const int sq : pieces_of(code)) colours |= 1 << ((rank_of(sq) + file_of(sq)) & 1);
+        for (const int sq : pos.pieces_of(code)) colours |= 1 << ((rank_of(sq) + file_of(sq)) & 1);
     return colours != 3;
 }
 
-game_result_t game_result() {
-    if (first_legal_move() == 0) {
-        if (!in_check()) return game_result_t::stalemate;
-        return board->side == WHITE ? game_result_t::black_mates : game_result_t::white_mates;
+game_result_t game_result(position_t &pos) {
+    if (first_legal_move(pos) == 0) {
+        if (!in_check(pos)) return game_result_t::stalemate;
+        return pos.side == WHITE ? game_result_t::black_mates : game_result_t::white_mates;
     }
-    if (insufficient_material()) return game_result_t::insufficient_material;
-    if (board->fifty >= 100) return game_result_t::fifty_moves;
-    if (is_threefold_repetition()) return game_result_t::repetition;
+    if (insufficient_material(pos)) return game_result_t::insufficient_material;
+    if (pos.fifty >= 100) return game_result_t::fifty_moves;
+    if (is_threefold_repetition(pos)) return game_result_t::repetition;
     return game_result_t::none;
 }
 

@@ -4,32 +4,36 @@
 
 #include "moves/move.h"
 
-// Writes the answers to a check of the side to move: captures of the
+struct position_t;
+
+// Writes the answers to a check of the side to move of pos: captures of the
 // checker, interpositions and king moves, each tested legal, plus en-passant
 // captures left to move_make. Outside check only the legal king moves.
-int move_gen_evasions(move_t *list);
+int move_gen_evasions(position_t &pos, move_t *list);
 
 // True when, with the piece on from moved to to (taking what stands there),
 // test_sq is not attacked by the attacker colour. The position is as before
 // afterwards, apart from list order.
-bool is_legal(int from, int to, int test_sq, int attacker);
+bool is_legal(position_t &pos, int from, int to, int test_sq, int attacker);
 
 // The pieces of the side to move that shield its king from an enemy slider.
-uint64_t pinned_pieces();
+uint64_t pinned_pieces(const position_t &pos);
 
 // Whether a pseudo-legal move of the side to move, which is not in check,
-// keeps its king safe; pinned as pinned_pieces() gives it. Castling and en
-// passant are not judged here: move_make tests those.
-bool keeps_king_safe(const move_t &m, uint64_t pinned);
+// keeps its king safe; pinned as pinned_pieces(pos) gives it. Castling and
+// en passant are not judged here: move_make tests those.
+bool keeps_king_safe(const position_t &pos, const move_t &m, uint64_t pinned);
 
 // Plays the generated move whose from, to and promotion equal those of the
 // move word; false when none matches or move_make refuses it.
-bool make_if_legal(uint32_t move);
+bool make_if_legal(position_t &pos, uint32_t move);
 
 // The first move of the list that move_make accepts (it is taken back at
 // once); 0 when it accepts none.
-uint32_t first_legal_of(const move_t *list, int count);
+uint32_t first_legal_of(position_t &pos, const move_t *list, int count);
 
 // The first legal move of the side to move in generation order; 0 when the
 // side has none (checkmate or stalemate).
-uint32_t first_legal_move();
+uint32_t first_legal_move(position_t &pos);
+
+#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -7,7 +7,7 @@
 #include "moves/move.h"
 #include "position/attack.h"
 #include "position/bitboard.h"
-#include "position/board.h"
+#include "position/position.h"
 #include "position/geometry.h"
 
 namespace {
@@ -61,10 +61,10 @@ struct keys_t {
 // undo: a piece arriving on an empty square, leaving one, or moving between
 // two. Each keeps the 0x88 square, the piece list, the bit sets, the keys and
 // the material in step. A piece that arrives goes to the front of its list.
-[[gnu::always_inline]] inline void add_piece(board_t &b, int code, int sq, keys_t &keys) {
+[[gnu::always_inline]] inline void add_piece(position_t &b, int code, int sq, keys_t &keys) {
     const int colour = piece_colour(code), type = piece_type(code);
-    list_link(code, sq);
-    square[sq] = static_cast<uint8_t>(code);
+    b.list_link(code, sq);
+    b.set_piece_on(sq, code);
     b.colour_bb[colour] ^= bit(sq);
     b.type_bb[type] ^= bit(sq);
     keys.hash ^= zobrist_psq[code][sq];
@@ -81,10 +81,10 @@ struct keys_t {
     ++b.code_count[code];
 }
 
-[[gnu::always_inline]] inline void remove_piece(board_t &b, int code, int sq, keys_t &keys) {
+[[gnu::always_inline]] inline void remove_piece(position_t &b, int code, int sq, keys_t &keys) {
     const int colour = piece_colour(code), type = piece_type(code);
-    list_unlink(sq);
-    square[sq] = EMPTY;
+    b.list_unlink(sq);
+    b.set_piece_on(sq, EMPTY);
     b.colour_bb[colour] ^= bit(sq);
     b.type_bb[type] ^= bit(sq);
     keys.hash ^= zobrist_psq[code][sq];
@@ -102,12 +102,12 @@ struct keys_t {
 }
 
 // The piece keeps its place in its list.
-[[gnu::always_inline]] inline void move_piece(board_t &b, int code, int from, int to, keys_t &keys) {
+[[gnu::always_inline]] inline void move_piece(position_t &b, int code, int from, int to, keys_t &keys) {
     const int colour = piece_colour(code), type = piece_type(code);
     const uint64_t both = bit(from) | bit(to);
-    list_move(from, to);
-    square[to] = static_cast<uint8_t>(code);
-    square[from] = EMPTY;
+    b.list_move(from, to);
+    b.set_piece_on(to, code);
+    b.set_piece_on(from, EMPTY);
     b.colour_bb[colour] ^= both;
     b.type_bb[type] ^= both;
     const uint64_t key = zobrist_psq[code][from] ^ zobrist_psq[code][to];
@@ -128,18 +128,17 @@ struct keys_t {
 // is written as soon as everything it holds is known, so that those values
 // need not be kept for the end.
 template <int C, bool Special>
-inline bool make_move(uint32_t m, int n);
+inline bool make_move(position_t &b, uint32_t m, int n);
 
 // Takes back the last move, made by side C.
 template <int C, bool Special>
-inline void undo_move();
+inline void undo_move(position_t &b);
 
 template <int C, bool Special>
-[[gnu::always_inline]] inline bool make_move(uint32_t m, int n) {
+[[gnu::always_inline]] inline bool make_move(position_t &b, uint32_t m, int n) {
     constexpr int Them = 1 - C;
     constexpr int pawn = make_code(C, PAWN);
     constexpr int up = pawn_up(C);
-    board_t &b = board_;
     const int from = move_from(m), to = move_to(m), flags = move_flags(m);
     const uint64_t old_key = b.hash_key, old_pawn_key = b.pawn_key;
     keys_t keys{old_key, old_pawn_key};
@@ -148,8 +147,8 @@ template <int C, bool Special>
         // A castle through or out of check is refused before anything changes.
         if (flags & MOVE_CASTLE) {
             const castle_info_t &c = castle_info[flags & 15];
-            if (is_sq_attacked(king_square(C), Them) || is_sq_attacked(c.pass_a, Them) ||
-                is_sq_attacked(c.pass_b, Them))
+            if (sq_attacked_by<Them>(b, b.king_square(C)) || sq_attacked_by<Them>(b, c.pass_a) ||
+                sq_attacked_by<Them>(b, c.pass_b))
                 return false;
             move_piece(b, c.rook, c.rook_from, c.rook_to, keys);
         }
@@ -161,10 +160,10 @@ template <int C, bool Special>
     // the last undo.
     b.move_number += C;
 
-    const int p = square[from];
+    const int p = b.piece_on(from);
     // En passant takes the pawn behind the target.
     const int c = (flags & MOVE_EP) ? to - up : to;
-    const int captured = (flags & MOVE_CAPTURE) ? square[c] : 0;
+    const int captured = (flags & MOVE_CAPTURE) ? b.piece_on(c) : 0;
     const int rights = b.castle;
     const int kept = rights & castle_keep[from] & castle_keep[to];
     const int old_ep = b.ep;
@@ -206,18 +205,17 @@ template <int C, bool Special>
     b.pawn_key = keys.pawn;
     ++b.ply;
 
-    if (sq_attacked_by<Them>(king_square(C))) {
-        undo_move<C, Special>();
+    if (sq_attacked_by<Them>(b, b.king_square(C))) {
+        undo_move<C, Special>(b);
         return false;
     }
     return true;
 }
 
 template <int C, bool Special>
-[[gnu::always_inline]] inline void undo_move() {
+[[gnu::always_inline]] inline void undo_move(position_t &b) {
     constexpr int Them = 1 - C;
     constexpr int up = pawn_up(C);
-    board_t &b = board_;
     const hist_t &h = b.hs[--b.hist_count];
     b.side = static_cast<int8_t>(C);
     b.xside = static_cast<int8_t>(Them);
@@ -254,49 +252,49 @@ template <int C, bool Special>
 
 // The special forms, out of line.
 template <int C>
-[[gnu::noinline]] bool make_special(uint32_t m, int n) {
-    return make_move<C, true>(m, n);
+[[gnu::noinline]] bool make_special(position_t &pos, uint32_t m, int n) {
+    return make_move<C, true>(pos, m, n);
 }
 
 template <int C>
-[[gnu::noinline]] void undo_special() {
-    undo_move<C, true>();
+[[gnu::noinline]] void undo_special(position_t &pos) {
+    undo_move<C, true>(pos);
 }
 
 constexpr int SPECIAL = MOVE_CASTLE | MOVE_PROMOTION;
 
 }  // namespace
 
-bool move_make(uint32_t m) {
-    const int n = board_.hist_count;
+bool move_make(position_t &pos, uint32_t m) {
+    const int n = pos.hist_count;
     if (n >= HIST_SIZE) return false;
     const bool special = move_flags(m) & SPECIAL;
-    const bool made = board_.side == WHITE ? (special ? make_special<WHITE>(m, n) : make_move<WHITE, false>(m, n))
-                                           : (special ? make_special<BLACK>(m, n) : make_move<BLACK, false>(m, n));
-    assert(board_is_consistent());
+    const bool made = pos.side == WHITE
+                          ? (special ? make_special<WHITE>(pos, m, n) : make_move<WHITE, false>(pos, m, n))
+                          : (special ? make_special<BLACK>(pos, m, n) : make_move<BLACK, false>(pos, m, n));
+    assert(board_is_consistent(pos));
     return made;
 }
 
-bool move_undo() {
-    const int n = board_.hist_count;
+bool move_undo(position_t &pos) {
+    const int n = pos.hist_count;
     if (n == 0) return false;
-    const bool special = move_flags(board_.hs[n - 1].move) & SPECIAL;
+    const bool special = move_flags(pos.hs[n - 1].move) & SPECIAL;
     // The mover is the side not to move now.
-    if (board_.side == BLACK) {
-        if (special) undo_special<WHITE>();
-        else undo_move<WHITE, false>();
+    if (pos.side == BLACK) {
+        if (special) undo_special<WHITE>(pos);
+        else undo_move<WHITE, false>(pos);
     } else {
-        if (special) undo_special<BLACK>();
-        else undo_move<BLACK, false>();
+        if (special) undo_special<BLACK>(pos);
+        else undo_move<BLACK, false>(pos);
     }
-    assert(board_is_consistent());
+    assert(board_is_consistent(pos));
     return true;
 }
 
-null_move_state_t make_null_move() {
-    board_t &b = board_;
+null_move_state_t make_null_move(position_t &b) {
     const null_move_state_t saved{b.ep, b.castle, b.fifty, b.side, b.xside, b.hash_key};
-    b.hash_key = key_after_null();
+    b.hash_key = key_after_null(b);
     ++b.ply;
     b.fifty = 0;
     b.side = saved.xside;
@@ -305,8 +303,7 @@ null_move_state_t make_null_move() {
     return saved;
 }
 
-void undo_null_move(const null_move_state_t &saved) {
-    board_t &b = board_;
+void undo_null_move(position_t &b, const null_move_state_t &saved) {
     --b.ply;
     b.ep = saved.ep;
     b.castle = saved.castle;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "position/board.h"
+#include "position/position.h"
 
 namespace {
 
@@ -50,11 +50,11 @@ bool read_square(const char *text, uint8_t *sq) {
 
 }  // namespace
 
-bool parse_move(const char *text, move_t *out) {
+bool parse_move(const position_t &pos, const char *text, move_t *out) {
     *out = move_t{};
     // Each test stops at the NUL of a short text, so nothing past it is read.
     if (!read_square(text, &out->from) || !read_square(text + 2, &out->to)) return false;
-    const int base = board->side * 8;
+    const int base = pos.side * 8;
     switch (lower(text[4])) {
         case '\0': case '\n': case ' ': return true;
         case 'q': out->promotion = static_cast<uint8_t>(base + 5); return true;

@@ -44,7 +44,9 @@ int move_to_text(uint32_t word, char *out);
 // Prints the move and one blank to standard output.
 void print_move(uint32_t word);
 
+struct position_t;
+
 // Reads a move in coordinate notation from the start of text. On success
-// fills from, to and promotion (for the side to move) of out and returns
-// true; out is cleared first.
-bool parse_move(const char *text, move_t *out);
+// fills from, to and promotion (for the side to move of pos) of out and
+// returns true; out is cleared first.
+bool parse_move(const position_t &pos, const char *text, move_t *out);

@@ -1,5 +1,5 @@
 #pragma once
-// Pseudo-legal move generation for the side to move, in a fixed order:
+// Pseudo-legal move generation for the side to move of a position, in a fixed order:
 // pawns, queens, rooks, bishops, knights, the king, castling, en passant.
 // Moves may leave the mover's king attacked; move_make settles legality.
 #include <cstdint>
@@ -7,13 +7,15 @@
 
 #include "moves/move.h"
 
-// Writes every pseudo-legal move into list (room for MAX_MOVES) and returns
-// their number. Each record is cleared, so its score is 0.
-int move_gen(move_t *list);
+struct position_t;
+
+// Writes every pseudo-legal move of pos into list (room for MAX_MOVES) and
+// returns their number. Each record is cleared, so its score is 0.
+int move_gen(const position_t &pos, move_t *list);
 
 // The captures and promotions (quiet ones too) of the same list, in the
 // order they come there, for the quiescence search.
-int move_gen_captures(move_t *list);
+int move_gen_captures(const position_t &pos, move_t *list);
 
 // Appends a move with score and promotion 0, writing the whole record as one
 // word: its fields lie in the low bytes in order on little-endian x86.
@@ -26,5 +28,7 @@ inline void move_add(move_t *list, int &count, int from, int to, uint8_t flags) 
 // castling move.
 void move_push(move_t *list, int *count, int from, int to, int castle_kind);
 
-// Appends the four promotions of one pawn move, queen, rook, bishop, knight.
-void move_promote(move_t *list, int *count, int from, int to);
+// Appends the four promotions of one pawn move of pos, queen, rook, bishop, knight.
+void move_promote(const position_t &pos, move_t *list, int *count, int from, int to);
+
+#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

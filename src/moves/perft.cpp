@@ -13,7 +13,7 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "position/position.h"
 #include "support/mem.h"
 #include "support/text.h"
 
@@ -40,53 +40,53 @@ inline perft_entry_t &entry_of(uint64_t key) { return pht[key % PERFT_TABLE_SIZE
 
 // A count from the table: the key, the depth and a non-zero count must all
 // match. A matching key also tells whether the pawn key agrees.
-inline bool probe(int depth, uint64_t &count) {
-    const perft_entry_t &e = entry_of(board->hash_key);
-    if (e.hash_key != board->hash_key) return false;
-    bump(e.pawn_key == board->pawn_key ? pawnhits : pawncollisions);
+inline bool probe(const position_t &pos, int depth, uint64_t &count) {
+    const perft_entry_t &e = entry_of(pos.hash_key);
+    if (e.hash_key != pos.hash_key) return false;
+    bump(e.pawn_key == pos.pawn_key ? pawnhits : pawncollisions);
     if (e.depth != depth || e.nodes == 0) return false;
     count = e.nodes;
     return true;
 }
 
-inline void store(int depth, uint64_t count) {
-    entry_of(board->hash_key) = perft_entry_t{depth, count, board->hash_key, board->pawn_key};
+inline void store(const position_t &pos, int depth, uint64_t count) {
+    entry_of(pos.hash_key) = perft_entry_t{depth, count, pos.hash_key, pos.pawn_key};
 }
 
 // The pawn bitboards must hold exactly the squares of the pawn lists.
-void check_pawn_sets() {
+void check_pawn_sets(const position_t &pos) {
     for (int colour = 0; colour < 2; ++colour) {
         uint64_t set = 0;
-        for (int sq : pieces_of(make_code(colour, PAWN))) set |= 1ULL << rsz[sq];
-        if (set != board->pawn_bb[colour]) std::printf("pawn_error\n");
+        for (int sq : pos.pieces_of(make_code(colour, PAWN))) set |= 1ULL << rsz[sq];
+        if (set != pos.pawn_bb[colour]) std::printf("pawn_error\n");
     }
 }
 
 // How many moves of a list move_make accepts, each taken back at once.
-int accepted(const move_t *list, int n) {
+int accepted(position_t &pos, const move_t *list, int n) {
     int legal = 0;
     for (int i = 0; i < n; ++i)
-        if (move_make(move_word(list[i]))) {
+        if (move_make(pos, move_word(list[i]))) {
             ++legal;
-            move_undo();
+            move_undo(pos);
         }
     return legal;
 }
 
 // The number of legal moves of a list outside check: most are judged from
 // the pins and attack sets alone, castling and en passant by move_make.
-int legal_moves(const move_t *list, int n) {
-    const uint64_t pinned = pinned_pieces();
+int legal_moves(position_t &pos, const move_t *list, int n) {
+    const uint64_t pinned = pinned_pieces(pos);
     int legal = 0;
     for (int i = 0; i < n; ++i) {
         const move_t &m = list[i];
         if (m.flags & (MOVE_CASTLE | MOVE_EP)) {
-            if (move_make(move_word(m))) {
+            if (move_make(pos, move_word(m))) {
                 ++legal;
-                move_undo();
+                move_undo(pos);
             }
         } else {
-            legal += keeps_king_safe(m, pinned);
+            legal += keeps_king_safe(pos, m, pinned);
         }
     }
     return legal;
@@ -96,27 +96,27 @@ int legal_moves(const move_t *list, int n) {
 // are counted by what move_make accepts, because the evasion list may carry
 // an en-passant capture that does not answer the check. Returns the number
 // of legal evasions.
-[[gnu::noinline]] int evasions_checked(move_t *list, int *n) {
-    *n = move_gen_evasions(list);
-    const int legal = accepted(list, *n);
+[[gnu::noinline]] int evasions_checked(position_t &pos, move_t *list, int *n) {
+    *n = move_gen_evasions(pos, list);
+    const int legal = accepted(pos, list, *n);
     move_t all[MAX_MOVES];
-    if (accepted(all, move_gen(all)) != legal) {
+    if (accepted(pos, all, move_gen(pos, all)) != legal) {
         char fen[256];
-        board_to_fen(fen);
+        board_to_fen(pos, fen);
         std::printf("error: \n %s \n", fen);
     }
     return legal;
 }
 
 // The root list of divide and pawndiv, printed move by move with its counts.
-void divide_moves(const move_t *list, int n, int depth, uint64_t &total, int &moves) {
+void divide_moves(position_t &pos, const move_t *list, int n, int depth, uint64_t &total, int &moves) {
     for (int i = 0; i < n; ++i) {
         const uint32_t m = move_word(list[i]);
-        if (!move_make(m)) continue;
-        const uint64_t count = depth == 1 ? 1 : perft_count(depth - 1);
+        if (!move_make(pos, m)) continue;
+        const uint64_t count = depth == 1 ? 1 : perft_count(pos, depth - 1);
         print_move(m);
         std::printf("%llu\n", static_cast<unsigned long long>(count));
-        move_undo();
+        move_undo(pos);
         total += count;
         ++moves;
     }
@@ -142,16 +142,16 @@ bool table_or_complain() {
     return false;
 }
 
-void test_divide(int depth) {
+void test_divide(position_t &pos, int depth) {
     if (!table_or_complain()) return;
     t1 = now_seconds();
     move_t list[MAX_MOVES];
     int n = 0;
-    if (in_check()) evasions_checked(list, &n);
-    else n = move_gen(list);
+    if (in_check(pos)) evasions_checked(pos, list, &n);
+    else n = move_gen(pos, list);
     uint64_t total = 0;
     int moves = 0;
-    divide_moves(list, n, depth, total, moves);
+    divide_moves(pos, list, n, depth, total, moves);
     std::printf("\nNodes: %llu", static_cast<unsigned long long>(total));
     std::printf("\nMoves: %d", moves);
     std::printf("\n\n");
@@ -204,11 +204,11 @@ const char *after_depth_opcode(const char *op, const char *end) {
 // with the count of its depth, the depth being the entry's place among the
 // line's depth entries. Other operations, such as an id, are skipped.
 // Returns the number of mismatched depths.
-int epd_line(const std::string &line, int number, uint64_t &expected) {
+int epd_line(position_t &pos, const std::string &line, int number, uint64_t &expected) {
     const char *text = line.c_str();
     const char *semicolon = std::strchr(text, ';');
     const std::string fen = semicolon ? std::string(text, semicolon) : std::string(text);
-    if (!board_from_fen(fen.c_str())) {
+    if (!board_from_fen(pos, fen.c_str())) {
         std::printf("position %d - FEN error!\n\n", number);
         return 0;
     }
@@ -220,7 +220,7 @@ int epd_line(const std::string &line, int number, uint64_t &expected) {
             ++depth;
             entry_count(std::string(rest, end), expected);
             std::printf("depth %d: ", depth);
-            if (perft_count(depth) == expected) {
+            if (perft_count(pos, depth) == expected) {
                 std::printf("done\n");
             } else {
                 std::printf("error\n");
@@ -246,58 +246,58 @@ bool perft_table_alloc() {
 
 void perft_table_free() { aligned_free(pht); }
 
-uint64_t perft(int depth) {
+uint64_t perft(position_t &pos, int depth) {
     if (depth == 0) return 1;
     assert(pht != nullptr && depth > 0);
     uint64_t count = 0;
-    if (probe(depth, count)) return count;
-    check_pawn_sets();
+    if (probe(pos, depth, count)) return count;
+    check_pawn_sets(pos);
 
     move_t list[MAX_MOVES];
     int n = 0, legal = -1;
-    if (in_check()) legal = evasions_checked(list, &n);
-    else n = move_gen(list);
+    if (in_check(pos)) legal = evasions_checked(pos, list, &n);
+    else n = move_gen(pos, list);
 
     if (depth == 1) {
         // In check the cross-check has counted them already.
-        count = legal >= 0 ? static_cast<uint64_t>(legal) : static_cast<uint64_t>(legal_moves(list, n));
+        count = legal >= 0 ? static_cast<uint64_t>(legal) : static_cast<uint64_t>(legal_moves(pos, list, n));
     } else {
         // Every child is probed; fetching all their entries now lets the
         // memory work while the elder siblings are counted.
-        for (int i = 0; i < n; ++i) __builtin_prefetch(&entry_of(key_after(list[i])));
+        for (int i = 0; i < n; ++i) __builtin_prefetch(&entry_of(key_after(pos, list[i])));
         for (int i = 0; i < n; ++i) {
-            if (!move_make(move_word(list[i]))) continue;
-            count += perft_count(depth - 1);
-            move_undo();
+            if (!move_make(pos, move_word(list[i]))) continue;
+            count += perft_count(pos, depth - 1);
+            move_undo(pos);
         }
     }
-    store(depth, count);
+    store(pos, depth, count);
     return count;
 }
 
-uint64_t perft_count(int depth) {
+uint64_t perft_count(position_t &pos, int depth) {
     uint64_t count = 0;
-    if (depth >= 1 && probe(depth, count)) return count;
-    return perft(depth);
+    if (depth >= 1 && probe(pos, depth, count)) return count;
+    return perft(pos, depth);
 }
 
-void perft_command(const char *line) {
+void perft_command(position_t &pos, const char *line) {
     int depth = 0;
     if (!depth_at(line, 6, depth)) return;
     if (!table_or_complain()) return;
     std::printf("\n%s depth   nodes \n%s", RULE23, RULE23);
     for (int i = 1; i <= depth; ++i)
-        std::printf("%6d   %llu\n", i, static_cast<unsigned long long>(perft_count(i)));
+        std::printf("%6d   %llu\n", i, static_cast<unsigned long long>(perft_count(pos, i)));
     std::printf("%s", RULE23);
     perft_table_free();
 }
 
-void divide_command(const char *line) {
+void divide_command(position_t &pos, const char *line) {
     int depth = 0;
-    if (depth_at(line, 7, depth) && depth >= 1) test_divide(depth);
+    if (depth_at(line, 7, depth) && depth >= 1) test_divide(pos, depth);
 }
 
-void pawndiv_command(const char *line) {
+void pawndiv_command(position_t &pos, const char *line) {
     int depth = 0;
     if (!depth_at(line, 8, depth) || depth < 1) return;
     pawnhits = 0;
@@ -305,10 +305,10 @@ void pawndiv_command(const char *line) {
     if (!table_or_complain()) return;
     t1 = now_seconds();
     move_t list[MAX_MOVES];
-    const int n = move_gen(list);
+    const int n = move_gen(pos, list);
     uint64_t total = 0;
     int moves = 0;
-    divide_moves(list, n, depth, total, moves);
+    divide_moves(pos, list, n, depth, total, moves);
     std::printf("\nNodes: %llu", static_cast<unsigned long long>(total));
     std::printf("\nMoves: %d", moves);
     std::printf("\nPawnHits: %d", pawnhits);
@@ -318,7 +318,7 @@ void pawndiv_command(const char *line) {
     perft_table_free();
 }
 
-void epdtest_command(const char *line) {
+void epdtest_command(position_t &pos, const char *line) {
     const char *name = skip_space(text_at(line, 8));
     std::FILE *file = std::fopen(name, "r");
     if (file == nullptr) {
@@ -333,7 +333,7 @@ void epdtest_command(const char *line) {
     uint64_t expected = 0;
     int total = 0, number = 0;
     std::string text;
-    while (read_file_line(file, text)) total += epd_line(text, ++number, expected);
+    while (read_file_line(file, text)) total += epd_line(pos, text, ++number, expected);
     std::printf("%send_of_file.\n", RULE22);
     std::printf("total mismatched depths: %d\n", total);
     print_elapsed();

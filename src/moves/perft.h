@@ -24,21 +24,26 @@ extern perft_entry_t *pht;
 extern int32_t pawnhits;
 extern int32_t pawncollisions;
 
+struct position_t;
+
 // Allocates pht zeroed; false when the memory cannot be had.
 bool perft_table_alloc();
 void perft_table_free();
 
-// Legal move sequences of length depth from the current position, counted
-// with the perft hash table (perft_table_alloc first). The position is
-// unchanged afterwards, apart from the order within piece lists.
-uint64_t perft(int depth);
+// Legal move sequences of length depth from pos, counted with the perft
+// hash table (perft_table_alloc first). The position is unchanged
+// afterwards, apart from the order within piece lists.
+uint64_t perft(position_t &pos, int depth);
 
-// The count for depth of the current position as the commands take it:
-// from the table when it holds it, else by perft.
-uint64_t perft_count(int depth);
+// The count for depth of pos as the commands take it: from the table when it
+// holds it, else by perft.
+uint64_t perft_count(position_t &pos, int depth);
 
-// The console commands, given the whole command line.
-void perft_command(const char *line);
-void divide_command(const char *line);
-void pawndiv_command(const char *line);
-void epdtest_command(const char *line);
+// The console commands on pos, given the whole command line; epdtest sets pos
+// up from each line of the file.
+void perft_command(position_t &pos, const char *line);
+void divide_command(position_t &pos, const char *line);
+void pawndiv_command(position_t &pos, const char *line);
+void epdtest_command(position_t &pos, const char *line);
+
+#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -7,7 +7,7 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "position/position.h"
 
 namespace {
 
@@ -100,19 +100,19 @@ bool read_pattern(const char *text, san_pattern_t *p) {
     return !(p->type == PAWN && p->capture && p->from_file < 0);
 }
 
-bool fits(const san_pattern_t &p, uint32_t move) {
+bool fits(const position_t &pos, const san_pattern_t &p, uint32_t move) {
     const int from = move_from(move), to = move_to(move), flags = move_flags(move);
     if (p.type == 0) return (flags & MOVE_CASTLE) && file_of(to) == p.castle_file;
-    if ((flags & MOVE_CASTLE) || to != p.to || piece_type(square[from]) != p.type) return false;
+    if ((flags & MOVE_CASTLE) || to != p.to || piece_type(pos.piece_on(from)) != p.type) return false;
     if (p.from_file >= 0 && file_of(from) != p.from_file) return false;
     if (p.from_rank >= 0 && rank_of(from) != p.from_rank) return false;
     if (p.capture && !(flags & MOVE_CAPTURE)) return false;
     return piece_type(move_promotion(move)) == p.promotion;
 }
 
-bool is_legal_move(uint32_t move) {
-    if (!move_make(move)) return false;
-    move_undo();
+bool is_legal_move(position_t &pos, uint32_t move) {
+    if (!move_make(pos, move)) return false;
+    move_undo(pos);
     return true;
 }
 
@@ -123,16 +123,16 @@ void write_square(int sq, char *out, int &n) {
 
 // The file, the rank or both of the moving piece, when another piece of its
 // kind can legally go to the same square.
-void write_disambiguation(uint32_t move, char *out, int &n) {
-    const int from = move_from(move), to = move_to(move), code = square[from];
+void write_disambiguation(position_t &pos, uint32_t move, char *out, int &n) {
+    const int from = move_from(move), to = move_to(move), code = pos.piece_on(from);
     bool rival = false, same_file = false, same_rank = false;
     move_t list[MAX_MOVES];
-    const int count = move_gen(list);
+    const int count = move_gen(pos, list);
     for (int i = 0; i < count; ++i) {
         const uint32_t other = move_word(list[i]);
         const int other_from = move_from(other);
-        if (move_to(other) != to || other_from == from || square[other_from] != code) continue;
-        if ((move_flags(other) & MOVE_CASTLE) || !is_legal_move(other)) continue;
+        if (move_to(other) != to || other_from == from || pos.piece_on(other_from) != code) continue;
+        if ((move_flags(other) & MOVE_CASTLE) || !is_legal_move(pos, other)) continue;
         rival = true;
         same_file |= file_of(other_from) == file_of(from);
         same_rank |= rank_of(other_from) == rank_of(from);
@@ -149,16 +149,16 @@ void write_disambiguation(uint32_t move, char *out, int &n) {
 
 }  // namespace
 
-san_status san_to_move(const char *text, uint32_t *move) {
+san_status san_to_move(position_t &pos, const char *text, uint32_t *move) {
     *move = 0;
     san_pattern_t pattern;
     if (!read_pattern(text, &pattern)) return san_status::not_san;
     move_t list[MAX_MOVES];
-    const int count = move_gen(list);
+    const int count = move_gen(pos, list);
     int found = 0;
     for (int i = 0; i < count; ++i) {
         const uint32_t candidate = move_word(list[i]);
-        if (!fits(pattern, candidate) || !is_legal_move(candidate)) continue;
+        if (!fits(pos, pattern, candidate) || !is_legal_move(pos, candidate)) continue;
         if (++found > 1) {
             *move = 0;
             return san_status::ambiguous;
@@ -168,19 +168,19 @@ san_status san_to_move(const char *text, uint32_t *move) {
     return found == 1 ? san_status::found : san_status::no_such_move;
 }
 
-int move_to_san(uint32_t move, char *out) {
+int move_to_san(position_t &pos, uint32_t move, char *out) {
     const int from = move_from(move), to = move_to(move), flags = move_flags(move);
     int n = 0;
     if (flags & MOVE_CASTLE) {
         const char *castle = file_of(to) == 6 ? "O-O" : "O-O-O";
         while (*castle) out[n++] = *castle++;
     } else {
-        const int type = piece_type(square[from]);
+        const int type = piece_type(pos.piece_on(from));
         if (type == PAWN) {
             if (flags & MOVE_CAPTURE) out[n++] = static_cast<char>('a' + file_of(from));
         } else {
             out[n++] = PIECE_LETTERS[type];
-            write_disambiguation(move, out, n);
+            write_disambiguation(pos, move, out, n);
         }
         if (flags & MOVE_CAPTURE) out[n++] = 'x';
         write_square(to, out, n);
@@ -189,20 +189,20 @@ int move_to_san(uint32_t move, char *out) {
             out[n++] = PIECE_LETTERS[promotion];
         }
     }
-    if (move_make(move)) {
-        if (in_check()) out[n++] = first_legal_move() != 0 ? '+' : '#';
-        move_undo();
+    if (move_make(pos, move)) {
+        if (in_check(pos)) out[n++] = first_legal_move(pos) != 0 ? '+' : '#';
+        move_undo(pos);
     }
     out[n] = '\0';
     return n;
 }
 
-int last_move_to_san(char *out) {
+int last_move_to_san(position_t &pos, char *out) {
     out[0] = '\0';
-    if (board->hist_count == 0) return 0;
-    const uint32_t move = hs[board->hist_count - 1].move;
-    move_undo();
-    const int n = move_to_san(move, out);
-    move_make(move);
+    if (pos.hist_count == 0) return 0;
+    const uint32_t move = pos.hs[pos.hist_count - 1].move;
+    move_undo(pos);
+    const int n = move_to_san(pos, move, out);
+    move_make(pos, move);
     return n;
 }

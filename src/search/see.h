@@ -2,7 +2,11 @@
 // Static exchange evaluation of a capture, aware of pins and discovered checks.
 #include <cstdint>
 
-// The material outcome of the capture for the moving side, or -30000 when
-// the capture is illegal (a pinned capturer, a king taking a defended
+struct position_t;
+
+// The material outcome of the capture of pos for the moving side, or -30000
+// when the capture is illegal (a pinned capturer, a king taking a defended
 // piece). Non-captures, promotions and en-passant captures return score.
-int see(uint32_t move, int score);
+int see(const position_t &pos, uint32_t move, int score);
+
+#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -1,12 +1,10 @@
-#include "position/board.h"
+#include "position/position.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "position/attack.h"
 #include "position/geometry.h"
-
-board_t board_;
 
 namespace {
 
@@ -31,49 +29,69 @@ int code_of_letter(char c) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Clears the piece lists and chains the sentinels 241..255 in index order.
-void reset_piece_lists() {
-    std::memset(piece, 0, sizeof(board_.piece));
+void reset_piece_lists(position_t &pos) {
+    std::memset(pos.piece, 0, sizeof(pos.piece));
     for (int i = 241; i < 255; ++i) {
-        piece[i].next = static_cast<uint8_t>(i + 1);
-        piece[i + 1].prev = static_cast<uint8_t>(i);
+        pos.piece[i].next = static_cast<uint8_t>(i + 1);
+        pos.piece[i + 1].prev = static_cast<uint8_t>(i);
     }
 }
 
-// Links every piece and sets the counts, material and pawn sets from the squares.
-void finish_set_up() {
-    reset_piece_lists();
+// What a FEN says, read and checked before the position is touched, so that
+// a refused FEN leaves the position whole.
+struct fen_fields_t {
+    uint8_t squares[256];  // laid out as position_t::squares
+    int8_t side = -1, xside = -1;
+    uint8_t castle = 0, ep = 0;
+    int8_t fifty = 0;
+    int32_t move_number = 0;
+
+    uint8_t &at(int sq) { return squares[sq + 48]; }
+    uint8_t at(int sq) const { return squares[sq + 48]; }
+};
+
+// Sets pos up from checked fields: the board, the lists, counts, material,
+// bit sets and keys, with an empty history.
+void set_up(position_t &pos, const fen_fields_t &f) {
+    std::memset(&pos, 0, sizeof(pos));
+    std::memcpy(pos.squares, f.squares, sizeof(pos.squares));
+    pos.side = f.side;
+    pos.xside = f.xside;
+    pos.castle = f.castle;
+    pos.ep = f.ep;
+    pos.fifty = f.fifty;
+    pos.move_number = f.move_number;
+    reset_piece_lists(pos);
     for (int sq = 0; sq < 120; ++sq) {
         if (!on_board(sq)) continue;
-        const int code = square[sq];
+        const int code = pos.piece_on(sq);
         if (code == EMPTY) continue;
-        list_link(code, sq);
+        pos.list_link(code, sq);
         const int colour = piece_colour(code);
-        board->colour_bb[colour] |= 1ULL << rsz[sq];
-        board->type_bb[piece_type(code)] |= 1ULL << rsz[sq];
+        pos.colour_bb[colour] |= 1ULL << rsz[sq];
+        pos.type_bb[piece_type(code)] |= 1ULL << rsz[sq];
         if (piece_type(code) == PAWN) {
-            ++board->code_count[code];
-            ++board->pawn_count;
-            board->pawn_mat[colour] += 100;
-            board->pawn_bb[colour] |= 1ULL << rsz[sq];
+            ++pos.code_count[code];
+            ++pos.pawn_count;
+            pos.pawn_mat[colour] += 100;
+            pos.pawn_bb[colour] |= 1ULL << rsz[sq];
         } else if (piece_type(code) != KING) {
-            board->nonpawn_total += pval[code];
-            board->piece_mat[colour] += pval[code];
-            ++board->piece_count[colour];
-            ++board->code_count[code];
+            pos.nonpawn_total += pval[code];
+            pos.piece_mat[colour] += pval[code];
+            ++pos.piece_count[colour];
+            ++pos.code_count[code];
         }
     }
-    board->hash_key = board_compute_hash_key();
-    board->pawn_key = board_compute_pawn_key();
+    pos.hash_key = board_compute_hash_key(pos);
+    pos.pawn_key = board_compute_pawn_key(pos);
 }
 
-// Reads the FEN into board_, forgiving loose fields as noted below; false when
-// the text cannot be read. The caller restores the old position on failure.
-bool read_fen(const char *fen) {
-    std::memset(&board_, 0, sizeof(board_));
-    std::memset(board_.squares, GUARD, sizeof(board_.squares));
+// Reads the FEN into f, forgiving loose fields as noted below; false when
+// the text cannot be read.
+bool read_fen(const char *fen, fen_fields_t &f) {
+    std::memset(f.squares, GUARD, sizeof(f.squares));
     for (int sq = 0; sq < 128; ++sq)
-        if (on_board(sq)) square[sq] = EMPTY;
-    board->side = board->xside = -1;
+        if (on_board(sq)) f.at(sq) = EMPTY;
 
     const char *s = fen;
     // Piece placement: ranks wrap by themselves, so '/' is optional.
@@ -83,7 +101,7 @@ bool read_fen(const char *fen) {
         if (c == '\0') return false;
         if (const int code = code_of_letter(c)) {
             if (!on_board(p)) return false;  // more squares named than a rank holds
-            square[p] = static_cast<uint8_t>(code);
+            f.at(p) = static_cast<uint8_t>(code);
         } else if (!is_digit(c) && c != ' ' && c != '/') {
             return false;  // no piece has this letter
         }
@@ -98,11 +116,11 @@ bool read_fen(const char *fen) {
     if (*s == '\0') return false;
     while (*s == ' ') ++s;
     if (*s == 'w' || *s == 'W') {
-        board->side = 0;
-        board->xside = 1;
+        f.side = 0;
+        f.xside = 1;
     } else if (*s == 'b' || *s == 'B') {
-        board->side = 1;
-        board->xside = 0;
+        f.side = 1;
+        f.xside = 0;
     } else {
         return false;
     }
@@ -112,10 +130,10 @@ bool read_fen(const char *fen) {
     while (*s == ' ') ++s;
     for (;;) {
         const char c = *s;
-        if (c == 'K') board->castle |= CASTLE_WK;
-        else if (c == 'Q') board->castle |= CASTLE_WQ;
-        else if (c == 'k') board->castle |= CASTLE_BK;
-        else if (c == 'q') board->castle |= CASTLE_BQ;
+        if (c == 'K') f.castle |= CASTLE_WK;
+        else if (c == 'Q') f.castle |= CASTLE_WQ;
+        else if (c == 'k') f.castle |= CASTLE_BK;
+        else if (c == 'q') f.castle |= CASTLE_BQ;
         else if (c != '-') return true;
         ++s;
         if (*s == ' ') break;
@@ -127,7 +145,7 @@ bool read_fen(const char *fen) {
     for (;; ++s) {
         const char c = *s;
         if (c == ' ') {
-            board->ep = static_cast<uint8_t>(rank * 16 + file);
+            f.ep = static_cast<uint8_t>(rank * 16 + file);
             break;
         }
         if (c >= 'a' && c <= 'h') file = c - 'a';
@@ -146,7 +164,7 @@ bool read_fen(const char *fen) {
         while (is_digit(s[1]) && value < 1000) value = value * 10 + (*s++ - '0');
         value = value * 10 + (*s - '0');
         if (is_digit(s[1])) value = INT8_MAX;  // absurdly long: beyond the cap
-        board->fifty = static_cast<int8_t>(value > INT8_MAX ? INT8_MAX : value);
+        f.fifty = static_cast<int8_t>(value > INT8_MAX ? INT8_MAX : value);
         have_clock = true;
     }
 
@@ -155,17 +173,17 @@ bool read_fen(const char *fen) {
     if (*s == '\0') return true;
     int number = 0;
     for (; is_digit(*s) && number < 100000000; ++s) number = number * 10 + (*s - '0');
-    board->move_number = number;
+    f.move_number = number;
     return true;
 }
 
 // Refuses what the engine cannot play without crashing and drops castling
 // rights and en-passant squares that the board contradicts.
-bool make_playable() {
+bool make_playable(fen_fields_t &f) {
     int kings[2] = {0, 0}, men[2] = {0, 0}, pawns[2] = {0, 0};
     for (int sq = 0; sq < 120; ++sq) {
-        if (!on_board(sq) || square[sq] == EMPTY) continue;
-        const int code = square[sq], colour = piece_colour(code);
+        if (!on_board(sq) || f.at(sq) == EMPTY) continue;
+        const int code = f.at(sq), colour = piece_colour(code);
         ++men[colour];
         if (piece_type(code) == KING) ++kings[colour];
         if (piece_type(code) == PAWN) {
@@ -182,62 +200,71 @@ bool make_playable() {
                                    {CASTLE_BK, E8, H8, B_KING, B_ROOK},
                                    {CASTLE_BQ, E8, A8, B_KING, B_ROOK}};
     for (const right_t &r : rights)
-        if (square[r.king_sq] != r.king || square[r.rook_sq] != r.rook) board->castle &= ~r.bit;
+        if (f.at(r.king_sq) != r.king || f.at(r.rook_sq) != r.rook) f.castle &= ~r.bit;
 
     // The square a pawn of the side not to move has just passed over: empty,
     // with its start square empty and the pawn standing in front of it.
-    if (board->ep != 0) {
-        const int e = board->ep;
-        const int forward = pawn_up(board->xside);  // direction the pawn went
-        const int pawn = make_code(board->xside, PAWN);
-        const int expected_rank = relative_rank(board->side, 5);
-        if (!on_board(e) || rank_of(e) != expected_rank || square[e] != EMPTY || square[e - forward] != EMPTY ||
-            square[e + forward] != pawn)
-            board->ep = 0;
+    if (f.ep != 0) {
+        const int e = f.ep;
+        const int forward = pawn_up(f.xside);  // direction the pawn went
+        const int pawn = make_code(f.xside, PAWN);
+        const int expected_rank = relative_rank(f.side, 5);
+        if (!on_board(e) || rank_of(e) != expected_rank || f.at(e) != EMPTY || f.at(e - forward) != EMPTY ||
+            f.at(e + forward) != pawn)
+            f.ep = 0;
     }
     return true;
+}
+
+// Whether the king of the side not to move stands attacked, so that it could
+// be taken; f has one king of each colour.
+bool king_can_be_taken(const fen_fields_t &f) {
+    uint64_t colour_bb[2] = {}, type_bb[8] = {};
+    int king = 0;
+    for (int sq = 0; sq < 120; ++sq) {
+        if (!on_board(sq) || f.at(sq) == EMPTY) continue;
+        const int code = f.at(sq);
+        colour_bb[piece_colour(code)] |= sq_bit(sq);
+        type_bb[piece_type(code)] |= sq_bit(sq);
+        if (code == make_code(f.xside, KING)) king = sq;
+    }
+    const uint64_t occ = colour_bb[WHITE] | colour_bb[BLACK];
+    return f.side == WHITE ? attacked_in<WHITE>(type_bb, sq64(king), occ, colour_bb[WHITE])
+                           : attacked_in<BLACK>(type_bb, sq64(king), occ, colour_bb[BLACK]);
 }
 
 }  // namespace
 
-uint64_t board_compute_hash_key() {
+uint64_t board_compute_hash_key(const position_t &pos) {
     uint64_t key = 0;
     for (int sq = 0; sq < 120; ++sq)
-        if (on_board(sq) && square[sq] != EMPTY) key ^= zobrist_psq[square[sq]][sq];
-    return key ^ zobrist_castle[board->castle] ^ zobrist_ep[board->ep] ^ zobrist_side[board->side];
+        if (on_board(sq) && pos.piece_on(sq) != EMPTY) key ^= zobrist_psq[pos.piece_on(sq)][sq];
+    return key ^ zobrist_castle[pos.castle] ^ zobrist_ep[pos.ep] ^ zobrist_side[pos.side];
 }
 
-uint64_t board_compute_pawn_key() {
+uint64_t board_compute_pawn_key(const position_t &pos) {
     uint64_t key = 0;
     for (int sq = 0; sq < 120; ++sq)
-        if (on_board(sq) && piece_type(square[sq]) == PAWN) key ^= zobrist_psq[square[sq]][sq];
+        if (on_board(sq) && piece_type(pos.piece_on(sq)) == PAWN) key ^= zobrist_psq[pos.piece_on(sq)][sq];
     return key;
 }
 
-bool board_from_fen(const char *fen) {
+bool board_from_fen(position_t &pos, const char *fen) {
     if (fen == nullptr || fen[0] == '\0') return false;
-    static board_t previous;
-    previous = board_;
-    if (!read_fen(fen) || !make_playable()) {
-        board_ = previous;
-        return false;
-    }
-    finish_set_up();
-    // The side not to move must not stand in check: its king could be taken.
-    if (is_sq_attacked(king_square(board->xside), board->side)) {
-        board_ = previous;
-        return false;
-    }
+    fen_fields_t f;
+    if (!read_fen(fen, f) || !make_playable(f)) return false;
+    if (king_can_be_taken(f)) return false;
+    set_up(pos, f);
     return true;
 }
 
-int board_to_fen(char *out) {
+int board_to_fen(position_t &pos, char *out) {
     static constexpr char letters[] = " PNBRQK  pnbrqk ";
     char *o = out;
     for (int rank = 7; rank >= 0; --rank) {
         int run = 0;
         for (int file = 0; file < 8; ++file) {
-            const int code = square[rank * 16 + file];
+            const int code = pos.piece_on(rank * 16 + file);
             if (code == EMPTY || code == 0) {
                 ++run;
                 continue;
@@ -249,62 +276,62 @@ int board_to_fen(char *out) {
         if (run) *o++ = static_cast<char>('0' + run);
         *o++ = rank ? '/' : ' ';
     }
-    *o++ = board->side == 0 ? 'w' : 'b';
+    *o++ = pos.side == 0 ? 'w' : 'b';
     *o++ = ' ';
-    if (board->castle == 0) *o++ = '-';
-    if (board->castle & CASTLE_WK) *o++ = 'K';
-    if (board->castle & CASTLE_WQ) *o++ = 'Q';
-    if (board->castle & CASTLE_BK) *o++ = 'k';
-    if (board->castle & CASTLE_BQ) *o++ = 'q';
+    if (pos.castle == 0) *o++ = '-';
+    if (pos.castle & CASTLE_WK) *o++ = 'K';
+    if (pos.castle & CASTLE_WQ) *o++ = 'Q';
+    if (pos.castle & CASTLE_BK) *o++ = 'k';
+    if (pos.castle & CASTLE_BQ) *o++ = 'q';
     *o++ = ' ';
-    if (board->ep) {
-        *o++ = static_cast<char>('a' + (board->ep & 7));
-        *o++ = static_cast<char>('1' + (board->ep >> 4));
+    if (pos.ep) {
+        *o++ = static_cast<char>('a' + (pos.ep & 7));
+        *o++ = static_cast<char>('1' + (pos.ep >> 4));
     } else {
         *o++ = '-';
     }
-    if (board->fifty < 0) board->fifty = 0;
-    std::sprintf(o, " %d %d", board->fifty, board->move_number);
+    if (pos.fifty < 0) pos.fifty = 0;
+    std::sprintf(o, " %d %d", pos.fifty, pos.move_number);
     return 0;
 }
 
-int board_trim_history() {
+int board_trim_history(position_t &pos) {
     int keep_from = 0;
-    for (int i = board->hist_count - 1; i >= 0; --i) {
-        const hist_t &h = hs[i];
+    for (int i = pos.hist_count - 1; i >= 0; --i) {
+        const hist_t &h = pos.hs[i];
         if (h.captured != 0 || piece_type(h.moved) == PAWN) {
             keep_from = i + 1;
             break;
         }
     }
     constexpr int max_kept = HIST_SIZE - HIST_SEARCH_RESERVE;
-    if (board->hist_count - keep_from > max_kept) keep_from = board->hist_count - max_kept;
+    if (pos.hist_count - keep_from > max_kept) keep_from = pos.hist_count - max_kept;
     if (keep_from == 0) return 0;
-    const int kept = board->hist_count - keep_from;
-    std::memmove(hs, hs + keep_from, sizeof(hist_t) * static_cast<std::size_t>(kept));
-    board->hist_count = kept;
+    const int kept = pos.hist_count - keep_from;
+    std::memmove(pos.hs, pos.hs + keep_from, sizeof(hist_t) * static_cast<std::size_t>(kept));
+    pos.hist_count = kept;
     return keep_from;
 }
 
-bool board_is_consistent() {
+bool board_is_consistent(const position_t &pos) {
     for (int i = 0; i < 256; ++i) {
         const int sq = i - 48;
         if (sq >= 0 && sq < 128 && on_board(sq)) {
-            const int c = board_.squares[i];
+            const int c = pos.squares[i];
             if (c != EMPTY && !(c >= 1 && c <= 14 && c != 7 && c != 8)) return false;
-        } else if (board_.squares[i] != GUARD) {
+        } else if (pos.squares[i] != GUARD) {
             return false;
         }
     }
-    if (board->xside != 1 - board->side || (board->side != 0 && board->side != 1)) return false;
+    if (pos.xside != 1 - pos.side || (pos.side != 0 && pos.side != 1)) return false;
 
     // Every list holds exactly the squares of its code, each once.
     int listed = 0, placed = 0;
     for (int code = 1; code < 15; ++code) {
         if (code == 7 || code == 8) continue;
         int n = 0, prev = list_head(code);
-        for (int sq = piece[prev].next; sq < LIST_END; prev = sq, sq = piece[sq].next) {
-            if (!on_board(sq) || square[sq] != code || piece[sq].prev != prev || ++n > 16) return false;
+        for (int sq = pos.piece[prev].next; sq < LIST_END; prev = sq, sq = pos.piece[sq].next) {
+            if (!on_board(sq) || pos.piece_on(sq) != code || pos.piece[sq].prev != prev || ++n > 16) return false;
         }
         listed += n;
     }
@@ -313,9 +340,9 @@ bool board_is_consistent() {
     int8_t piece_count[2] = {}, pawn_count = 0;
     uint64_t pawn_bb[2] = {}, colour_bb[2] = {}, type_bb[8] = {};
     for (int sq = 0; sq < 120; ++sq) {
-        if (!on_board(sq) || square[sq] == EMPTY) continue;
+        if (!on_board(sq) || pos.piece_on(sq) == EMPTY) continue;
         ++placed;
-        const int code = square[sq], colour = piece_colour(code);
+        const int code = pos.piece_on(sq), colour = piece_colour(code);
         colour_bb[colour] |= 1ULL << rsz[sq];
         type_bb[piece_type(code)] |= 1ULL << rsz[sq];
         if (piece_type(code) == PAWN) {
@@ -332,14 +359,14 @@ bool board_is_consistent() {
     }
     if (listed != placed) return false;
     for (int i = 0; i < 16; ++i)
-        if (code_count[i] != board->code_count[i]) return false;
+        if (code_count[i] != pos.code_count[i]) return false;
     for (int t = 0; t < 8; ++t)
-        if (type_bb[t] != board->type_bb[t]) return false;
+        if (type_bb[t] != pos.type_bb[t]) return false;
     for (int c = 0; c < 2; ++c)
-        if (pawn_mat[c] != board->pawn_mat[c] || piece_mat[c] != board->piece_mat[c] ||
-            piece_count[c] != board->piece_count[c] || pawn_bb[c] != board->pawn_bb[c] ||
-            colour_bb[c] != board->colour_bb[c])
+        if (pawn_mat[c] != pos.pawn_mat[c] || piece_mat[c] != pos.piece_mat[c] ||
+            piece_count[c] != pos.piece_count[c] || pawn_bb[c] != pos.pawn_bb[c] ||
+            colour_bb[c] != pos.colour_bb[c])
             return false;
-    return nonpawn == board->nonpawn_total && pawn_count == board->pawn_count &&
-           board_compute_hash_key() == board->hash_key && board_compute_pawn_key() == board->pawn_key;
+    return nonpawn == pos.nonpawn_total && pawn_count == pos.pawn_count &&
+           board_compute_hash_key(pos) == pos.hash_key && board_compute_pawn_key(pos) == pos.pawn_key;
 }
