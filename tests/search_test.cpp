@@ -11,6 +11,8 @@
 #include "move_test_support.h"
 #include "search_fixture.h"
 #include "frontend/options.h"
+#include "frontend/poll.h"
+#include "frontend/uci.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
@@ -241,6 +243,44 @@ TEST_F(SearchTest, QuiescenceStandsPatAtOrAboveBeta) {
     const int v = qsearch(-100, 100);
     EXPECT_GE(v, 100);
     EXPECT_EQ(si->nodes, nodes + 1);  // no capture was searched
+}
+
+TEST_F(SearchTest, TheClockIsLookedAtFromTheFirstNodes) {
+    // An empty clock stops the search at its first look, which comes with
+    // the first node however fast the machine: the answer is there at once.
+    // The look used to come first after 8192 nodes, whatever the clock.
+    ASSERT_TRUE(board_from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
+    for (const char *go : {"go wtime 1 btime 1", "go wtime 0 btime 5000 winc 0", "go wtime 7 btime 7 movestogo 1"}) {
+        uci_go_limits(go);
+        ASSERT_EQ(opt->infinite, 0) << go;
+        ASSERT_EQ(opt->max_time, 0) << go;
+        ASSERT_EQ(opt->max_time_sub_us, 0) << go;
+        const uint64_t nodes = think_iterations(50);
+        EXPECT_LT(nodes, 100u) << go;
+        EXPECT_EQ(si->stop, 1) << go;
+    }
+}
+
+TEST(Checkup, LooksComeCloserAsTheHardLimitNears) {
+    // At a speed of 3 calls a microsecond: about a millisecond apart with
+    // time to spare, then an eighth of the time left, never fewer than a few
+    // calls; a search without a clock limit looks every millisecond.
+    struct Case {
+        int64_t left_us;
+        int32_t low, high;
+    };
+    const Case cases[] = {
+        {10000000, 2900, 3100}, {8000, 2900, 3100}, {4000, 1400, 1600}, {800, 290, 310}, {80, 50, 70}, {0, 16, 70},
+    };
+    for (const Case &c : cases) {
+        const int32_t interval = checkup_interval(3000000, 1000000, c.left_us);
+        EXPECT_GE(interval, c.low) << c.left_us;
+        EXPECT_LE(interval, c.high) << c.left_us;
+    }
+    // A slow build (sanitizers) looks after fewer calls for the same time.
+    EXPECT_LT(checkup_interval(30000, 1000000, 8000), 40);
+    // Before the speed is known the looks come close together.
+    EXPECT_LE(checkup_interval(0, 0, 10000000), 64);
 }
 
 }  // namespace

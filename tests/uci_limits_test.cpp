@@ -163,7 +163,7 @@ TEST(UciLimits, TimePlanRowsMatchForOrdinaryClocks) {
                 const time_plan_t plan = time_plan({t, inc, togo, 0}, 50, 30000);
                 int64_t soft, hard;
                 if (togo == 0 && inc != 0) soft = t / 30 + inc, hard = std::max(t / 4, inc - 100);
-                else if (togo == 0) soft = t / 40, hard = t / 8;
+                else if (togo == 0) soft = t / 40, hard = t >= 1000 ? t / 8 : t / 8 * t / 1000;
                 else if (togo == 1) soft = t / 2, hard = std::min(t / 2, t - 500);
                 else if (inc != 0) soft = t / std::min<int64_t>(togo, 30) + inc, hard = inc + std::min(t / 3, 4 * t / togo);
                 else soft = t / std::min<int64_t>(togo, 20), hard = std::min(4 * t / togo, t / 3);
@@ -172,8 +172,36 @@ TEST(UciLimits, TimePlanRowsMatchForOrdinaryClocks) {
                 soft = std::max<int64_t>(0, std::min(soft, hard));
                 EXPECT_EQ(plan.soft, soft) << t << " " << inc << " " << togo;
                 EXPECT_EQ(plan.hard, hard) << t << " " << inc << " " << togo;
+                if (togo != 0 || inc != 0 || t >= 1000) {
+                    EXPECT_EQ(plan.hard_sub_us, 0) << t << " " << inc << " " << togo;
+                }
             }
         }
+    }
+}
+
+TEST(UciLimits, ASuddenDeathClockLastsALongGame) {
+    // Half a second for the game and no increment, every move spending its
+    // whole hard limit and a fifth of a millisecond more on the way to the
+    // interface: the clock lasts well past a long game's moves. With a fixed
+    // eighth of the clock (in whole milliseconds) it lasted about 80.
+    int64_t left_us = 500000;
+    int moves = 0;
+    while (left_us > 0 && moves < 1000) {
+        const time_plan_t plan = time_plan({left_us / 1000, 0, 0, 0}, 50, 30000);
+        const int64_t hard_us = int64_t{plan.hard} * 1000 + plan.hard_sub_us;
+        ASSERT_LT(hard_us, std::max<int64_t>(left_us, 1)) << moves;
+        left_us -= hard_us + 200;
+        ++moves;
+    }
+    EXPECT_GE(moves, 200);
+    // Below a second the share of the clock a move may take falls with it.
+    int64_t last_share = 1000000;
+    for (int64_t t : {999, 700, 400, 200, 100, 50, 20}) {
+        const time_plan_t plan = time_plan({t, 0, 0, 0}, 50, 30000);
+        const int64_t share = (int64_t{plan.hard} * 1000 + plan.hard_sub_us) * 1000 / t;  // per mille of a ms
+        EXPECT_LT(share, last_share) << t;
+        last_share = share;
     }
 }
 

@@ -19,7 +19,8 @@ struct root_line_t {
 };
 
 struct search_info_t {
-    uint64_t nodes;             // drives the checkup every 8192 nodes
+    uint64_t nodes;
+    int32_t checkup_countdown;  // checkup calls left before the next look at input and clock
     int32_t root_moves;         // root moves made in the current iteration
     move_t best_move;           // the move the engine will play
     uint8_t stop;               // the search must end at once

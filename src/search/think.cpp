@@ -45,6 +45,7 @@ void prepare() {
     si->lines[0].pv_length = 0;
     age = age < 15 ? age + 1 : 1;
     time_start();
+    checkup_start();
     console_total = 0;
     tb_new_search();
 }
