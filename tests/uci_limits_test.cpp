@@ -41,6 +41,11 @@ TEST(UciLimits, TimeTable) {
         // Every limit applies: the depth and the clock.
         {WHITE_TO_MOVE, "go depth 6 wtime 1000", {25, 125, 0, 0, 6}},
         {WHITE_TO_MOVE, "go movetime 1000 depth 30", {30000, 975, 1, 0, 30}},
+        // A movetime and a clock: the smaller limit wins.
+        {WHITE_TO_MOVE, "go wtime 100 btime 100 movetime 3000", {1, 1, 0, 0, 50}},
+        {BLACK_TO_MOVE, "go wtime 100 btime 60000 movetime 3000", {30000, 2925, 1, 0, 50}},
+        {WHITE_TO_MOVE, "go movetime 20000 wtime 60000 winc 1000", {3000, 15000, 0, 0, 50}},
+        {WHITE_TO_MOVE, "go wtime 4000 winc 3000 movetime 3000", {2900, 2900, 0, 0, 50}},
         {WHITE_TO_MOVE, "go depth 6", {0, 0, 0, 1, 6}},
         {WHITE_TO_MOVE, "go ponder wtime 60000 btime 60000", {1500, 7500, 0, 1, 50}},
         {WHITE_TO_MOVE, "go infinite", {0, 0, 0, 1, 50}},

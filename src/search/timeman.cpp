@@ -63,10 +63,11 @@ time_plan_t plan_of(int64_t soft, int64_t hard_us, bool fixed) {
 time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft_before) {
     const int64_t t = not_negative(clock.time), inc = not_negative(clock.inc);
     const int64_t togo = not_negative(clock.movestogo), movetime = not_negative(clock.movetime);
-    int64_t soft = soft_before, hard_us;
-    if (movetime != 0) {
-        hard_us = times(1000, movetime > 3999 ? movetime - 100 : movetime - movetime / 40);
-    } else if (togo == 0) {
+    const int64_t fixed_us = times(1000, movetime > 3999 ? movetime - 100 : movetime - movetime / 40);
+    if (movetime != 0 && t == 0) return plan_of(soft_before, fixed_us, true);
+
+    int64_t soft, hard_us;
+    if (togo == 0) {
         if (inc != 0) {
             soft = add(t / 30, inc);
             hard_us = times(1000, larger(t / 4, inc - 100));
@@ -84,14 +85,16 @@ time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft
         soft = t / smaller(togo, 20);
         hard_us = times(1000, smaller(four_times_over(t, togo), t / 3));
     }
-    if (movetime == 0 && t > 0) {
+    if (t > 0) {
         // Never plan to use the whole clock: the answer must arrive before it runs out.
         const int64_t overhead = not_negative(overhead_ms);
         const int64_t margin = t >= times(10, overhead) ? overhead : t / 10;
         hard_us = smaller(hard_us, times(1000, t - margin));
         soft = smaller(soft, hard_us / 1000);
     }
-    return plan_of(soft, hard_us, movetime != 0);
+    // A movetime and a clock both apply: the plan with the smaller hard limit is kept.
+    if (movetime != 0 && fixed_us <= hard_us) return plan_of(soft_before, fixed_us, true);
+    return plan_of(soft, hard_us, false);
 }
 
 int64_t time_now_us() {
