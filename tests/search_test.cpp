@@ -250,7 +250,7 @@ TEST_F(SearchTest, TheClockIsLookedAtFromTheFirstNodes) {
     // the first node however fast the machine: the answer is there at once.
     // The look used to come first after 8192 nodes, whatever the clock.
     ASSERT_TRUE(board_from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
-    for (const char *go : {"go wtime 1 btime 1", "go wtime 0 btime 5000 winc 0", "go wtime 7 btime 7 movestogo 1"}) {
+    for (const char *go : {"go wtime 1 btime 1", "go wtime 0 btime 5000 winc 0", "go wtime 1 btime 1 movestogo 1"}) {
         uci_go_limits(go);
         ASSERT_EQ(opt->infinite, 0) << go;
         ASSERT_EQ(opt->max_time, 0) << go;

@@ -81,8 +81,23 @@ TEST(UciLimits, HardLimitStaysInsideTheClock) {
         EXPECT_LE(got.hard, c.clock - (c.clock >= 500 ? 50 : c.clock / 10)) << c.go;
         EXPECT_LE(got.soft, got.hard) << c.go;
     }
-    // The table's own row for a low clock and one move to go is already inside it.
-    EXPECT_EQ(limits_of(BLACK_TO_MOVE, "go btime 800 movestogo 1").hard, 300);
+    // With one move to go the clock is filled again after the move: a short
+    // one is spent but for the margin. The hard limit used to be at most
+    // t - 500, and so 0 at half a second and below.
+    struct LastMove {
+        const char *go;
+        int hard;
+    };
+    const LastMove last_moves[] = {
+        {"go btime 800 movestogo 1", 750},  {"go btime 500 movestogo 1", 450}, {"go btime 300 movestogo 1", 270},
+        {"go btime 100 movestogo 1", 90},   {"go btime 20 movestogo 1", 18},   {"go btime 1 movestogo 1", 0},
+        {"go btime 1500 movestogo 1", 950}, {"go btime 3000 movestogo 1", 1500},
+    };
+    for (const LastMove &c : last_moves) {
+        const Limits got = limits_of(BLACK_TO_MOVE, c.go);
+        EXPECT_EQ(got.hard, c.hard) << c.go;
+        EXPECT_EQ(got.soft, c.hard) << c.go;
+    }
 }
 
 TEST(UciLimits, NodeAndMateLimits) {
@@ -167,12 +182,12 @@ TEST(UciLimits, TimePlanRowsMatchForOrdinaryClocks) {
             for (int64_t togo : {0, 1, 2, 25, 40}) {
                 const time_plan_t plan = time_plan({t, inc, togo, 0}, 50, 30000);
                 int64_t soft, hard;
+                const int64_t margin = t >= 500 ? 50 : std::max<int64_t>(t / 10, std::min<int64_t>(t, 1));
                 if (togo == 0 && inc != 0) soft = t / 30 + inc, hard = std::max(t / 4, inc - 100);
                 else if (togo == 0) soft = t / 40, hard = t >= 1000 ? t / 8 : t / 8 * t / 1000;
-                else if (togo == 1) soft = t / 2, hard = std::min(t / 2, t - 500);
+                else if (togo == 1) soft = t, hard = std::max(t / 2, 1000 - margin);
                 else if (inc != 0) soft = t / std::min<int64_t>(togo, 30) + inc, hard = inc + std::min(t / 3, 4 * t / togo);
                 else soft = t / std::min<int64_t>(togo, 20), hard = std::min(4 * t / togo, t / 3);
-                const int64_t margin = t >= 500 ? 50 : t / 10;
                 hard = std::max<int64_t>(0, std::min(hard, t - margin));
                 soft = std::max<int64_t>(0, std::min(soft, hard));
                 EXPECT_EQ(plan.soft, soft) << t << " " << inc << " " << togo;

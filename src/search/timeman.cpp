@@ -66,6 +66,10 @@ time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft
     const int64_t fixed_us = times(1000, movetime > 3999 ? movetime - 100 : movetime - movetime / 40);
     if (movetime != 0 && t == 0) return plan_of(soft_before, fixed_us, true);
 
+    // The hard limit leaves the move overhead on the clock, or on a clock of
+    // less than ten overheads a tenth of it, a millisecond at the least.
+    const int64_t overhead = not_negative(overhead_ms);
+    const int64_t margin = t >= times(10, overhead) ? overhead : larger(t / 10, smaller(t, 1));
     int64_t soft, hard_us;
     if (togo == 0) {
         if (inc != 0) {
@@ -76,8 +80,10 @@ time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft
             hard_us = short_clock_share_us(t / 8, t);
         }
     } else if (togo == 1) {
-        soft = t / 2;
-        hard_us = times(1000, smaller(t / 2, t - 500));
+        // The clock is filled again after this move: a short one may be
+        // spent but for the margin, a long one by half.
+        soft = t;
+        hard_us = times(1000, larger(t / 2, SHORT_CLOCK_MS - margin));
     } else if (inc != 0) {
         soft = add(t / smaller(togo, 30), inc);
         hard_us = times(1000, add(inc, smaller(t / 3, four_times_over(t, togo))));
@@ -85,13 +91,9 @@ time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft
         soft = t / smaller(togo, 20);
         hard_us = times(1000, smaller(four_times_over(t, togo), t / 3));
     }
-    if (t > 0) {
-        // Never plan to use the whole clock: the answer must arrive before it runs out.
-        const int64_t overhead = not_negative(overhead_ms);
-        const int64_t margin = t >= times(10, overhead) ? overhead : t / 10;
-        hard_us = smaller(hard_us, times(1000, t - margin));
-        soft = smaller(soft, hard_us / 1000);
-    }
+    // Never plan to use the whole clock: the answer must arrive before it runs out.
+    hard_us = smaller(hard_us, times(1000, t - margin));
+    soft = smaller(soft, hard_us / 1000);
     // A movetime and a clock both apply: the plan with the smaller hard limit is kept.
     if (movetime != 0 && fixed_us <= hard_us) return plan_of(soft_before, fixed_us, true);
     return plan_of(soft, hard_us, false);

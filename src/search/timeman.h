@@ -21,7 +21,9 @@ struct time_plan_t {
 
 // The plan for a clock. Negative fields count as 0, every sum and product
 // saturates, and both figures lie in 0..2000000000. The hard limit leaves
-// overhead_ms of a running clock (a tenth of a clock below ten overheads);
+// overhead_ms of a running clock (a tenth of a clock below ten overheads, at
+// least 1 ms); with one move to go a clock below a second is spent but for
+// that margin, a longer one by half;
 // below a second a move that the same clock must pay for takes a share of
 // it that falls with it, so the reserve grows as the clock shrinks. A
 // movetime and a clock both apply, the smaller hard limit winning; a plain
