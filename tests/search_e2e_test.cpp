@@ -199,4 +199,41 @@ TEST(SearchEndToEnd, ConsoleGoKeepsRoomInTheHistory) {
     EXPECT_EQ(moves, 1100u);
 }
 
+// The move of a bestmove line, "" when there is none.
+std::string bestmove_of(const std::string &line) {
+    std::istringstream in(line);
+    std::string word, move;
+    in >> word >> move;
+    return word == "bestmove" ? move : "";
+}
+
+TEST(SearchEndToEnd, OnlyAMoveOfSearchmovesIsAnswered) {
+    // A search of the start position leaves the position after e2e4 in the
+    // table with a move of its own (b8c6); a restricted search stopped at
+    // its first node used to answer with that move.
+    struct Case {
+        const char *multipv, *go;
+    };
+    const Case cases[] = {
+        {"1", "go nodes 1 searchmoves a7a6 h7h6"},
+        {"3", "go nodes 1 searchmoves a7a6 h7h6"},
+        {"1", "go wtime 1 btime 1 searchmoves h7h6 a7a6"},
+        {"1", "go depth 2 nodes 40 searchmoves a7a6 h7h6"},
+    };
+    for (const Case &c : cases) {
+        EngineProcess engine;
+        engine.send("uci");
+        engine.send(std::string("setoption name MultiPV value ") + c.multipv);
+        engine.send("position startpos");
+        engine.send("go depth 8");
+        ASSERT_TRUE(engine.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS)) << c.go;
+        engine.send("position startpos moves e2e4");
+        engine.send(c.go);
+        std::string best;
+        ASSERT_TRUE(engine.wait_for("bestmove", &best, ANSWER_TIMEOUT_MS)) << c.go;
+        const std::string move = bestmove_of(best);
+        EXPECT_TRUE(move == "a7a6" || move == "h7h6") << c.multipv << " " << c.go << ": " << best;
+    }
+}
+
 }  // namespace

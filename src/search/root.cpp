@@ -26,6 +26,13 @@ bool root_allows(uint32_t move) {
     return false;
 }
 
+// The entry of the list that is the move, nullptr when none is.
+const move_t *find_in(const move_t *list, int count, uint32_t move) {
+    for (int i = 0; i < count; ++i)
+        if (move != 0 && move_word(list[i]) == move) return &list[i];
+    return nullptr;
+}
+
 // After a move of the variation: the game is drawn here, so the variation
 // ends with this move.
 bool variation_ends() { return board->fifty > 99 || is_repetition(); }
@@ -93,13 +100,20 @@ int root_search(int alpha, int beta, int depth) {
         }
     if (count == 0) return check ? -MATE_SCORE : 0;
 
-    if (move_word(si->best_move) == 0) {
-        const uint32_t hash_move = tt_move();
-        si->best_move = move_t{static_cast<uint8_t>(move_from(hash_move)), static_cast<uint8_t>(move_to(hash_move)),
-                               static_cast<uint8_t>(move_flags(hash_move)),
-                               static_cast<uint8_t>(move_promotion(hash_move)), 0};
-    }
     count = tb_filter_root(list, count, nullptr);  // the tables keep only the moves that hold the best result
+    // The move tried first, and played when the search stops before any
+    // root move is resolved: the last best move, else the table's, and only
+    // a move that this search may play.
+    if (find_in(list, count, move_word(si->best_move)) == nullptr) {
+        const move_t *hash_move = find_in(list, count, tt_move());
+        si->best_move = move_t{};
+        if (hash_move != nullptr) {
+            si->best_move.from = hash_move->from;
+            si->best_move.to = hash_move->to;
+            si->best_move.flags = hash_move->flags;
+            si->best_move.promotion = hash_move->promotion;
+        }
+    }
     ordering(list, count, move_word(si->best_move));
     const int plies = depth / ONE_PLY;
 
