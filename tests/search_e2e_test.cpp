@@ -236,4 +236,43 @@ TEST(SearchEndToEnd, OnlyAMoveOfSearchmovesIsAnswered) {
     }
 }
 
+// The number after word in one line, -1 when the word is not there.
+long long number_after(const std::string &line, const std::string &word) {
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        if (w == word) {
+            long long v = -1;
+            in >> v;
+            return v;
+        }
+    return -1;
+}
+
+TEST(SearchEndToEnd, SpeedIsCountedInMicroseconds) {
+    // nps agrees with the nodes and the time of its line, the time being
+    // whole milliseconds of the same reading; it was the node count over
+    // whole milliseconds, cut to thousands, and 0 within the first one.
+    EngineProcess engine;
+    engine.send("uci");
+    engine.send("position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    engine.send("go depth 9");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS, &lines));
+    int checked = 0, round = 0;
+    for (const std::string &line : lines) {
+        const long long nodes = number_after(line, "nodes"), time = number_after(line, "time"),
+                        nps = number_after(line, "nps");
+        if (nodes <= 0 || time < 0 || nps < 0) continue;
+        ++checked;
+        round += nps % 1000 == 0;
+        EXPECT_GT(nps, 0) << line;
+        EXPECT_GE(nps, nodes * 1000 / (time + 1) - 1) << line;
+        if (time > 0) {
+            EXPECT_LE(nps, nodes * 1000 / time) << line;
+        }
+    }
+    ASSERT_GE(checked, 5);
+    EXPECT_LT(round, checked) << "every nps a whole number of thousands";
+}
+
 }  // namespace
