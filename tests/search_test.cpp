@@ -283,4 +283,44 @@ TEST(Checkup, LooksComeCloserAsTheHardLimitNears) {
     EXPECT_LE(checkup_interval(0, 0, 10000000), 64);
 }
 
+// Plays the line from the current position, each move checked legal, and
+// takes it back; the number of moves that were legal in turn.
+int legal_prefix(const uint32_t *pv, int n) {
+    int made = 0;
+    while (made < n && make_if_legal(pv[made])) ++made;
+    for (int i = 0; i < made; ++i) move_undo();
+    return made;
+}
+
+TEST_F(SearchTest, VariationsAreCollectedInFull) {
+    // The search collects the variation of each root line as it goes, so
+    // that a line is as long as the iteration is deep, whatever the table
+    // has kept and whether it is shown or not (before, a silent search kept
+    // the move alone, and a shown one read what the table still had).
+    const char *const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    constexpr int DEPTH = 7;
+    for (int multipv : {1, 3}) {
+        for (const char *fen : fens) {
+            SCOPED_TRACE(std::string(fen) + " MultiPV " + std::to_string(multipv));
+            ASSERT_TRUE(board_from_fen(fen));
+            tt_clear();
+            std::memset(&si_, 0, sizeof(si_));
+            opt->multipv = multipv;
+            think_iterations(DEPTH);
+            ASSERT_EQ(si->line_count, multipv);
+            for (int k = 0; k < si->line_count; ++k) {
+                const root_line_t &line = si->lines[k];
+                EXPECT_EQ(line.pv[0], line.move);
+                EXPECT_GE(line.pv_length, DEPTH) << "line " << k + 1;
+                EXPECT_EQ(legal_prefix(line.pv, line.pv_length), line.pv_length) << "line " << k + 1;
+            }
+            EXPECT_EQ(si->lines[0].move, move_word(si->best_move));
+        }
+    }
+}
+
 }  // namespace

@@ -62,8 +62,7 @@ int search_window(int &alpha, int &beta, int plies) {
     if (si->stop || (v < beta && v > alpha)) return v;
     if (v <= alpha && alpha > -INF_SCORE && opt->multipv <= 1) {
         // Every root move failed low: say so before the search with the full
-        // window, with the variation last shown for the best move (reading
-        // the table again would reorder the piece lists and so the tree).
+        // window, with the variation last shown for the best move.
         const root_line_t &line = si->lines[0];
         const uint32_t best = move_word(si->best_move);
         if (best != 0 && line.move == best) report_new_best(v, plies, bound_t::upper, line.pv, line.pv_length);
@@ -74,10 +73,18 @@ int search_window(int &alpha, int &beta, int plies) {
     return root_search(alpha, beta, ONE_PLY * plies);
 }
 
-void keep_line(root_line_t &line, int score, int plies) {
-    line.move = move_word(si->best_move);
+// The line of a root search just finished: its best move with the
+// variation collected for it.
+void keep_line(root_line_t &line, int score) {
+    const uint32_t best = move_word(si->best_move);
+    if (si->best_line.move == best) {
+        line = si->best_line;
+    } else {
+        line.move = best;
+        line.pv[0] = best;
+        line.pv_length = best != 0 ? 1 : 0;
+    }
     line.score = score;
-    line.pv_length = line.move != 0 ? pv_read(line.move, line.pv, plies) : 0;
 }
 
 // Iteration plies searched line by line for MultiPV: each line is the best
@@ -105,7 +112,7 @@ bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
             return false;
         }
         if (k == 0) v = score;
-        keep_line(found[k], score, plies);
+        keep_line(found[k], score);
         si->excluded[si->excluded_count++] = found[k].move;
     }
     si->excluded_count = 0;
@@ -148,16 +155,7 @@ int iterate(int limit) {
         } else {
             v = search_window(alpha, beta, i);
             if (si->stop) return 0;
-            // The root already keeps the variation it reported in the line:
-            // reading it again would reorder the piece lists and so the tree.
-            root_line_t &line = si->lines[0];
-            const uint32_t best = move_word(si->best_move);
-            if (line.move != best || line.pv_length == 0) {
-                line.pv[0] = best;
-                line.pv_length = best != 0 ? 1 : 0;
-            }
-            line.move = best;
-            line.score = v;
+            keep_line(si->lines[0], v);
             si->line_count = si->root_moves > 0 ? 1 : 0;
         }
         if (si->root_moves == 0) break;  // no legal move: deeper iterations say the same
