@@ -275,4 +275,59 @@ TEST(SearchEndToEnd, SpeedIsCountedInMicroseconds) {
     EXPECT_LT(round, checked) << "every nps a whole number of thousands";
 }
 
+// The moves of the pv of an info line.
+std::vector<std::string> pv_of(const std::string &line) {
+    std::vector<std::string> moves;
+    const std::size_t at = line.find(" pv ");
+    if (at == std::string::npos) return moves;
+    std::istringstream in(line.substr(at + 4));
+    for (std::string m; in >> m;) moves.push_back(m);
+    return moves;
+}
+
+// One search's bestmove line and the last line it showed for its first
+// variation ("multipv 1" with several lines, else any line with a pv).
+struct Answer {
+    std::string best, ponder;
+    std::vector<std::string> first_line;
+};
+
+Answer answer_to(EngineProcess &engine, const std::string &go, bool several_lines) {
+    engine.send(go);
+    std::vector<std::string> lines;
+    Answer a;
+    EXPECT_TRUE(engine.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS, &lines)) << go;
+    for (const std::string &line : lines) {
+        if (line.rfind("info ", 0) == 0 && line.find(" pv ") != std::string::npos &&
+            (!several_lines || line.find(" multipv 1 ") != std::string::npos))
+            a.first_line = pv_of(line);
+        if (line.rfind("bestmove ", 0) == 0) {
+            std::istringstream in(line);
+            std::string word;
+            in >> word >> a.best >> word >> a.ponder;
+        }
+    }
+    return a;
+}
+
+TEST(SearchEndToEnd, TheAnswerIsTheLastCompleteFirstLine) {
+    // With several lines a search stopped after the first line of an
+    // iteration answered with that line's move, but showed the lines of the
+    // iteration before (10000 nodes here: d2d4 shown, g1f3 played). The
+    // answer is the move of the last first line, which is shown.
+    EngineProcess engine;
+    engine.send("uci");
+    engine.send("setoption name MultiPV value 3");
+    const char *const games[] = {"position startpos moves e2e4 e7e5", "position startpos moves d2d4 g8f6 c2c4 e7e6"};
+    for (const char *game : games) {
+        for (const char *go : {"go nodes 10000", "go nodes 25000", "go nodes 60000", "go nodes 150000",
+                               "go wtime 300 btime 300", "go wtime 1000 btime 1000 winc 10 binc 10", "go movetime 40"}) {
+            engine.send(game);
+            const Answer a = answer_to(engine, go, true);
+            ASSERT_FALSE(a.first_line.empty()) << game << " " << go;
+            EXPECT_EQ(a.best, a.first_line[0]) << game << " " << go;
+        }
+    }
+}
+
 }  // namespace

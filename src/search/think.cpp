@@ -30,6 +30,9 @@ namespace {
 constexpr int MAX_ITERATIONS = (MAX_SEARCH_DEPTH - ONE_PLY / 2) / ONE_PLY;
 static_assert(ONE_PLY * MAX_ITERATIONS + ONE_PLY / 2 <= MAX_SEARCH_DEPTH);
 
+// A MultiPV iteration stopped after some of its lines: the first of them,
+// which the answer is; nullptr otherwise.
+const root_line_t *stopped_first_line = nullptr;
 uint64_t console_total = 0;  // nodes of the finished iterations, for the speed line
 uint64_t node_budget = 0;    // a strength level's nodes for the whole search, 0 for none
 
@@ -43,6 +46,7 @@ void prepare() {
     si->line_count = 0;
     si->lines[0].move = 0;  // no variation of an earlier search is taken for this one
     si->lines[0].pv_length = 0;
+    stopped_first_line = nullptr;
     age = age < 15 ? age + 1 : 1;
     time_start();
     checkup_start();
@@ -87,6 +91,12 @@ void keep_line(root_line_t &line, int score) {
     line.score = score;
 }
 
+// Best first; equal scores keep the order they were found in.
+void sort_lines(root_line_t *lines, int count) {
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && lines[j].score > lines[j - 1].score; --j) std::swap(lines[j], lines[j - 1]);
+}
+
 // Iteration plies searched line by line for MultiPV: each line is the best
 // of the root moves the lines before it left. False when the search stopped.
 bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
@@ -107,8 +117,18 @@ bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
             break;
         }
         if (si->stop) {
-            // A later line cut short: the answer is the first line's move of this iteration.
-            if (k > 0) si->best_move = move_of(found[0].move);
+            // The answer is the move of the last complete first line, and
+            // the lines shown last agree with it: the lines of this
+            // iteration that were completed are shown, else the answer is
+            // the last iteration's first line.
+            if (k > 0) {
+                sort_lines(found, k);
+                report_lines(plies, found, k);
+                stopped_first_line = &found[0];
+                si->best_move = move_of(found[0].move);
+            } else if (si->line_count > 0) {
+                si->best_move = move_of(si->lines[0].move);
+            }
             return false;
         }
         if (k == 0) v = score;
@@ -116,9 +136,7 @@ bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
         si->excluded[si->excluded_count++] = found[k].move;
     }
     si->excluded_count = 0;
-    // Best first; equal scores keep the order they were found in.
-    for (int i = 1; i < lines; ++i)
-        for (int j = i; j > 0 && found[j].score > found[j - 1].score; --j) std::swap(found[j], found[j - 1]);
+    sort_lines(found, lines);
     for (int k = 0; k < lines; ++k) si->lines[k] = found[k];
     si->line_count = lines;
     si->best_move = move_of(si->lines[0].move);
