@@ -326,6 +326,10 @@ TEST(SearchEndToEnd, TheAnswerIsTheLastCompleteFirstLine) {
             const Answer a = answer_to(engine, go, true);
             ASSERT_FALSE(a.first_line.empty()) << game << " " << go;
             EXPECT_EQ(a.best, a.first_line[0]) << game << " " << go;
+            // The ponder move is the line's reply.
+            if (a.first_line.size() > 1) {
+                EXPECT_EQ(a.ponder, a.first_line[1]) << game << " " << go;
+            }
         }
     }
 }

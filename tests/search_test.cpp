@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "move_test_support.h"
 #include "search_fixture.h"
 #include "frontend/options.h"
@@ -321,6 +323,39 @@ TEST_F(SearchTest, VariationsAreCollectedInFull) {
             EXPECT_EQ(si->lines[0].move, move_word(si->best_move));
         }
     }
+}
+
+TEST_F(SearchTest, ThePonderMoveComesFromTheVariation) {
+    // The reply offered for pondering is the second move of the answer's
+    // variation; it was looked up in the table, which may have lost it.
+    // Searched without a table, only the variation can give it.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int saved_input = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);  // input that stays empty: the checkup reads nothing
+    tt_free();
+    opt->mode = protocol_t::uci;
+    opt->own_book = 0;
+    ASSERT_TRUE(board_from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
+    for (int multipv : {1, 3}) {
+        opt->multipv = multipv;
+        uci_go_limits("go depth 6");
+        testing::internal::CaptureStdout();
+        think();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const root_line_t &line = si->lines[0];
+        ASSERT_GE(line.pv_length, 2) << multipv;
+        char best[8], reply[8];
+        move_to_text(line.pv[0], best);
+        move_to_text(line.pv[1], reply);
+        EXPECT_NE(out.find(std::string("bestmove ") + best + "ponder " + reply), std::string::npos)
+            << multipv << ": " << out;
+    }
+    dup2(saved_input, STDIN_FILENO);
+    close(saved_input);
+    close(fds[0]);
+    close(fds[1]);
+    tt_init(16);
 }
 
 }  // namespace

@@ -185,14 +185,32 @@ int iterate(int limit) {
     return v;
 }
 
-// The reply to offer for pondering: the table's move after best, when legal.
+// The line of the search that begins with the answer: the first line of a
+// stopped MultiPV iteration, or a line of the last one (the root keeps the
+// single line up to date at every new best move).
+const root_line_t *line_of(uint32_t best) {
+    if (stopped_first_line != nullptr && stopped_first_line->move == best) return stopped_first_line;
+    for (int k = 0; k < si->line_count || k == 0; ++k)
+        if (si->lines[k].move == best) return &si->lines[k];
+    return nullptr;
+}
+
+// The reply to offer for pondering: the second move of the answer's
+// variation, else the table's move after best; 0 when neither is legal.
 uint32_t ponder_move(uint32_t best) {
     if (!move_make(best)) return 0;
-    const uint32_t reply = tt_move();
-    const bool legal_reply = reply != 0 && make_if_legal(reply);
-    if (legal_reply) move_undo();
+    const root_line_t *line = line_of(best);
+    const uint32_t from_line = line != nullptr && line->pv_length > 1 ? line->pv[1] : 0;
+    uint32_t reply = 0;
+    for (const uint32_t candidate : {from_line, tt_move()}) {
+        if (candidate != 0 && make_if_legal(candidate)) {
+            move_undo();
+            reply = candidate;
+            break;
+        }
+    }
     move_undo();
-    return legal_reply ? reply : 0;
+    return reply;
 }
 
 // The book's move for the position, 0 when it has none that is legal here.
