@@ -183,7 +183,8 @@ TEST(UciLimits, TimePlanRowsMatchForOrdinaryClocks) {
                 const time_plan_t plan = time_plan({t, inc, togo, 0}, 50, 30000);
                 int64_t soft, hard;
                 const int64_t margin = t >= 500 ? 50 : std::max<int64_t>(t / 10, std::min<int64_t>(t, 1));
-                if (togo == 0 && inc != 0) soft = t / 30 + inc, hard = std::max(t / 4, inc - 100);
+                if (togo == 0 && inc != 0)
+                    soft = t / 30 + inc, hard = std::max({t >= 1000 ? t / 4 : t / 4 * t / 1000, inc - 100, inc / 2});
                 else if (togo == 0) soft = t / 40, hard = t >= 1000 ? t / 8 : t / 8 * t / 1000;
                 else if (togo == 1) soft = t, hard = std::max(t / 2, 1000 - margin);
                 else if (inc != 0) soft = t / std::min<int64_t>(togo, 30) + inc, hard = inc + std::min(t / 3, 4 * t / togo);
@@ -192,7 +193,7 @@ TEST(UciLimits, TimePlanRowsMatchForOrdinaryClocks) {
                 soft = std::max<int64_t>(0, std::min(soft, hard));
                 EXPECT_EQ(plan.soft, soft) << t << " " << inc << " " << togo;
                 EXPECT_EQ(plan.hard, hard) << t << " " << inc << " " << togo;
-                if (togo != 0 || inc != 0 || t >= 1000) {
+                if (togo != 0 || t >= 1000) {
                     EXPECT_EQ(plan.hard_sub_us, 0) << t << " " << inc << " " << togo;
                 }
             }
@@ -223,6 +224,22 @@ TEST(UciLimits, ASuddenDeathClockLastsALongGame) {
         EXPECT_LT(share, last_share) << t;
         last_share = share;
     }
+}
+
+TEST(UciLimits, AnIncrementKeepsTheClockAboveALateAnswer) {
+    // One second and 10 ms a move, every move spending its whole hard limit
+    // and 2 ms more on the way: the clock settles well above what a late
+    // answer on a busy machine costs. With a quarter of the clock a move it
+    // settled near 32 ms, and answers 30 ms late lost on time.
+    int64_t left = 1000;
+    int64_t lowest = left;
+    for (int move = 0; move < 300; ++move) {
+        const time_plan_t plan = time_plan({left, 10, 0, 0}, 50, 30000);
+        ASSERT_LT(plan.hard, left) << move;
+        left += 10 - plan.hard - 2;
+        lowest = std::min(lowest, left);
+    }
+    EXPECT_GE(lowest, 150);
 }
 
 }  // namespace

@@ -40,10 +40,10 @@ int64_t larger(int64_t a, int64_t b) { return a > b ? a : b; }
 
 int32_t to_limit(int64_t v) { return static_cast<int32_t>(v < 0 ? 0 : v > LIMIT_TOP ? LIMIT_TOP : v); }
 
-// Below this clock a move that the same clock pays for takes a share of it
-// that falls with it, t / SHORT_CLOCK_MS of the usual share at t ms: the
-// reserve grows as the clock shrinks, and a clock of a few dozen
-// milliseconds still lasts a long game.
+// Below this clock a move takes a share of the clock that falls with it,
+// t / SHORT_CLOCK_MS of the usual share at t ms: the reserve grows as the
+// clock shrinks, a clock of a few dozen milliseconds still lasts a long
+// game, and with an increment the clock does not stay a few moves' worth.
 constexpr int64_t SHORT_CLOCK_MS = 1000;
 
 // The usual share of a clock of t ms, in microseconds; t >= 0.
@@ -73,8 +73,11 @@ time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft
     int64_t soft, hard_us;
     if (togo == 0) {
         if (inc != 0) {
+            // A short clock is spent as without increment, and half the
+            // increment at the least: the clock then grows back to where a
+            // late answer does not lose.
             soft = add(t / 30, inc);
-            hard_us = times(1000, larger(t / 4, inc - 100));
+            hard_us = larger(short_clock_share_us(t / 4, t), times(1000, larger(inc - 100, inc / 2)));
         } else {
             soft = t / 40;
             hard_us = short_clock_share_us(t / 8, t);
