@@ -205,7 +205,7 @@ TEST(UciLimits, ASuddenDeathClockLastsALongGame) {
     // Half a second for the game and no increment, every move spending its
     // whole hard limit and a fifth of a millisecond more on the way to the
     // interface: the clock lasts well past a long game's moves. With a fixed
-    // eighth of the clock (in whole milliseconds) it lasted about 80.
+    // eighth of the clock (in whole milliseconds) it lasted 70.
     int64_t left_us = 500000;
     int moves = 0;
     while (left_us > 0 && moves < 1000) {
@@ -230,7 +230,7 @@ TEST(UciLimits, AnIncrementKeepsTheClockAboveALateAnswer) {
     // One second and 10 ms a move, every move spending its whole hard limit
     // and 2 ms more on the way: the clock settles well above what a late
     // answer on a busy machine costs. With a quarter of the clock a move it
-    // settled near 32 ms, and answers 30 ms late lost on time.
+    // fell to 35 ms, and answers 30 ms late lost on time.
     int64_t left = 1000;
     int64_t lowest = left;
     for (int move = 0; move < 300; ++move) {
