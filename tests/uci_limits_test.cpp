@@ -182,18 +182,20 @@ TEST(UciLimits, TimePlanRowsMatchForOrdinaryClocks) {
             for (int64_t togo : {0, 1, 2, 25, 40}) {
                 const time_plan_t plan = time_plan({t, inc, togo, 0}, 50, 30000);
                 int64_t soft, hard;
+                // Below a second a move's share of the clock falls with it.
+                const auto short_share = [t](int64_t usual) { return t >= 1000 ? usual : usual * t / 1000; };
                 const int64_t margin = t >= 500 ? 50 : std::max<int64_t>(t / 10, std::min<int64_t>(t, 1));
                 if (togo == 0 && inc != 0)
-                    soft = t / 30 + inc, hard = std::max({t >= 1000 ? t / 4 : t / 4 * t / 1000, inc - 100, inc / 2});
-                else if (togo == 0) soft = t / 40, hard = t >= 1000 ? t / 8 : t / 8 * t / 1000;
+                    soft = t / 30 + inc, hard = std::max({short_share(t / 4), inc - 100, inc / 2});
+                else if (togo == 0) soft = t / 40, hard = short_share(t / 8);
                 else if (togo == 1) soft = t, hard = std::max(t / 2, 1000 - margin);
-                else if (inc != 0) soft = t / std::min<int64_t>(togo, 30) + inc, hard = inc + std::min(t / 3, 4 * t / togo);
-                else soft = t / std::min<int64_t>(togo, 20), hard = std::min(4 * t / togo, t / 3);
+                else if (inc != 0) soft = t / std::min<int64_t>(togo, 30) + inc, hard = inc + short_share(std::min(t / 3, 4 * t / togo));
+                else soft = t / std::min<int64_t>(togo, 20), hard = short_share(std::min(4 * t / togo, t / 3));
                 hard = std::max<int64_t>(0, std::min(hard, t - margin));
                 soft = std::max<int64_t>(0, std::min(soft, hard));
                 EXPECT_EQ(plan.soft, soft) << t << " " << inc << " " << togo;
                 EXPECT_EQ(plan.hard, hard) << t << " " << inc << " " << togo;
-                if (togo != 0 || t >= 1000) {
+                if (togo == 1 || t >= 1000) {
                     EXPECT_EQ(plan.hard_sub_us, 0) << t << " " << inc << " " << togo;
                 }
             }
@@ -240,6 +242,24 @@ TEST(UciLimits, AnIncrementKeepsTheClockAboveALateAnswer) {
         lowest = std::min(lowest, left);
     }
     EXPECT_GE(lowest, 150);
+}
+
+TEST(UciLimits, RepeatedControlsKeepTheClock) {
+    // 40 moves in 2 s, four times over, every move spending its whole hard
+    // limit and 2 ms more on the way: the clock never runs out, and the
+    // last move of a control still finds some left. With a third of the
+    // clock a move near the control, it ran out.
+    int64_t left_us = 0;
+    int64_t lowest_us = 2000000;
+    for (int control = 0; control < 4; ++control) {
+        left_us += 2000000;
+        for (int togo = 40; togo > 0; --togo) {
+            const time_plan_t plan = time_plan({left_us / 1000, 0, togo, 0}, 50, 30000);
+            left_us -= int64_t{plan.hard} * 1000 + plan.hard_sub_us + 2000;
+            lowest_us = std::min(lowest_us, left_us);
+        }
+    }
+    EXPECT_GE(lowest_us, 3000);
 }
 
 }  // namespace

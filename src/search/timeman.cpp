@@ -89,10 +89,10 @@ time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft
         hard_us = times(1000, larger(t / 2, SHORT_CLOCK_MS - margin));
     } else if (inc != 0) {
         soft = add(t / smaller(togo, 30), inc);
-        hard_us = times(1000, add(inc, smaller(t / 3, four_times_over(t, togo))));
+        hard_us = add(times(1000, inc), short_clock_share_us(smaller(t / 3, four_times_over(t, togo)), t));
     } else {
         soft = t / smaller(togo, 20);
-        hard_us = times(1000, smaller(four_times_over(t, togo), t / 3));
+        hard_us = short_clock_share_us(smaller(four_times_over(t, togo), t / 3), t);
     }
     // Never plan to use the whole clock: the answer must arrive before it runs out.
     hard_us = smaller(hard_us, times(1000, t - margin));
