@@ -67,5 +67,3 @@ inline void pv_update(int ply, uint32_t move) {
     }
     si_.pv_length[ply] = n;
 }
-
-
