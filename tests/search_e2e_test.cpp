@@ -199,4 +199,139 @@ TEST(SearchEndToEnd, ConsoleGoKeepsRoomInTheHistory) {
     EXPECT_EQ(moves, 1100u);
 }
 
+// The move of a bestmove line, "" when there is none.
+std::string bestmove_of(const std::string &line) {
+    std::istringstream in(line);
+    std::string word, move;
+    in >> word >> move;
+    return word == "bestmove" ? move : "";
+}
+
+TEST(SearchEndToEnd, OnlyAMoveOfSearchmovesIsAnswered) {
+    // A search of the start position leaves the position after e2e4 in the
+    // table with a move of its own (b8c6); a restricted search stopped at
+    // its first node used to answer with that move.
+    struct Case {
+        const char *multipv, *go;
+    };
+    const Case cases[] = {
+        {"1", "go nodes 1 searchmoves a7a6 h7h6"},
+        {"3", "go nodes 1 searchmoves a7a6 h7h6"},
+        {"1", "go wtime 1 btime 1 searchmoves h7h6 a7a6"},
+        {"1", "go depth 2 nodes 40 searchmoves a7a6 h7h6"},
+    };
+    for (const Case &c : cases) {
+        EngineProcess engine;
+        engine.send("uci");
+        engine.send(std::string("setoption name MultiPV value ") + c.multipv);
+        engine.send("position startpos");
+        engine.send("go depth 8");
+        ASSERT_TRUE(engine.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS)) << c.go;
+        engine.send("position startpos moves e2e4");
+        engine.send(c.go);
+        std::string best;
+        ASSERT_TRUE(engine.wait_for("bestmove", &best, ANSWER_TIMEOUT_MS)) << c.go;
+        const std::string move = bestmove_of(best);
+        EXPECT_TRUE(move == "a7a6" || move == "h7h6") << c.multipv << " " << c.go << ": " << best;
+    }
+}
+
+// The number after word in one line, -1 when the word is not there.
+long long number_after(const std::string &line, const std::string &word) {
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        if (w == word) {
+            long long v = -1;
+            in >> v;
+            return v;
+        }
+    return -1;
+}
+
+TEST(SearchEndToEnd, SpeedIsCountedInMicroseconds) {
+    // nps agrees with the nodes and the time of its line, the time being
+    // whole milliseconds of the same reading; it was the node count over
+    // whole milliseconds, cut to thousands, and 0 within the first one.
+    EngineProcess engine;
+    engine.send("uci");
+    engine.send("position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    engine.send("go depth 9");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS, &lines));
+    int checked = 0, round = 0;
+    for (const std::string &line : lines) {
+        const long long nodes = number_after(line, "nodes"), time = number_after(line, "time"),
+                        nps = number_after(line, "nps");
+        if (nodes <= 0 || time < 0 || nps < 0) continue;
+        ++checked;
+        round += nps % 1000 == 0;
+        EXPECT_GT(nps, 0) << line;
+        EXPECT_GE(nps, nodes * 1000 / (time + 1) - 1) << line;
+        if (time > 0) {
+            EXPECT_LE(nps, nodes * 1000 / time) << line;
+        }
+    }
+    ASSERT_GE(checked, 5);
+    EXPECT_LT(round, checked) << "every nps a whole number of thousands";
+}
+
+// The moves of the pv of an info line.
+std::vector<std::string> pv_of(const std::string &line) {
+    std::vector<std::string> moves;
+    const std::size_t at = line.find(" pv ");
+    if (at == std::string::npos) return moves;
+    std::istringstream in(line.substr(at + 4));
+    for (std::string m; in >> m;) moves.push_back(m);
+    return moves;
+}
+
+// One search's bestmove line and the last line it showed for its first
+// variation ("multipv 1" with several lines, else any line with a pv).
+struct Answer {
+    std::string best, ponder;
+    std::vector<std::string> first_line;
+};
+
+Answer answer_to(EngineProcess &engine, const std::string &go, bool several_lines) {
+    engine.send(go);
+    std::vector<std::string> lines;
+    Answer a;
+    EXPECT_TRUE(engine.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS, &lines)) << go;
+    for (const std::string &line : lines) {
+        if (line.rfind("info ", 0) == 0 && line.find(" pv ") != std::string::npos &&
+            (!several_lines || line.find(" multipv 1 ") != std::string::npos))
+            a.first_line = pv_of(line);
+        if (line.rfind("bestmove ", 0) == 0) {
+            std::istringstream in(line);
+            std::string word;
+            in >> word >> a.best >> word >> a.ponder;
+        }
+    }
+    return a;
+}
+
+TEST(SearchEndToEnd, TheAnswerIsTheLastCompleteFirstLine) {
+    // With several lines a search stopped after the first line of an
+    // iteration answered with that line's move, but showed the lines of the
+    // iteration before (10000 nodes here: d2d4 shown, g1f3 played). The
+    // answer is the move of the last first line, which is shown.
+    EngineProcess engine;
+    engine.send("uci");
+    engine.send("setoption name MultiPV value 3");
+    const char *const games[] = {"position startpos moves e2e4 e7e5", "position startpos moves d2d4 g8f6 c2c4 e7e6"};
+    for (const char *game : games) {
+        for (const char *go : {"go nodes 10000", "go nodes 25000", "go nodes 60000", "go nodes 150000",
+                               "go wtime 300 btime 300", "go wtime 1000 btime 1000 winc 10 binc 10", "go movetime 40"}) {
+            engine.send(game);
+            const Answer a = answer_to(engine, go, true);
+            ASSERT_FALSE(a.first_line.empty()) << game << " " << go;
+            EXPECT_EQ(a.best, a.first_line[0]) << game << " " << go;
+            // The ponder move is the line's reply.
+            if (a.first_line.size() > 1) {
+                EXPECT_EQ(a.ponder, a.first_line[1]) << game << " " << go;
+            }
+        }
+    }
+}
+
 }  // namespace

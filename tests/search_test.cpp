@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "move_test_support.h"
 #include "search_fixture.h"
 #include "frontend/options.h"
+#include "frontend/poll.h"
+#include "frontend/uci.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
@@ -241,6 +245,117 @@ TEST_F(SearchTest, QuiescenceStandsPatAtOrAboveBeta) {
     const int v = qsearch(-100, 100);
     EXPECT_GE(v, 100);
     EXPECT_EQ(si->nodes, nodes + 1);  // no capture was searched
+}
+
+TEST_F(SearchTest, TheClockIsLookedAtFromTheFirstNodes) {
+    // An empty clock stops the search at its first look, which comes with
+    // the first node however fast the machine: the answer is there at once.
+    // The look used to come first after 8192 nodes, whatever the clock.
+    ASSERT_TRUE(board_from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
+    for (const char *go : {"go wtime 1 btime 1", "go wtime 0 btime 5000 winc 0", "go wtime 1 btime 1 movestogo 1"}) {
+        uci_go_limits(go);
+        ASSERT_EQ(opt->infinite, 0) << go;
+        ASSERT_EQ(opt->max_time, 0) << go;
+        ASSERT_EQ(opt->max_time_sub_us, 0) << go;
+        const uint64_t nodes = think_iterations(50);
+        EXPECT_LT(nodes, 100u) << go;
+        EXPECT_EQ(si->stop, 1) << go;
+    }
+}
+
+TEST(Checkup, LooksComeCloserAsTheHardLimitNears) {
+    // At a speed of 3 calls a microsecond: about a millisecond apart with
+    // time to spare, then an eighth of the time left, never fewer than a few
+    // calls; a search without a clock limit looks every millisecond.
+    struct Case {
+        int64_t left_us;
+        int32_t low, high;
+    };
+    const Case cases[] = {
+        {10000000, 2900, 3100}, {8000, 2900, 3100}, {4000, 1400, 1600}, {800, 290, 310}, {80, 50, 70}, {0, 16, 70},
+    };
+    for (const Case &c : cases) {
+        const int32_t interval = checkup_interval(3000000, 1000000, c.left_us);
+        EXPECT_GE(interval, c.low) << c.left_us;
+        EXPECT_LE(interval, c.high) << c.left_us;
+    }
+    // A slow build (sanitizers) looks after fewer calls for the same time.
+    EXPECT_LT(checkup_interval(30000, 1000000, 8000), 40);
+    // Before the speed is known the looks come close together.
+    EXPECT_LE(checkup_interval(0, 0, 10000000), 64);
+}
+
+// Plays the line from the current position, each move checked legal, and
+// takes it back; the number of moves that were legal in turn.
+int legal_prefix(const uint32_t *pv, int n) {
+    int made = 0;
+    while (made < n && make_if_legal(pv[made])) ++made;
+    for (int i = 0; i < made; ++i) move_undo();
+    return made;
+}
+
+TEST_F(SearchTest, VariationsAreCollectedInFull) {
+    // The search collects the variation of each root line as it goes, so
+    // that a line is as long as the iteration is deep, whatever the table
+    // has kept and whether it is shown or not (before, a silent search kept
+    // the move alone, and a shown one read what the table still had).
+    const char *const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    constexpr int DEPTH = 7;
+    for (int multipv : {1, 3}) {
+        for (const char *fen : fens) {
+            SCOPED_TRACE(std::string(fen) + " MultiPV " + std::to_string(multipv));
+            ASSERT_TRUE(board_from_fen(fen));
+            tt_clear();
+            std::memset(&si_, 0, sizeof(si_));
+            opt->multipv = multipv;
+            think_iterations(DEPTH);
+            ASSERT_EQ(si->line_count, multipv);
+            for (int k = 0; k < si->line_count; ++k) {
+                const root_line_t &line = si->lines[k];
+                EXPECT_EQ(line.pv[0], line.move);
+                EXPECT_GE(line.pv_length, DEPTH) << "line " << k + 1;
+                EXPECT_EQ(legal_prefix(line.pv, line.pv_length), line.pv_length) << "line " << k + 1;
+            }
+            EXPECT_EQ(si->lines[0].move, move_word(si->best_move));
+        }
+    }
+}
+
+TEST_F(SearchTest, ThePonderMoveComesFromTheVariation) {
+    // The reply offered for pondering is the second move of the answer's
+    // variation; it was looked up in the table, which may have lost it.
+    // Searched without a table, only the variation can give it.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int saved_input = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);  // input that stays empty: the checkup reads nothing
+    tt_free();
+    opt->mode = protocol_t::uci;
+    opt->own_book = 0;
+    ASSERT_TRUE(board_from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
+    for (int multipv : {1, 3}) {
+        opt->multipv = multipv;
+        uci_go_limits("go depth 6");
+        testing::internal::CaptureStdout();
+        think();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const root_line_t &line = si->lines[0];
+        ASSERT_GE(line.pv_length, 2) << multipv;
+        char best[8], reply[8];
+        move_to_text(line.pv[0], best);
+        move_to_text(line.pv[1], reply);
+        EXPECT_NE(out.find(std::string("bestmove ") + best + "ponder " + reply), std::string::npos)
+            << multipv << ": " << out;
+    }
+    dup2(saved_input, STDIN_FILENO);
+    close(saved_input);
+    close(fds[0]);
+    close(fds[1]);
+    tt_init(16);
 }
 
 }  // namespace

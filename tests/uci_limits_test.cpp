@@ -41,6 +41,11 @@ TEST(UciLimits, TimeTable) {
         // Every limit applies: the depth and the clock.
         {WHITE_TO_MOVE, "go depth 6 wtime 1000", {25, 125, 0, 0, 6}},
         {WHITE_TO_MOVE, "go movetime 1000 depth 30", {30000, 975, 1, 0, 30}},
+        // A movetime and a clock: the smaller limit wins.
+        {WHITE_TO_MOVE, "go wtime 100 btime 100 movetime 3000", {1, 1, 0, 0, 50}},
+        {BLACK_TO_MOVE, "go wtime 100 btime 60000 movetime 3000", {30000, 2925, 1, 0, 50}},
+        {WHITE_TO_MOVE, "go movetime 20000 wtime 60000 winc 1000", {3000, 15000, 0, 0, 50}},
+        {WHITE_TO_MOVE, "go wtime 4000 winc 3000 movetime 3000", {2900, 2900, 0, 0, 50}},
         {WHITE_TO_MOVE, "go depth 6", {0, 0, 0, 1, 6}},
         {WHITE_TO_MOVE, "go ponder wtime 60000 btime 60000", {1500, 7500, 0, 1, 50}},
         {WHITE_TO_MOVE, "go infinite", {0, 0, 0, 1, 50}},
@@ -76,8 +81,23 @@ TEST(UciLimits, HardLimitStaysInsideTheClock) {
         EXPECT_LE(got.hard, c.clock - (c.clock >= 500 ? 50 : c.clock / 10)) << c.go;
         EXPECT_LE(got.soft, got.hard) << c.go;
     }
-    // The table's own row for a low clock and one move to go is already inside it.
-    EXPECT_EQ(limits_of(BLACK_TO_MOVE, "go btime 800 movestogo 1").hard, 300);
+    // With one move to go the clock is filled again after the move: a short
+    // one is spent but for the margin. The hard limit used to be at most
+    // t - 500, and so 0 at half a second and below.
+    struct LastMove {
+        const char *go;
+        int hard;
+    };
+    const LastMove last_moves[] = {
+        {"go btime 800 movestogo 1", 750},  {"go btime 500 movestogo 1", 450}, {"go btime 300 movestogo 1", 270},
+        {"go btime 100 movestogo 1", 90},   {"go btime 20 movestogo 1", 18},   {"go btime 1 movestogo 1", 0},
+        {"go btime 1500 movestogo 1", 950}, {"go btime 3000 movestogo 1", 1500},
+    };
+    for (const LastMove &c : last_moves) {
+        const Limits got = limits_of(BLACK_TO_MOVE, c.go);
+        EXPECT_EQ(got.hard, c.hard) << c.go;
+        EXPECT_EQ(got.soft, c.hard) << c.go;
+    }
 }
 
 TEST(UciLimits, NodeAndMateLimits) {
@@ -162,19 +182,84 @@ TEST(UciLimits, TimePlanRowsMatchForOrdinaryClocks) {
             for (int64_t togo : {0, 1, 2, 25, 40}) {
                 const time_plan_t plan = time_plan({t, inc, togo, 0}, 50, 30000);
                 int64_t soft, hard;
-                if (togo == 0 && inc != 0) soft = t / 30 + inc, hard = std::max(t / 4, inc - 100);
-                else if (togo == 0) soft = t / 40, hard = t / 8;
-                else if (togo == 1) soft = t / 2, hard = std::min(t / 2, t - 500);
-                else if (inc != 0) soft = t / std::min<int64_t>(togo, 30) + inc, hard = inc + std::min(t / 3, 4 * t / togo);
-                else soft = t / std::min<int64_t>(togo, 20), hard = std::min(4 * t / togo, t / 3);
-                const int64_t margin = t >= 500 ? 50 : t / 10;
+                // Below a second a move's share of the clock falls with it.
+                const auto short_share = [t](int64_t usual) { return t >= 1000 ? usual : usual * t / 1000; };
+                const int64_t margin = t >= 500 ? 50 : std::max<int64_t>(t / 10, std::min<int64_t>(t, 1));
+                if (togo == 0 && inc != 0)
+                    soft = t / 30 + inc, hard = std::max({short_share(t / 4), inc - 100, inc / 2});
+                else if (togo == 0) soft = t / 40, hard = short_share(t / 8);
+                else if (togo == 1) soft = t, hard = std::max(t / 2, 1000 - margin);
+                else if (inc != 0) soft = t / std::min<int64_t>(togo, 30) + inc, hard = inc + short_share(std::min(t / 3, 4 * t / togo));
+                else soft = t / std::min<int64_t>(togo, 20), hard = short_share(std::min(4 * t / togo, t / 3));
                 hard = std::max<int64_t>(0, std::min(hard, t - margin));
                 soft = std::max<int64_t>(0, std::min(soft, hard));
                 EXPECT_EQ(plan.soft, soft) << t << " " << inc << " " << togo;
                 EXPECT_EQ(plan.hard, hard) << t << " " << inc << " " << togo;
+                if (togo == 1 || t >= 1000) {
+                    EXPECT_EQ(plan.hard_sub_us, 0) << t << " " << inc << " " << togo;
+                }
             }
         }
     }
+}
+
+TEST(UciLimits, ASuddenDeathClockLastsALongGame) {
+    // Half a second for the game and no increment, every move spending its
+    // whole hard limit and a fifth of a millisecond more on the way to the
+    // interface: the clock lasts well past a long game's moves. With a fixed
+    // eighth of the clock (in whole milliseconds) it lasted 70.
+    int64_t left_us = 500000;
+    int moves = 0;
+    while (left_us > 0 && moves < 1000) {
+        const time_plan_t plan = time_plan({left_us / 1000, 0, 0, 0}, 50, 30000);
+        const int64_t hard_us = int64_t{plan.hard} * 1000 + plan.hard_sub_us;
+        ASSERT_LT(hard_us, std::max<int64_t>(left_us, 1)) << moves;
+        left_us -= hard_us + 200;
+        ++moves;
+    }
+    EXPECT_GE(moves, 200);
+    // Below a second the share of the clock a move may take falls with it.
+    int64_t last_share = 1000000;
+    for (int64_t t : {999, 700, 400, 200, 100, 50, 20}) {
+        const time_plan_t plan = time_plan({t, 0, 0, 0}, 50, 30000);
+        const int64_t share = (int64_t{plan.hard} * 1000 + plan.hard_sub_us) * 1000 / t;  // per mille of a ms
+        EXPECT_LT(share, last_share) << t;
+        last_share = share;
+    }
+}
+
+TEST(UciLimits, AnIncrementKeepsTheClockAboveALateAnswer) {
+    // One second and 10 ms a move, every move spending its whole hard limit
+    // and 2 ms more on the way: the clock settles well above what a late
+    // answer on a busy machine costs. With a quarter of the clock a move it
+    // fell to 35 ms, and answers 30 ms late lost on time.
+    int64_t left = 1000;
+    int64_t lowest = left;
+    for (int move = 0; move < 300; ++move) {
+        const time_plan_t plan = time_plan({left, 10, 0, 0}, 50, 30000);
+        ASSERT_LT(plan.hard, left) << move;
+        left += 10 - plan.hard - 2;
+        lowest = std::min(lowest, left);
+    }
+    EXPECT_GE(lowest, 150);
+}
+
+TEST(UciLimits, RepeatedControlsKeepTheClock) {
+    // 40 moves in 2 s, four times over, every move spending its whole hard
+    // limit and 2 ms more on the way: the clock never runs out, and the
+    // last move of a control still finds some left. With a third of the
+    // clock a move near the control, it ran out.
+    int64_t left_us = 0;
+    int64_t lowest_us = 2000000;
+    for (int control = 0; control < 4; ++control) {
+        left_us += 2000000;
+        for (int togo = 40; togo > 0; --togo) {
+            const time_plan_t plan = time_plan({left_us / 1000, 0, togo, 0}, 50, 30000);
+            left_us -= int64_t{plan.hard} * 1000 + plan.hard_sub_us + 2000;
+            lowest_us = std::min(lowest_us, left_us);
+        }
+    }
+    EXPECT_GE(lowest_us, 3000);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ struct options_t {
     uint64_t tt_buckets;  // its number of 64-byte buckets of four entries
     int32_t max_depth;    // iteration limit in plies, 0 means 50
     int32_t max_time;     // hard limit, ms
+    int32_t max_time_sub_us;  // and microseconds beyond it, 0..999
     int32_t soft_time;    // soft budget, ms
     uint8_t fixed_time;   // a fixed time per move was asked for
     int32_t start_time;   // clock at the start of the search, ms

@@ -14,6 +14,18 @@ namespace {
 
 std::string line;  // reused, so a checkup allocates nothing once warm
 
+// Bounds of the checkup calls between two looks: the first few looks come
+// close together, while the speed of the search is not known yet.
+constexpr int32_t INTERVAL_FIRST = 64;
+constexpr int32_t INTERVAL_MIN = 16;
+constexpr int32_t INTERVAL_MAX = 65536;
+constexpr int64_t LOOK_APART_MAX_US = 1000;
+constexpr int64_t LOOK_APART_MIN_US = 20;
+
+uint64_t calls_since_start = 0;  // checkup calls of this search up to the last look
+int32_t last_interval = 0;       // calls from the last look to the next
+int64_t checkup_start_us = 0;    // the steady clock when the checkup started
+
 // Serves a UCI line read while the engine thinks: the commands of a running
 // search are carried out, every other line is kept for the UCI loop.
 void serve(const std::string &text) {
@@ -52,7 +64,10 @@ void check_for_poll() {
             if (opt->mode == protocol_t::uci) uci_exit();
             return;  // a console search at end of input reads nothing more
         }
+        // A console line waits for the console loop: the first look comes
+        // at the first node, before a quick search could be over.
         if (opt->mode == protocol_t::uci) serve(line);
+        else keep_line(line);
     }
 }
 
@@ -63,7 +78,28 @@ void wait_for_release() {
     }
 }
 
+void checkup_start() {
+    si->checkup_countdown = 0;
+    calls_since_start = 0;
+    last_interval = 0;
+    checkup_start_us = time_now_us();
+}
+
+int32_t checkup_interval(uint64_t calls, int64_t us, int64_t left_us) {
+    // The next look comes after an eighth of the time left, at most a
+    // millisecond and at least a few microseconds on.
+    const int64_t target_us = left_us / 8 > LOOK_APART_MAX_US ? LOOK_APART_MAX_US
+                              : left_us / 8 < LOOK_APART_MIN_US ? LOOK_APART_MIN_US : left_us / 8;
+    if (us <= 0) return INTERVAL_FIRST;
+    const double per_us = static_cast<double>(calls) / static_cast<double>(us);
+    const double interval = per_us * static_cast<double>(target_us);
+    return interval < INTERVAL_MIN ? INTERVAL_MIN : interval > INTERVAL_MAX ? INTERVAL_MAX : static_cast<int32_t>(interval);
+}
+
 void checkup_now() {
     if (!si->stop && poll()) check_for_poll();
     if (time_hard_stop()) si->stop = 1;
+    calls_since_start += static_cast<uint64_t>(last_interval);
+    last_interval = checkup_interval(calls_since_start, time_now_us() - checkup_start_us, time_left_us());
+    si->checkup_countdown = last_interval;
 }

@@ -1,14 +1,14 @@
 #pragma once
 // The checkup: while a search runs, the search itself looks at standard
-// input and at the clock every 8192 nodes (2048 in builds with asserts), so
-// that an interface can stop it, turn a ponder search into a normal one and
-// ask whether it is alive.
+// input and at the clock, from its first node on and more often as the time
+// left shrinks, so that an interface can stop it, turn a ponder search into
+// a normal one and ask whether it is alive, and so that it keeps to the clock.
 #include "frontend/options.h"
 #include "search/searchinfo.h"
 
 // Reads every line already waiting and acts on it: in UCI mode quit, stop,
 // isready and ponderhit are served and every other line is kept for the UCI
-// loop; console lines typed during a search are dropped. Reads nothing once
+// loop; console lines typed during a search are kept too. Reads nothing once
 // the search is stopped. End of input in UCI mode ends the program.
 void check_for_poll();
 
@@ -19,23 +19,27 @@ void wait_for_release();
 // Closes the book, frees the table and ends the program with status 0.
 [[noreturn]] void uci_exit();
 
-// The part of the checkup that runs at most once every CHECKUP_MASK + 1 nodes.
+// Starts the checkup of a new search: the first node already looks.
+void checkup_start();
+
+// The look itself: input and clock. It also sets how many checkup calls
+// pass before the next look, from the speed of the search so far and the
+// time left: about a millisecond apart with time to spare, closer and
+// closer as the hard limit nears, so that a nearly empty clock is answered
+// within a fraction of a millisecond. Only when the search looks depends
+// on the clock, never the tree it searches.
 void checkup_now();
 
-// Nodes between two checkups, less one. Builds with asserts check the whole
-// position at every move and run several times slower, so they check up
-// more often to keep to the clock as closely; the search tree is the same.
-#ifdef NDEBUG
-constexpr uint64_t CHECKUP_MASK = 0x1fff;
-#else
-constexpr uint64_t CHECKUP_MASK = 0x7ff;
-#endif
+// Calls of the checkup between two looks, for the speed in calls per
+// microsecond (a fraction: calls over us) and the microseconds left to the
+// hard limit.
+int32_t checkup_interval(uint64_t calls, int64_t us, int64_t left_us);
 
-// Makes the checkup when the node counter's bits under CHECKUP_MASK are
-// zero, applies a node limit at every node (so node-limited searches are
-// reproducible), and returns whether the search must stop.
+// Looks at the input and the clock when the countdown runs out, applies a
+// node limit at every node (so node-limited searches are reproducible), and
+// returns whether the search must stop.
 inline bool checkup() {
-    if ((si->nodes & CHECKUP_MASK) == 0) checkup_now();
+    if (--si->checkup_countdown <= 0) checkup_now();
     if (opt->max_nodes != 0 && si->nodes >= opt->max_nodes) si->stop = 1;
     return si->stop != 0;
 }

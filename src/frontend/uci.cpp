@@ -213,6 +213,7 @@ void uci_go_limits(const char *line) {
     const time_plan_t plan = time_plan(clock, opt->move_overhead, opt->soft_time);
     opt->soft_time = plan.soft;
     opt->max_time = plan.hard;
+    opt->max_time_sub_us = plan.hard_sub_us;
     opt->fixed_time = plan.fixed ? 1 : 0;
 
     opt->pondering = std::strstr(text, "ponder") ? 1 : 0;

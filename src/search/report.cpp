@@ -7,6 +7,7 @@
 #include "moves/san.h"
 #include "search/search.h"
 #include "search/tablebase.h"
+#include "search/timeman.h"
 #include "search/tt.h"
 
 namespace {
@@ -15,8 +16,11 @@ bool silent = false;
 
 bool uci() { return opt->mode == protocol_t::uci; }
 
-unsigned long long nps(unsigned long long nodes, int32_t ms) {
-    return ms <= 0 ? 0 : nodes / static_cast<unsigned long long>(ms) * 1000;
+// Nodes a second over us microseconds, in parts so that the product cannot overflow.
+unsigned long long nps(unsigned long long nodes, int64_t us) {
+    if (us <= 0) return 0;
+    const auto u = static_cast<unsigned long long>(us);
+    return nodes / u * 1000000 + nodes % u * 1000000 / u;
 }
 
 // The moves one after another, each followed by a blank.
@@ -42,12 +46,13 @@ void print_score(int v, bound_t bound) {
 
 // One info line with a principal variation; multipv 0 leaves the field out.
 void print_pv_line(int plies, int multipv, int v, bound_t bound, const uint32_t *pv, int n) {
-    const int32_t ms = elapsed_ms(opt->start_time);
+    const int64_t us = time_elapsed_us();
+    const auto ms = static_cast<int32_t>(us / 1000);
     const unsigned long long nodes = si->nodes;
     std::printf("info depth %d seldepth %d ", plies, si->seldepth);
     if (multipv > 0) std::printf("multipv %d ", multipv);
     print_score(v, bound);
-    std::printf(" time %d nodes %llu nps %llu hashfull %.0f%s pv %s\n", ms, nodes, nps(nodes, ms), tt_hashfull(),
+    std::printf(" time %d nodes %llu nps %llu hashfull %.0f%s pv %s\n", ms, nodes, nps(nodes, us), tt_hashfull(),
                 tb_hits_text(), pv_text(pv, n));
 }
 
@@ -89,9 +94,10 @@ void report_currmove(uint32_t move, int number) {
     move_to_text(move, text);
     std::printf("info currmove %s currmovenumber %d\n", text, number);
     if (number % 7 == 0) {
-        const int32_t ms = elapsed_ms(opt->start_time);
+        const int64_t us = time_elapsed_us();
+        const auto ms = static_cast<int32_t>(us / 1000);
         const unsigned long long nodes = si->nodes;
-        std::printf("info time %d nodes %llu nps %llu hashfull %.0f%s\n", ms, nodes, nps(nodes, ms), tt_hashfull(),
+        std::printf("info time %d nodes %llu nps %llu hashfull %.0f%s\n", ms, nodes, nps(nodes, us), tt_hashfull(),
                     tb_hits_text());
     }
 }

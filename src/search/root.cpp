@@ -26,6 +26,13 @@ bool root_allows(uint32_t move) {
     return false;
 }
 
+// The entry of the list that is the move, nullptr when none is.
+const move_t *find_in(const move_t *list, int count, uint32_t move) {
+    for (int i = 0; i < count; ++i)
+        if (move != 0 && move_word(list[i]) == move) return &list[i];
+    return nullptr;
+}
+
 // After a move of the variation: the game is drawn here, so the variation
 // ends with this move.
 bool variation_ends() { return board->fifty > 99 || is_repetition(); }
@@ -40,28 +47,41 @@ void collect(uint32_t *pv, int &count) {
     move_undo();
 }
 
+// The root move raised alpha: its line is the move and the variation the
+// search collected after it; one cut short by a table hit is followed on
+// in the table (the walk leaves the search tree as it was).
+void keep_best_line(uint32_t move, int score, int plies) {
+    root_line_t &line = si->best_line;
+    line.move = move;
+    line.score = score;
+    line.pv[0] = move;
+    int n = 1;
+    for (int i = 0, len = si->pv_length[1]; i < len && n < PV_MAX; ++i) line.pv[n++] = si->pv[1][i];
+    line.pv_length = pv_extend(line.pv, n, plies);
+}
+
 }  // namespace
 
 void root_set_silent(bool value) { report_set_silent(value); }
 
-int pv_read(uint32_t first, uint32_t *pv, int plies) {
-    int count = 1;
-    pv[0] = first;
-    if (make_if_legal(first)) {
-        if (!variation_ends()) {
-            const uint32_t reply = tt_move();
-            if (reply != 0 && make_if_legal(reply)) {
-                pv[1] = reply;
-                count = 2;
-                if (!variation_ends()) collect(pv, count);
-                move_undo();
-            }
-        }
-        move_undo();
+int pv_extend(uint32_t *pv, int n, int plies) {
+    if (n <= 0 || n >= plies || n >= PV_MAX) return n;
+    // The walk makes and takes back moves, which reorders the piece lists
+    // and so would change the search that follows: it runs on the position
+    // and is undone by restoring a copy of it.
+    static board_t saved;
+    saved = board_;
+    int count = 0;
+    bool drawn = false;
+    while (count < n && move_make(pv[count])) {
+        ++count;
+        drawn = variation_ends();
+        if (drawn) break;
     }
+    if (count == n && !drawn) collect(pv, count);
+    board_ = saved;
     // A cycle of table entries fills the buffer; then only the iteration's plies are shown.
-    const int n = count < PV_MAX ? count : plies;
-    return n > 0 ? n : 0;
+    return count < PV_MAX ? count : plies;
 }
 
 int root_move_count() {
@@ -93,13 +113,20 @@ int root_search(int alpha, int beta, int depth) {
         }
     if (count == 0) return check ? -MATE_SCORE : 0;
 
-    if (move_word(si->best_move) == 0) {
-        const uint32_t hash_move = tt_move();
-        si->best_move = move_t{static_cast<uint8_t>(move_from(hash_move)), static_cast<uint8_t>(move_to(hash_move)),
-                               static_cast<uint8_t>(move_flags(hash_move)),
-                               static_cast<uint8_t>(move_promotion(hash_move)), 0};
-    }
     count = tb_filter_root(list, count, nullptr);  // the tables keep only the moves that hold the best result
+    // The move tried first, and played when the search stops before any
+    // root move is resolved: the last best move, else the table's, and only
+    // a move that this search may play.
+    if (find_in(list, count, move_word(si->best_move)) == nullptr) {
+        const move_t *hash_move = find_in(list, count, tt_move());
+        si->best_move = move_t{};
+        if (hash_move != nullptr) {
+            si->best_move.from = hash_move->from;
+            si->best_move.to = hash_move->to;
+            si->best_move.flags = hash_move->flags;
+            si->best_move.promotion = hash_move->promotion;
+        }
+    }
     ordering(list, count, move_word(si->best_move));
     const int plies = depth / ONE_PLY;
 
@@ -123,17 +150,11 @@ int root_search(int alpha, int beta, int depth) {
             si->best_move.to = m.to;
             si->best_move.flags = m.flags;
             si->best_move.promotion = m.promotion;
-            if (!report_is_silent()) {
-                // With a single line the variation shown is the line's own.
-                static uint32_t line_pv[PV_MAX];
-                uint32_t *pv = opt->multipv <= 1 ? si->lines[0].pv : line_pv;
-                const int n = pv_read(move_word(si->best_move), pv, plies);
-                if (opt->multipv <= 1) {
-                    si->lines[0].move = move_word(si->best_move);
-                    si->lines[0].pv_length = n;
-                }
-                report_new_best(v, plies, v >= beta ? bound_t::lower : bound_t::exact, pv, n);
-            }
+            keep_best_line(word, v, plies);
+            // With a single line the variation shown is the line's own.
+            if (opt->multipv <= 1) si->lines[0] = si->best_line;
+            report_new_best(v, plies, v >= beta ? bound_t::lower : bound_t::exact, si->best_line.pv,
+                            si->best_line.pv_length);
             if (v >= beta) {
                 store_killer(word);
                 return v;

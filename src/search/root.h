@@ -1,6 +1,6 @@
 #pragma once
-// The root search, and the principal variation read back from the
-// transposition table.
+// The root search, and the table walk that completes a principal variation
+// cut short.
 #include <cstdint>
 
 #include "search/searchinfo.h"
@@ -15,11 +15,13 @@ int root_search(int alpha, int beta, int depth);
 // go searchmoves allows.
 int root_move_count();
 
-// Reads the principal variation that starts with first (a legal move of the
-// current position) from the table into pv; returns its length. It ends
-// at a position that repeats or is drawn by the fifty-move rule; a cycle of
-// table entries that fills PV_MAX moves is cut to plies moves.
-int pv_read(uint32_t first, uint32_t *pv, int plies);
+// The table walk that follows on a variation pv[0..n) of the current
+// position where the collected one was cut short (by a table hit) before
+// plies moves; returns the new length. It ends at a position that repeats
+// or is drawn by the fifty-move rule; a cycle of table entries that fills
+// PV_MAX moves is cut to plies moves. The position, piece lists included,
+// is left exactly as it was.
+int pv_extend(uint32_t *pv, int n, int plies);
 
 // Turns the search output off (for the bench command) or on.
 void root_set_silent(bool silent);

@@ -83,8 +83,9 @@ bool ok_to_reduce(uint32_t move, int score) {
 int search(int alpha, int beta, int depth, int allow_null) {
     assert(-INF_SCORE <= alpha && alpha < beta && beta <= INF_SCORE);
     assert(depth > -ONE_PLY);  // the deepest cut, a null move at 9, leaves -3
-    if (checkup()) return 0;
     const int ply = board->ply;
+    pv_clear(ply);
+    if (checkup()) return 0;
     if (ply > si->seldepth) si->seldepth = ply;
     if (alpha > MATE_SCORE - 1 - ply) return alpha;
     if (ply > 0) {
@@ -174,6 +175,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
         if (v <= alpha) search(-INF_SCORE, beta, depth - IID_REDUCTION, 1);
         if (si->stop) return 0;
         hash_move = tt_move();
+        pv_clear(ply);  // the shallower search's variation is not this node's
     }
 
     // Futility: far behind on material near the leaves, quiet moves cannot
@@ -236,6 +238,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
 
         if (v > alpha) {
             best = word;
+            if (entry_beta - entry_alpha > 1) pv_update(ply, word);
             if (v >= beta) {
                 store_killer(word);
                 tt_save(depth, v, TT_LOWER, word);

@@ -7,6 +7,7 @@
 constexpr int MAX_PLY = 256;  // plies covered by the killer table
 constexpr int PV_MAX = 256;   // moves of a principal variation
 constexpr int MULTIPV_MAX = 64;  // root lines one search may keep
+constexpr int PV_PLIES = 128;  // plies of the search path whose variations are collected
 
 // One root move with its score and principal variation, as the last
 // finished iteration left it. The lines are kept best first, so a caller
@@ -19,7 +20,8 @@ struct root_line_t {
 };
 
 struct search_info_t {
-    uint64_t nodes;             // drives the checkup every 8192 nodes
+    uint64_t nodes;
+    int32_t checkup_countdown;  // checkup calls left before the next look at input and clock
     int32_t root_moves;         // root moves made in the current iteration
     move_t best_move;           // the move the engine will play
     uint8_t stop;               // the search must end at once
@@ -35,7 +37,33 @@ struct search_info_t {
     uint32_t excluded[MULTIPV_MAX];
     int32_t line_count;         // lines of the last finished iteration
     root_line_t lines[MULTIPV_MAX];
+    // The variations found while searching: pv[p][0..pv_length[p]) is the
+    // best line of the node at ply p from its move on, built at each new
+    // best move of an open-window node from the move and the line of the
+    // node after it (the triangular array). A node clears its line on entry.
+    int32_t pv_length[PV_PLIES];
+    uint32_t pv[PV_PLIES][PV_PLIES];
+    root_line_t best_line;      // the root move that last raised alpha, with its variation
 };
 
 extern search_info_t si_;
 inline search_info_t *const si = &si_;
+
+// A node at ply begins with an empty variation.
+inline void pv_clear(int ply) {
+    if (ply < PV_PLIES) si_.pv_length[ply] = 0;
+}
+
+// The move raised alpha at ply: its variation is the move and the line of
+// the node after it, which was searched last.
+inline void pv_update(int ply, uint32_t move) {
+    if (ply >= PV_PLIES) return;
+    uint32_t *line = si_.pv[ply];
+    line[0] = move;
+    int n = 1;
+    if (ply + 1 < PV_PLIES) {
+        const uint32_t *next = si_.pv[ply + 1];
+        for (int i = 0, len = si_.pv_length[ply + 1]; i < len; ++i) line[n++] = next[i];
+    }
+    si_.pv_length[ply] = n;
+}

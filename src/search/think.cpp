@@ -30,6 +30,9 @@ namespace {
 constexpr int MAX_ITERATIONS = (MAX_SEARCH_DEPTH - ONE_PLY / 2) / ONE_PLY;
 static_assert(ONE_PLY * MAX_ITERATIONS + ONE_PLY / 2 <= MAX_SEARCH_DEPTH);
 
+// A MultiPV iteration stopped after some of its lines: the first of them,
+// which the answer is; nullptr otherwise.
+const root_line_t *stopped_first_line = nullptr;
 uint64_t console_total = 0;  // nodes of the finished iterations, for the speed line
 uint64_t node_budget = 0;    // a strength level's nodes for the whole search, 0 for none
 
@@ -43,8 +46,10 @@ void prepare() {
     si->line_count = 0;
     si->lines[0].move = 0;  // no variation of an earlier search is taken for this one
     si->lines[0].pv_length = 0;
+    stopped_first_line = nullptr;
     age = age < 15 ? age + 1 : 1;
     time_start();
+    checkup_start();
     console_total = 0;
     tb_new_search();
 }
@@ -61,8 +66,7 @@ int search_window(int &alpha, int &beta, int plies) {
     if (si->stop || (v < beta && v > alpha)) return v;
     if (v <= alpha && alpha > -INF_SCORE && opt->multipv <= 1) {
         // Every root move failed low: say so before the search with the full
-        // window, with the variation last shown for the best move (reading
-        // the table again would reorder the piece lists and so the tree).
+        // window, with the variation last shown for the best move.
         const root_line_t &line = si->lines[0];
         const uint32_t best = move_word(si->best_move);
         if (best != 0 && line.move == best) report_new_best(v, plies, bound_t::upper, line.pv, line.pv_length);
@@ -73,10 +77,33 @@ int search_window(int &alpha, int &beta, int plies) {
     return root_search(alpha, beta, ONE_PLY * plies);
 }
 
-void keep_line(root_line_t &line, int score, int plies) {
-    line.move = move_word(si->best_move);
+// The line of a root search just finished: its best move with the
+// variation collected for it.
+void keep_line(root_line_t &line, int score) {
+    const uint32_t best = move_word(si->best_move);
+    if (si->best_line.move == best) {
+        line = si->best_line;
+    } else {
+        line.move = best;
+        line.pv[0] = best;
+        line.pv_length = best != 0 ? 1 : 0;
+    }
     line.score = score;
-    line.pv_length = line.move != 0 ? pv_read(line.move, line.pv, plies) : 0;
+}
+
+// Best first, by the tablebase rank and then the score, each line's search
+// score (the next iteration's window) going with it; equal lines keep the
+// order they were found in.
+void sort_lines(root_line_t *lines, int *searched, int count) {
+    const auto above = [](const root_line_t &a, const root_line_t &b) {
+        const int rank_a = tb_root_rank(a.move), rank_b = tb_root_rank(b.move);
+        return rank_a != rank_b ? rank_a > rank_b : a.score > b.score;
+    };
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && above(lines[j], lines[j - 1]); --j) {
+            std::swap(lines[j], lines[j - 1]);
+            std::swap(searched[j], searched[j - 1]);
+        }
 }
 
 // Iteration plies searched line by line for MultiPV: each line is the best
@@ -100,28 +127,28 @@ bool search_lines(int lines, int plies, int &v, int &alpha, int &beta) {
             break;
         }
         if (si->stop) {
-            // A later line cut short: the answer is the first line's move of this iteration.
-            if (k > 0) si->best_move = move_of(found[0].move);
+            // The answer is the move of the last complete first line, and
+            // the lines shown last agree with it: the lines of this
+            // iteration that were completed are shown, else the answer is
+            // the last iteration's first line.
+            if (k > 0) {
+                sort_lines(found, searched, k);
+                report_lines(plies, found, k);
+                stopped_first_line = &found[0];
+                si->best_move = move_of(found[0].move);
+            } else if (si->line_count > 0) {
+                si->best_move = move_of(si->lines[0].move);
+            }
             return false;
         }
         if (k == 0) v = score;
         // A line shows the tablebase result of its move, as a single line would.
-        keep_line(found[k], tb_line_score(move_word(si->best_move), score), plies);
+        keep_line(found[k], tb_line_score(move_word(si->best_move), score));
         searched[k] = score;
         si->excluded[si->excluded_count++] = found[k].move;
     }
     si->excluded_count = 0;
-    // Best first, by the tablebase rank and then the score; equal lines keep
-    // the order they were found in.
-    const auto above = [](const root_line_t &a, const root_line_t &b) {
-        const int rank_a = tb_root_rank(a.move), rank_b = tb_root_rank(b.move);
-        return rank_a != rank_b ? rank_a > rank_b : a.score > b.score;
-    };
-    for (int i = 1; i < lines; ++i)
-        for (int j = i; j > 0 && above(found[j], found[j - 1]); --j) {
-            std::swap(found[j], found[j - 1]);
-            std::swap(searched[j], searched[j - 1]);
-        }
+    sort_lines(found, searched, lines);
     for (int k = 0; k < lines; ++k) si->lines[k] = found[k];
     si->line_count = lines;
     si->best_move = move_of(si->lines[0].move);
@@ -158,16 +185,7 @@ int iterate(int limit) {
         } else {
             v = search_window(alpha, beta, i);
             if (si->stop) return 0;
-            // The root already keeps the variation it reported in the line:
-            // reading it again would reorder the piece lists and so the tree.
-            root_line_t &line = si->lines[0];
-            const uint32_t best = move_word(si->best_move);
-            if (line.move != best || line.pv_length == 0) {
-                line.pv[0] = best;
-                line.pv_length = best != 0 ? 1 : 0;
-            }
-            line.move = best;
-            line.score = v;
+            keep_line(si->lines[0], v);
             si->line_count = si->root_moves > 0 ? 1 : 0;
         }
         if (si->root_moves == 0) break;  // no legal move: deeper iterations say the same
@@ -179,14 +197,32 @@ int iterate(int limit) {
     return v;
 }
 
-// The reply to offer for pondering: the table's move after best, when legal.
+// The line of the search that begins with the answer: the first line of a
+// stopped MultiPV iteration, or a line of the last one (the root keeps the
+// single line up to date at every new best move).
+const root_line_t *line_of(uint32_t best) {
+    if (stopped_first_line != nullptr && stopped_first_line->move == best) return stopped_first_line;
+    for (int k = 0; k < si->line_count || k == 0; ++k)
+        if (si->lines[k].move == best) return &si->lines[k];
+    return nullptr;
+}
+
+// The reply to offer for pondering: the second move of the answer's
+// variation, else the table's move after best; 0 when neither is legal.
 uint32_t ponder_move(uint32_t best) {
     if (!move_make(best)) return 0;
-    const uint32_t reply = tt_move();
-    const bool legal_reply = reply != 0 && make_if_legal(reply);
-    if (legal_reply) move_undo();
+    const root_line_t *line = line_of(best);
+    const uint32_t from_line = line != nullptr && line->pv_length > 1 ? line->pv[1] : 0;
+    uint32_t reply = 0;
+    for (const uint32_t candidate : {from_line, tt_move()}) {
+        if (candidate != 0 && make_if_legal(candidate)) {
+            move_undo();
+            reply = candidate;
+            break;
+        }
+    }
     move_undo();
-    return legal_reply ? reply : 0;
+    return reply;
 }
 
 // The book's move for the position, 0 when it has none that is legal here.

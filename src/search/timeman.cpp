@@ -1,5 +1,6 @@
 #include "search/timeman.h"
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -15,6 +16,8 @@ constexpr int64_t LIMIT_TOP = 2000000000;
 constexpr int64_t SOFT_SHARE = 80;
 // Iterations this shallow always run: they cost little.
 constexpr int SOFT_FIRST_ITERATION = 8;
+
+int64_t start_us = 0;  // the steady clock at the start of the search
 
 int64_t not_negative(int64_t v) { return v < 0 ? 0 : v; }
 
@@ -37,55 +40,97 @@ int64_t larger(int64_t a, int64_t b) { return a > b ? a : b; }
 
 int32_t to_limit(int64_t v) { return static_cast<int32_t>(v < 0 ? 0 : v > LIMIT_TOP ? LIMIT_TOP : v); }
 
+// Below this clock a move takes a share of the clock that falls with it,
+// t / SHORT_CLOCK_MS of the usual share at t ms: the reserve grows as the
+// clock shrinks, a clock of a few dozen milliseconds still lasts a long
+// game, and with an increment the clock does not stay a few moves' worth.
+constexpr int64_t SHORT_CLOCK_MS = 1000;
+
+// The usual share of a clock of t ms, in microseconds; t >= 0.
+int64_t short_clock_share_us(int64_t usual_ms, int64_t t) {
+    return t >= SHORT_CLOCK_MS ? times(1000, usual_ms) : usual_ms * t * 1000 / SHORT_CLOCK_MS;
+}
+
+time_plan_t plan_of(int64_t soft, int64_t hard_us, bool fixed) {
+    hard_us = not_negative(hard_us);
+    const int32_t hard = to_limit(hard_us / 1000);
+    const int32_t sub_us = hard < LIMIT_TOP ? static_cast<int32_t>(hard_us % 1000) : 0;
+    return {to_limit(soft), hard, sub_us, fixed};
+}
+
 }  // namespace
 
 time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft_before) {
     const int64_t t = not_negative(clock.time), inc = not_negative(clock.inc);
     const int64_t togo = not_negative(clock.movestogo), movetime = not_negative(clock.movetime);
-    int64_t soft = soft_before, hard;
-    if (movetime != 0) {
-        hard = movetime > 3999 ? movetime - 100 : movetime - movetime / 40;
-    } else if (togo == 0) {
+    const int64_t fixed_us = times(1000, movetime > 3999 ? movetime - 100 : movetime - movetime / 40);
+    if (movetime != 0 && t == 0) return plan_of(soft_before, fixed_us, true);
+
+    // The hard limit leaves the move overhead on the clock, or on a clock of
+    // less than ten overheads a tenth of it, a millisecond at the least.
+    const int64_t overhead = not_negative(overhead_ms);
+    const int64_t margin = t >= times(10, overhead) ? overhead : larger(t / 10, smaller(t, 1));
+    int64_t soft, hard_us;
+    if (togo == 0) {
         if (inc != 0) {
+            // A short clock is spent as without increment, and half the
+            // increment at the least: the clock then grows back to where a
+            // late answer does not lose.
             soft = add(t / 30, inc);
-            hard = larger(t / 4, inc - 100);
+            hard_us = larger(short_clock_share_us(t / 4, t), times(1000, larger(inc - 100, inc / 2)));
         } else {
             soft = t / 40;
-            hard = t / 8;
+            hard_us = short_clock_share_us(t / 8, t);
         }
     } else if (togo == 1) {
-        soft = t / 2;
-        hard = smaller(t / 2, t - 500);
+        // The clock is filled again after this move: a short one may be
+        // spent but for the margin, a long one by half.
+        soft = t;
+        hard_us = times(1000, larger(t / 2, SHORT_CLOCK_MS - margin));
     } else if (inc != 0) {
         soft = add(t / smaller(togo, 30), inc);
-        hard = add(inc, smaller(t / 3, four_times_over(t, togo)));
+        hard_us = add(times(1000, inc), short_clock_share_us(smaller(t / 3, four_times_over(t, togo)), t));
     } else {
         soft = t / smaller(togo, 20);
-        hard = smaller(four_times_over(t, togo), t / 3);
+        hard_us = short_clock_share_us(smaller(four_times_over(t, togo), t / 3), t);
     }
-    if (movetime == 0 && t > 0) {
-        // Never plan to use the whole clock: the answer must arrive before it runs out.
-        const int64_t overhead = not_negative(overhead_ms);
-        const int64_t margin = t >= times(10, overhead) ? overhead : t / 10;
-        hard = smaller(hard, t - margin);
-        soft = smaller(soft, hard);
-    }
-    return {to_limit(soft), to_limit(hard), movetime != 0};
+    // Never plan to use the whole clock: the answer must arrive before it runs out.
+    hard_us = smaller(hard_us, times(1000, t - margin));
+    soft = smaller(soft, hard_us / 1000);
+    // A movetime and a clock both apply: the plan with the smaller hard limit is kept.
+    if (movetime != 0 && fixed_us <= hard_us) return plan_of(soft_before, fixed_us, true);
+    return plan_of(soft, hard_us, false);
 }
 
-void time_start() { opt->start_time = time_ms(); }
+int64_t time_now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void time_start() {
+    opt->start_time = time_ms();
+    start_us = time_now_us();
+}
+
+int64_t time_elapsed_us() { return time_now_us() - start_us; }
 
 bool time_soft_stop(int iteration) {
     if (iteration < SOFT_FIRST_ITERATION || opt->infinite || opt->fixed_time) return false;
-    return elapsed_ms(opt->start_time) > static_cast<int64_t>(opt->soft_time) * SOFT_SHARE / 128;
+    return time_elapsed_us() > static_cast<int64_t>(opt->soft_time) * 1000 * SOFT_SHARE / 128;
 }
 
-bool time_hard_stop() { return !opt->infinite && elapsed_ms(opt->start_time) >= opt->max_time; }
+int64_t time_left_us() {
+    if (opt->infinite) return 1000000;
+    const int64_t hard_us = static_cast<int64_t>(opt->max_time) * 1000 + opt->max_time_sub_us;
+    return larger(hard_us - time_elapsed_us(), 0);
+}
+
+bool time_hard_stop() { return !opt->infinite && time_left_us() == 0; }
 
 void time_ponderhit() {
     opt->infinite = 0;
     if (opt->reset_timer) {
-        opt->start_time = time_ms();
+        time_start();
         si->nodes = 0;
     }
 }

@@ -15,17 +15,29 @@ struct go_clock_t {
 struct time_plan_t {
     int32_t soft;  // ms after which no new iteration starts (scaled by 80/128)
     int32_t hard;  // ms after which the search stops where it is
+    int32_t hard_sub_us;  // and microseconds beyond them, 0..999
     bool fixed;    // movetime: the soft budget does not apply
 };
 
 // The plan for a clock. Negative fields count as 0, every sum and product
 // saturates, and both figures lie in 0..2000000000. The hard limit leaves
-// overhead_ms of a running clock (a tenth of a clock below ten overheads);
-// soft_before is kept as the soft budget of a movetime search.
+// overhead_ms of a running clock (a tenth of a clock below ten overheads, at
+// least 1 ms); with one move to go a clock below a second is spent but for
+// that margin, a longer one by half;
+// below a second a move that the same clock must pay for takes a share of
+// it that falls with it, so the reserve grows as the clock shrinks. A
+// movetime and a clock both apply, the smaller hard limit winning; a plain
+// movetime keeps soft_before as its soft budget.
 time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft_before);
 
 // Starts the clock of a new search.
 void time_start();
+
+// The steady clock in microseconds: only differences mean anything.
+int64_t time_now_us();
+
+// Microseconds since the search's clock started (or restarted at a ponder hit).
+int64_t time_elapsed_us();
 
 // Between iterations: whether the finished iteration used enough of the
 // soft budget that the next one is not begun.
@@ -33,6 +45,10 @@ bool time_soft_stop(int iteration);
 
 // At the checkup: whether the hard limit has been reached.
 bool time_hard_stop();
+
+// Microseconds left before the hard limit, 0 once it is reached; a search
+// without a clock limit has a whole second left at every look.
+int64_t time_left_us();
 
 // A ponder search becomes a timed one; with Reset Timer On Ponderhit the
 // clock and the node count start again.
