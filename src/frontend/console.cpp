@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr const char ENGINE_NAME[] = "Quoll";
-constexpr const char ENGINE_VERSION[] = "0.3.1 XR";
-
 void print_help() {
     std::printf(
         "\nQuoll chess engine\nwritten by Zarvek\n\nConsole mode commands:\n"

@@ -17,15 +17,15 @@ std::string line;  // reused, so a checkup allocates nothing once warm
 // Serves a UCI line read while the engine thinks: the commands of a running
 // search are carried out, every other line is kept for the UCI loop.
 void serve(const std::string &text) {
-    const char *s = text.c_str();
-    if (starts_with(s, "quit")) {
+    const char *command = text.c_str();
+    if (first_word_is(command, "quit")) {
         uci_exit();
-    } else if (starts_with(s, "stop")) {
+    } else if (first_word_is(command, "stop")) {
         si->stop = 1;
         opt->until_stop = 0;
-    } else if (starts_with(s, "isready")) {
+    } else if (first_word_is(command, "isready")) {
         std::printf("readyok\n");
-    } else if (starts_with(s, "ponderhit")) {
+    } else if (first_word_is(command, "ponderhit")) {
         if (opt->pondering) {
             opt->pondering = 0;
             opt->until_stop = 0;
