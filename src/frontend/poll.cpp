@@ -45,14 +45,17 @@ void uci_exit() {
 }
 
 void check_for_poll() {
+    if (opt->mode == protocol_t::console) {
+        // Lines typed meanwhile are kept for the console; the console's own
+        // game search stops at one, or at the end of input.
+        if (input_since_mark() && opt->stop_on_input) si->stop = 1;
+        return;
+    }
     // Every line already waiting is read; once the search is stopped the
     // rest belongs to the UCI loop and stays unread.
     while (!si->stop && poll()) {
-        if (!read_new_line(line)) {
-            if (opt->mode == protocol_t::uci) uci_exit();
-            return;  // a console search at end of input reads nothing more
-        }
-        if (opt->mode == protocol_t::uci) serve(line);
+        if (!read_new_line(line)) uci_exit();
+        serve(line);
     }
 }
 
