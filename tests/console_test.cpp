@@ -321,4 +321,38 @@ TEST(Console, TypingOrEndOfInputEndsASearch) {
     EXPECT_NE(out.find("\nrnbqkbnr/pppppppp/8/8/"), std::string::npos) << out;
 }
 
+// The program names itself first; a UCI conversation that begins without
+// uci is served as UCI from its first line on.
+TEST(Console, StartupLineAndUciWithoutUci) {
+    EngineProcess engine;
+    engine.write_all("version\n");
+    engine.close_input();
+    EXPECT_EQ(engine.read_all(), STARTUP_LINE + "Quoll 0.3.1 XR\n\n");
+
+    struct Case {
+        const char *input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"isready\n", "readyok\n"},
+        {"ucinewgame\nisready\n", "readyok\n"},
+        {"setoption name MultiPV value x\nisready\n",
+         "info string MultiPV takes a number from 1 to 64, not \"x\": it stays 1\nreadyok\n"},
+        // Once in UCI, console commands are unknown there.
+        {"isready\nversion\n", "readyok\ninfo string unknown command: version\n"},
+        {"position startpos moves e2e4 e7e5 g1f3\nposition startpos moves e2e4 e7e4\n",
+         "info string illegal move e7e4, list ended\n"},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        EXPECT_EQ(run_engine(c.input, {}, &status), c.output) << c.input;
+        EXPECT_EQ(status, 0) << c.input;
+    }
+    // A search is answered in UCI form.
+    const std::string out = run_engine("position startpos moves e2e4\ngo depth 2\n");
+    EXPECT_NE(out.find("info depth 2 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nbestmove "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nmove "), std::string::npos) << out;
+}
+
 }  // namespace

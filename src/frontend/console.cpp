@@ -260,6 +260,12 @@ void epdtest_console_command(const char *line) {
     epdtest_command(("epdtest " + name).c_str());
 }
 
+// The words a UCI conversation begins with that the console has no
+// command for: an interface that sends them before uci is served in UCI.
+bool starts_uci_conversation(const std::string &command) {
+    return command == "isready" || command == "setoption" || command == "ucinewgame" || command == "position";
+}
+
 }  // namespace
 
 bool parse_input(const char *line) {
@@ -270,6 +276,7 @@ bool parse_input(const char *line) {
     const auto alone = [&words, &command](const char *name) { return command == name && words.size() == 1; };
 
     if (alone("uci")) uci();
+    if (starts_uci_conversation(command)) uci(line);
     if (alone("quit")) uci_exit();
     if (alone("help")) {
         print_help();

@@ -10,6 +10,7 @@
 #include "frontend/console.h"
 #include "frontend/options.h"
 #include "frontend/poll.h"
+#include "frontend/uci.h"
 #include "position/board.h"
 #include "search/searchinfo.h"
 #include "search/strength.h"
@@ -21,6 +22,10 @@ int main(int argc, char **argv) {
     // the input poll sees exactly what has not been read yet.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
+
+    // Some interfaces wait for a first line before they send uci; the others
+    // pass over it.
+    std::printf("%s %s by %s\n", ENGINE_NAME, ENGINE_VERSION, ENGINE_AUTHOR);
 
     if (!board_from_fen(START_FEN)) std::printf("Illegal position (FEN) !\n");
     tt_init(32);
