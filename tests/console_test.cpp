@@ -355,4 +355,19 @@ TEST(Console, StartupLineAndUciWithoutUci) {
     EXPECT_EQ(out.find("\nmove "), std::string::npos) << out;
 }
 
+// The tablebase messages of the console are lines for a person, without
+// the info string of the UCI protocol.
+TEST(Console, TablebaseMessagesWithoutTheUciPrefix) {
+    const std::string tables = std::string(QUOLL_TEST_DATA) + "/syzygy";
+    const std::string out = run_engine("tb\ntb " + tables + "\ntb\ntb off\ntb /no/such/folder\n");
+    EXPECT_EQ(out.find("info string"), std::string::npos) << out;
+#ifdef QUOLL_TABLEBASES
+    EXPECT_EQ(out.rfind("Syzygy: no tables loaded\n", 0), 0u) << out;
+    EXPECT_NE(out.find("\nSyzygy: 15 tables loaded from " + tables + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nSyzygy: /no/such/folder: No such file or directory\n"), std::string::npos) << out;
+#else
+    EXPECT_EQ(out.rfind("this build has no tablebase support\n", 0), 0u) << out;
+#endif
+}
+
 }  // namespace

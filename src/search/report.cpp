@@ -150,3 +150,12 @@ void report_info_string(const char *format, ...) {
     va_end(args);
     std::printf("\n");
 }
+
+void report_message(const char *format, ...) {
+    if (uci()) std::printf("info string ");
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+}

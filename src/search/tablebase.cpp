@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "search/report.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
 
@@ -12,7 +13,7 @@ int tb_search_men = 0;
 // Built without Fathom: no tables, no options, no answers.
 void tb_print_uci_options() {}
 bool tb_set_option(const char *, const char *) { return false; }
-void tb_console_command(const char *) { std::printf("info string this build has no tablebase support\n"); }
+void tb_console_command(const char *) { std::printf("this build has no tablebase support\n"); }
 void tb_new_search() {}
 int tb_filter_root(move_t *, int count, int *) { return count; }
 int tb_shown_score(int v) { return v; }
@@ -276,16 +277,16 @@ std::string shown(const std::string &name) {
 bool scan_folder(const std::string &folder, int *wdl_tables, int *dtz_tables) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
-        std::printf("info string Syzygy: %s: %s\n", shown(folder).c_str(), std::strerror(errno));
+        report_message("Syzygy: %s: %s", shown(folder).c_str(), std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        std::printf("info string Syzygy: %s is not a folder\n", shown(folder).c_str());
+        report_message("Syzygy: %s is not a folder", shown(folder).c_str());
         return false;
     }
     DIR *dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        std::printf("info string Syzygy: %s cannot be read: %s\n", shown(folder).c_str(), std::strerror(errno));
+        report_message("Syzygy: %s cannot be read: %s", shown(folder).c_str(), std::strerror(errno));
         return false;
     }
     while (const dirent *entry = readdir(dir)) {
@@ -295,13 +296,13 @@ bool scan_folder(const std::string &folder, int *wdl_tables, int *dtz_tables) {
         const std::string file = folder + "/" + name;
         const int fd = open(file.c_str(), O_RDONLY);
         if (fd < 0) {
-            std::printf("info string Syzygy: %s cannot be read: %s\n", shown(file).c_str(), std::strerror(errno));
+            report_message("Syzygy: %s cannot be read: %s", shown(file).c_str(), std::strerror(errno));
             continue;
         }
         const bool sized = fstat(fd, &st) == 0 && st.st_size % 64 == 16;  // every complete table file has this size
         close(fd);
         if (!sized) {
-            std::printf("info string Syzygy: %s has a wrong size (truncated?) and is left out\n", shown(file).c_str());
+            report_message("Syzygy: %s has a wrong size (truncated?) and is left out", shown(file).c_str());
             continue;
         }
         ++*(wdl ? wdl_tables : dtz_tables);
@@ -346,7 +347,7 @@ void load_tables(const char *value) {
     if (usable.empty() || wdl_tables == 0) {
         // nothing to load
     } else if (!tb_init(usable.c_str())) {
-        std::printf("info string Syzygy: the tables of %s could not be loaded\n", shown(path).c_str());
+        report_message("Syzygy: the tables of %s could not be loaded", shown(path).c_str());
         return;
     } else {
         largest = TB_LARGEST;
@@ -354,10 +355,9 @@ void load_tables(const char *value) {
     tables_found = largest > 0 ? wdl_tables : 0;
     update_search_men();
     if (tables_found == 0)
-        std::printf("info string Syzygy: 0 tables found in %s\n", shown(path).c_str());
+        report_message("Syzygy: 0 tables found in %s", shown(path).c_str());
     else
-        std::printf("info string Syzygy: %d tables found (%d with DTZ files), up to %u men\n", tables_found, dtz_tables,
-                    largest);
+        report_message("Syzygy: %d tables found (%d with DTZ files), up to %u men", tables_found, dtz_tables, largest);
 }
 
 }  // namespace
@@ -392,8 +392,8 @@ bool tb_set_option(const char *name, const char *value) {
 void tb_console_command(const char *args) {
     const std::string arg = trimmed(args);
     if (arg.empty()) {
-        if (largest == 0) std::printf("info string Syzygy: no tables loaded\n");
-        else std::printf("info string Syzygy: %d tables loaded from %s\n", tables_found, shown(table_path).c_str());
+        if (largest == 0) report_message("Syzygy: no tables loaded");
+        else report_message("Syzygy: %d tables loaded from %s", tables_found, shown(table_path).c_str());
     } else {
         load_tables(arg == "off" ? "" : arg.c_str());
     }
