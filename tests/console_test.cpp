@@ -263,6 +263,7 @@ TEST(Console, SettingsSayWhatTheySet) {
         {"sd abc\n", "sd needs a depth of 1 or more; nothing changed\n\n"},
         {"sd\n", "sd needs a depth of 1 or more; nothing changed\n\n"},
         {"sd 3x\n", "sd needs a depth of 1 or more; nothing changed\n\n"},
+        {"sd 99999999999\n", "search depth 2147483647 plies, no time limit\n\n"},
         {"st 5\n", "search time 5 s a move\n\n"},
         {"sd 6\nst 5\n", "search depth 6 plies, no time limit\n\nsearch time 5 s a move, depth 6 plies\n\n"},
         {"st 0\n", "st needs a time in seconds from 1 to 2000000; nothing changed\n\n"},

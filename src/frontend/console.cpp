@@ -139,11 +139,15 @@ void user_move(const char *line) {
     if (!game_over) engine_move();
 }
 
-// The one number a command takes, words[1], within low..high; false, with
-// a message naming the range, when there is none, it is outside the range
-// or more words follow.
+// The one number a command takes, words[1], within low..high (NO_LIMIT as
+// high: low or more, larger numbers taken as NO_LIMIT); false, with a
+// message naming the range, when there is none, it is outside the range or
+// more words follow.
 bool number_argument(const words_t &words, int64_t low, int64_t high, const char *what, int64_t *value) {
-    if (words.size() == 2 && whole_integer(words[1], value) && *value >= low && *value <= high) return true;
+    if (words.size() == 2 && whole_integer(words[1], value) && *value >= low) {
+        if (high == NO_LIMIT && *value > high) *value = high;
+        if (*value <= high) return true;
+    }
     if (high == NO_LIMIT) std::printf("%s needs %s of %lld or more", words[0].c_str(), what, static_cast<long long>(low));
     else std::printf("%s needs %s from %lld to %lld", words[0].c_str(), what, static_cast<long long>(low), static_cast<long long>(high));
     return false;
