@@ -19,15 +19,15 @@ TEST(Console, CommandTexts) {
         {"getfen\n", "\n" + START + "\n\n"},
         {"\n\n\n", ""},
         {"foo\n", "Unknown option: foo\n\n"},
-        {"version \n", "Unknown option: version \n\n"},  // exact commands take no trailing blank
-        {"stop\nlist\ntest\nsd\nst x\n", ""},          // lines holding sd or st are those commands
+        {"version \n", "Quoll 0.3.1 XR\n\n"},  // blanks around the words do not matter
+        {"version 2\n", "Unknown option: version 2\n\n"},  // nor does it take anything more
         {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\ngetfen\n", "Illegal position (FEN) !\n\n" + START + "\n\n"},
         // The refusal ends its line: the next output is not glued to it.
         {"setboard rnbqkbnr/ppppXppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\nversion\ngetfen\n",
          "Illegal position (FEN) !\nQuoll 0.3.1 XR\n\n\n" + START + "\n\n"},
         {"setboard   4k3/8/8/8/8/8/8/4K3 b - - 3 40\ngetfen\nnew\ngetfen\n",
          "\n4k3/8/8/8/8/8/8/4K3 b - - 3 40\n\n\n" + START + "\n\n"},
-        {"hash 64\nhash\nhash 4096\nquit\nversion\n", ""},
+        {"hash 64\nquit\nversion\n", "hash 64 MB\n\n"},
     };
     for (const Case &c : cases) {
         int status = -1;
@@ -93,8 +93,10 @@ TEST(Console, EloCommand) {
         {"elo\n", "elo off\n\n"},
         {"elo 1200\nelo\n", "elo 1200\n\nelo 1200\n\n"},
         {"elo 1200\nelo off\nelo\n", "elo 1200\n\nelo off\n\nelo off\n\n"},
-        {"elo 500\nelo 99999999999\n", "elo 1000\n\nelo 2000\n\n"},
-        {"elo abc\nelo\n", "Unknown option: elo abc\n\nelo off\n\n"},
+        {"elo 500\nelo 99999999999\n",
+         "elo needs a rating from 1000 to 2000 or off; it stays off\n\n"
+         "elo needs a rating from 1000 to 2000 or off; it stays off\n\n"},
+        {"elo 1200\nelo abc\nelo\n", "elo 1200\n\nelo needs a rating from 1000 to 2000 or off; it stays 1200\n\nelo 1200\n\n"},
         {"elonx\n", "Unknown option: elonx\n\n"},
     };
     for (const Case &c : cases) EXPECT_EQ(run_engine(c.input), c.output) << c.input;
@@ -115,7 +117,11 @@ TEST(Console, EloCommand) {
 // With the board on, the diagram follows the typed move and the engine's
 // answer; off again, the console prints what it always has.
 TEST(Console, BoardAfterEveryMove) {
-    const std::string out = run_engine("board on\nsd 1\ne4\nboard off\nNf3\n");
+    const std::string settings = "board on\n\nsearch depth 1 plies, no time limit\n\n";
+    std::string out = run_engine("board on\nsd 1\ne4\nboard off\nNf3\n");
+    ASSERT_EQ(out.rfind(settings, 0), 0u) << out;
+    out.erase(0, settings.size());
+    EXPECT_NE(out.find("\nboard off\n\n"), std::string::npos) << out;
     const std::string after_e4 = "8 r n b q k b n r\n7 p p p p p p p p\n6 . . . . . . . .\n5 . . . . . . . .\n"
                                  "4 . . . . P . . .\n3 . . . . . . . .\n2 P P P P . P P P\n1 R N B Q K B N R\n";
     EXPECT_EQ(out.rfind(after_e4, 0), 0u) << out;
@@ -206,13 +212,19 @@ TEST(Console, GameEndAnnouncements) {
 
 TEST(Console, HelpText) {
     const std::string out = run_engine("help\n");
-    EXPECT_EQ(out.rfind("\nQuoll chess engine\n", 0), 0u);
-    EXPECT_NE(out.find("\n\nConsole mode commands:\n----------------------------\n- uci - entering uci mode.\n"), std::string::npos);
-    EXPECT_NE(out.find("- hash <size> - determines the hash size in MB.(min. 8MB, max. 1024MB)\n"), std::string::npos);
-    EXPECT_NE(out.find("- getfen - display the FEN string, coresponding to the current pos.\n"), std::string::npos);
-    const std::string tail = "note: perft and divide are using another hash table with constant size of 25MB.\n\n";
+    EXPECT_EQ(out.rfind("\nQuoll chess engine\nwritten by Zarvek\n\nConsole mode commands:\n", 0), 0u) << out;
+    // Every command, each on a line of its own.
+    for (const char *command : {"uci", "help", "version", "quit", "new", "setboard <fen>", "getfen", "board (or d)",
+                                "board on | board off", "go", "undo", "sd <depth>", "st <seconds>", "hash <MB>",
+                                "elo <n> | elo off", "eval", "perft <depth>", "divide <depth>", "pawndiv <depth>",
+                                "epdtest <file>", "bench [depth]", "tb <folder> | tb off | tb"})
+        EXPECT_NE(out.find("\n- " + std::string(command) + " - "), std::string::npos) << command;
+    EXPECT_NE(out.find("- hash <MB> - sets the hash table size, 8 to 1024 MB.\n"), std::string::npos) << out;
+    for (const char *typo : {"coresponding", "algebratic", "25MB"}) EXPECT_EQ(out.find(typo), std::string::npos) << typo;
+    EXPECT_NE(out.find("note: by default a search begins no new iteration after about 19 seconds and stops at 50 seconds.\n"),
+              std::string::npos) << out;
+    const std::string tail = "note: perft, divide, pawndiv and epdtest use a table of their own of 32 MB.\n\n";
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
-    EXPECT_EQ(out.find("eval"), std::string::npos);
 }
 
 TEST(Console, ArgumentsAreCommandLines) {
@@ -232,6 +244,131 @@ TEST(Console, EndOfInputEndsTheProgram) {
     // A last line without its newline is still read.
     EXPECT_EQ(run_engine("version", {}, &status), "Quoll 0.3.1 XR\n\n");
     EXPECT_EQ(status, 0);
+}
+
+// Commands are whole first words, their numbers the word after them; a
+// setting says what it set, and a bad number gives the range and changes
+// nothing.
+TEST(Console, SettingsSayWhatTheySet) {
+    struct Case {
+        const char *input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"yzy42sd 3\n", "Unknown option: yzy42sd 3\n\n"},
+        {"xperft 2\n", "Unknown option: xperft 2\n\n"},
+        {"stop\nlist\n", "Unknown option: stop\n\nUnknown option: list\n\n"},
+        {"  sd   7\n", "search depth 7 plies, no time limit\n\n"},
+        {"sd 0\n", "sd needs a depth of 1 or more; nothing changed\n\n"},
+        {"sd abc\n", "sd needs a depth of 1 or more; nothing changed\n\n"},
+        {"sd\n", "sd needs a depth of 1 or more; nothing changed\n\n"},
+        {"sd 3x\n", "sd needs a depth of 1 or more; nothing changed\n\n"},
+        {"sd 99999999999\n", "search depth 2147483647 plies, no time limit\n\n"},
+        {"st 5\n", "search time 5 s a move\n\n"},
+        {"sd 6\nst 5\n", "search depth 6 plies, no time limit\n\nsearch time 5 s a move, depth 6 plies\n\n"},
+        {"st 0\n", "st needs a time in seconds from 1 to 2000000; nothing changed\n\n"},
+        {"st 1.5\n", "st needs a time in seconds from 1 to 2000000; nothing changed\n\n"},
+        {"hash 16\n", "hash 16 MB\n\n"},
+        {"hash abc\n", "hash needs a size in MB from 8 to 1024; it stays 32 MB\n\n"},
+        {"hash\n", "hash needs a size in MB from 8 to 1024; it stays 32 MB\n\n"},
+        {"hash 64\nhash 4096\n", "hash 64 MB\n\nhash needs a size in MB from 8 to 1024; it stays 64 MB\n\n"},
+        {"board on\nboard off\nboard sideways\n",
+         "board on\n\nboard off\n\nboard takes on or off, or nothing to show the board\n\n"},
+        {"bench x\nbench 0\n", "bench needs a depth from 1 to 30\n\nbench needs a depth from 1 to 30\n\n"},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        EXPECT_EQ(run_engine(c.input, {}, &status), c.output) << c.input;
+        EXPECT_EQ(status, 0) << c.input;
+    }
+
+    // The refused sd 0 leaves the depth set before: the search ends at 3.
+    const std::string out = run_engine("sd 3\nsd 0\ngo\n");
+    EXPECT_NE(out.find("\n 3 "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\n 4 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nmove "), std::string::npos) << out;
+}
+
+// A console search without a limit of its own ends when a line is typed
+// (the engine moves at once, then carries the line out) or input ends.
+TEST(Console, TypingOrEndOfInputEndsASearch) {
+    {
+        EngineProcess console;
+        console.send("sd 60");
+        console.send("go");
+        ASSERT_TRUE(console.wait_for(" 4 ", nullptr, 20000)) << "no search";
+        console.send("getfen");
+        std::string move;
+        ASSERT_TRUE(console.wait_for("move ", &move, 20000)) << "the typed line did not end the search";
+        std::string fen;
+        ASSERT_TRUE(console.wait_for("rnbqkbnr/pppppppp/8/8/", &fen, 20000)) << "the typed line was lost";
+        EXPECT_NE(fen.find(" b KQkq"), std::string::npos) << fen << " after " << move;
+        console.send("quit");
+        EXPECT_EQ(console.wait_exit(), 0);
+    }
+    {
+        EngineProcess console;
+        console.send("sd 60");
+        console.send("go");
+        ASSERT_TRUE(console.wait_for(" 4 ", nullptr, 20000)) << "no search";
+        console.close_input();
+        EXPECT_TRUE(console.wait_for("move ", nullptr, 20000)) << "the end of input did not end the search";
+        EXPECT_EQ(console.wait_exit(20000), 0);
+    }
+    // Lines sent before the search began are carried out after it, and do
+    // not cut it short: the search reaches its depth.
+    const std::string out = run_engine("sd 4\ngo\ngetfen\n");
+    EXPECT_NE(out.find("\n 4 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nrnbqkbnr/pppppppp/8/8/"), std::string::npos) << out;
+}
+
+// The program names itself first; a UCI conversation that begins without
+// uci is served as UCI from its first line on.
+TEST(Console, StartupLineAndUciWithoutUci) {
+    EngineProcess engine;
+    engine.write_all("version\n");
+    engine.close_input();
+    EXPECT_EQ(engine.read_all(), STARTUP_LINE + "Quoll 0.3.1 XR\n\n");
+
+    struct Case {
+        const char *input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"isready\n", "readyok\n"},
+        {"ucinewgame\nisready\n", "readyok\n"},
+        {"setoption name MultiPV value x\nisready\n",
+         "info string MultiPV takes a number from 1 to 64, not \"x\": it stays 1\nreadyok\n"},
+        // Once in UCI, console commands are unknown there.
+        {"isready\nversion\n", "readyok\ninfo string unknown command: version\n"},
+        {"position startpos moves e2e4 e7e5 g1f3\nposition startpos moves e2e4 e7e4\n",
+         "info string illegal move e7e4, list ended\n"},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        EXPECT_EQ(run_engine(c.input, {}, &status), c.output) << c.input;
+        EXPECT_EQ(status, 0) << c.input;
+    }
+    // A search is answered in UCI form.
+    const std::string out = run_engine("position startpos moves e2e4\ngo depth 2\n");
+    EXPECT_NE(out.find("info depth 2 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nbestmove "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nmove "), std::string::npos) << out;
+}
+
+// The tablebase messages of the console are lines for a person, without
+// the info string of the UCI protocol.
+TEST(Console, TablebaseMessagesWithoutTheUciPrefix) {
+    const std::string tables = std::string(QUOLL_TEST_DATA) + "/syzygy";
+    const std::string out = run_engine("tb\ntb " + tables + "\ntb\ntb off\ntb /no/such/folder\n");
+    EXPECT_EQ(out.find("info string"), std::string::npos) << out;
+#ifdef QUOLL_TABLEBASES
+    EXPECT_EQ(out.rfind("Syzygy: no tables loaded\n", 0), 0u) << out;
+    EXPECT_NE(out.find("\nSyzygy: 15 tables loaded from " + tables + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nSyzygy: /no/such/folder: No such file or directory\n"), std::string::npos) << out;
+#else
+    EXPECT_EQ(out.rfind("this build has no tablebase support\n", 0), 0u) << out;
+#endif
 }
 
 }  // namespace

@@ -13,13 +13,18 @@ public:
         : EnginePipe(program, args, dir) {}
 };
 
-// Runs the program with the given input and arguments and returns all it prints.
+// The line the program starts with, before anything it is asked.
+inline const std::string STARTUP_LINE = "Quoll 0.3.1 XR by Zarvek\n";
+
+// Runs the program with the given input and arguments and returns all it
+// prints after its start-up line.
 inline std::string run_engine(const std::string &input, const std::vector<std::string> &args = {},
                               int *exit_status = nullptr, const std::string &dir = "") {
     EngineProcess engine(args, dir);
     engine.write_all(input);
     engine.close_input();
     std::string out = engine.read_all();
+    if (out.rfind(STARTUP_LINE, 0) == 0) out.erase(0, STARTUP_LINE.size());
     const int status = engine.wait_exit();
     if (exit_status) *exit_status = status;
     return out;

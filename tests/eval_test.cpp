@@ -178,7 +178,8 @@ TEST(EvalCommand, PrintsPawnsFromTheEngineSide) {
 
 TEST(EvalCommand, ThroughTheProgram) {
     EXPECT_EQ(run_engine("eval\n"), " 0.00 \n");
-    EXPECT_EQ(run_engine("eval \n"), "Unknown option: eval \n\n");
+    EXPECT_EQ(run_engine("eval \n"), " 0.00 \n");
+    EXPECT_EQ(run_engine("eval now\n"), "Unknown option: eval now\n\n");
     EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n");
 }
 

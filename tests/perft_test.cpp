@@ -91,52 +91,42 @@ TEST(PerftCommands, PerftPrintsEachDepth) {
               PERFT_HEADER + "     1   1\n     2   3\n" + PERFT_END);
 }
 
-TEST(PerftCommands, MissingOrInvalidDepthsPrintNothing) {
-    int status = -1;
-    EXPECT_EQ(run_engine("divide 0\npawndiv 0\ndivide x\nperft\nperft x\npawndiv\ndivide\ndivide -1\n", {}, &status),
-              "");
-    EXPECT_EQ(status, 0);
-}
-
-TEST(PerftCommands, DivideListsTheRootMoves) {
-    const std::string moves[] = {"h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4", "e2e3", "e2e4", "d2d3", "d2d4",
-                                 "c2c3", "c2c4", "b2b3", "b2b4", "a2a3", "a2a4", "g1f3", "g1h3", "b1a3", "b1c3"};
-    std::string expected;
-    for (const std::string &m : moves) expected += m + " 1\n";
-    expected += "\nNodes: 20\nMoves: 20\n\n";
-    EXPECT_EQ(without_time(run_engine("divide 1\n")), expected);
-
-    const std::string two = without_time(run_engine("divide 2\n"));
-    EXPECT_EQ(two.rfind("h2h3 20\nh2h4 20\n", 0), 0u) << two;
-    EXPECT_NE(two.find("\nNodes: 400\nMoves: 20\n\n"), std::string::npos) << two;
-}
-
-TEST(PerftCommands, DivideInCheckWithAnEnPassantThatDoesNotAnswer) {
-    // The evasion list holds e5d6 en passant, which move_make refuses: that
-    // is no disagreement with the full generator.
-    const std::string out = without_time(run_engine("setboard k1b5/8/8/3pP3/8/7K/8/8 w - d6 0 2\ndivide 1\n"));
-    EXPECT_EQ(out, "e5e6 1\nh3g3 1\nh3h4 1\nh3h2 1\nh3g2 1\n\nNodes: 5\nMoves: 5\n\n");
-    const std::string deeper = run_engine("setboard k1b5/8/8/3pP3/8/7K/8/8 w - d6 0 2\ndivide 3\nperft 3\n");
-    EXPECT_EQ(deeper.find("error"), std::string::npos) << deeper;
-}
-
-TEST(PerftCommands, PawnDivide) {
-    const std::string out = without_time(run_engine("pawndiv 4\n"));
-    EXPECT_EQ(out.rfind("h2h3 8457\nh2h4 9329\n", 0), 0u) << out;
-    const auto tail = out.rfind("\nNodes: ");
-    ASSERT_NE(tail, std::string::npos) << out;
-    EXPECT_TRUE(is_number_between(out.substr(tail), "\nNodes: 197281\nMoves: 20\nPawnHits: ", "\nPawnCollisions: 0\n\n"))
-        << out;
-    // Transpositions below the root are found in the table.
-    EXPECT_EQ(out.find("PawnHits: 0\n"), std::string::npos) << out;
+TEST(PerftCommands, MissingOrInvalidDepthsAreRefusedWithTheRange) {
+    struct Case {
+        const char *input, *output;
+    };
+    const Case cases[] = {
+        {"divide 0\n", "divide needs a depth from 1 to 20\n\n"},
+        {"pawndiv 0\n", "pawndiv needs a depth from 1 to 20\n\n"},
+        {"divide x\n", "divide needs a depth from 1 to 20\n\n"},
+        {"divide -1\n", "divide needs a depth from 1 to 20\n\n"},
+        {"divide\n", "divide needs a depth from 1 to 20\n\n"},
+        {"pawndiv\n", "pawndiv needs a depth from 1 to 20\n\n"},
+        {"perft\n", "perft needs a depth from 0 to 20\n\n"},
+        {"perft abc\n", "perft needs a depth from 0 to 20\n\n"},
+        {"perft 3x\n", "perft needs a depth from 0 to 20\n\n"},
+        {"perft 2 3\n", "perft needs a depth from 0 to 20\n\n"},
+        // Deeper than any count that ends; it would also outrun the undo history.
+        {"perft 2000\n", "perft needs a depth from 0 to 20\n\n"},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        EXPECT_EQ(run_engine(c.input, {}, &status), c.output) << c.input;
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST(PerftCommands, EpdTestErrors) {
-    EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\n"), "EPD error!\n");
-    EXPECT_EQ(run_engine("epdtest\n"), "EPD error!\n");
-    EXPECT_EQ(run_engine("epdtest " + std::string(5000, 'a') + "\n"), "EPD error!\n");
+    // Which file, and why it cannot be read.
+    EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\n"), "epdtest: /nonexistent/quoll.epd: No such file or directory\n\n");
+    EXPECT_EQ(run_engine("epdtest\n"), "epdtest needs the name of an EPD file\n\n");
+    EXPECT_EQ(run_engine("epdtest " + std::string(5000, 'a') + "\n"),
+              "epdtest: " + std::string(5000, 'a') + ": File name too long\n\n");
+    EXPECT_EQ(run_engine("epdtest " + std::string(QUOLL_TEST_DATA) + "\n"),
+              "epdtest: " + std::string(QUOLL_TEST_DATA) + " is a folder, not an EPD file\n\n");
     // The message ends its line: the next output is not glued to it.
-    EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\nversion\n"), "EPD error!\nQuoll 0.3.1 XR\n\n");
+    EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\nversion\n"),
+              "epdtest: /nonexistent/quoll.epd: No such file or directory\n\nQuoll 0.3.1 XR\n\n");
 }
 
 TEST(PerftCommands, EpdTestLines) {
@@ -260,7 +250,8 @@ TEST(PerftCommands, NotEnoughMemory) {
 
 TEST(ConsoleUndo, IsAnExactCommand) {
     EXPECT_EQ(run_engine("undo\ngetfen\n"), "\n" + START + "\n\n");
-    EXPECT_EQ(run_engine("undo \n"), "Unknown option: undo \n\n");
+    EXPECT_EQ(run_engine(" undo \ngetfen\n"), "\n" + START + "\n\n");  // blanks around the word do not matter
+    EXPECT_EQ(run_engine("undo 2\n"), "Unknown option: undo 2\n\n");
 }
 
 }  // namespace

@@ -347,8 +347,9 @@ TEST_F(SearchTest, ThePonderMoveComesFromTheVariation) {
         ASSERT_GE(line.pv_length, 2) << multipv;
         char best[8], reply[8];
         move_to_text(line.pv[0], best);
-        move_to_text(line.pv[1], reply);
-        EXPECT_NE(out.find(std::string("bestmove ") + best + "ponder " + reply), std::string::npos)
+        const int reply_length = move_to_text(line.pv[1], reply);
+        reply[reply_length - 1] = '\0';  // the line ends after the ponder move, without its blank
+        EXPECT_NE(out.find(std::string("bestmove ") + best + "ponder " + reply + "\n"), std::string::npos)
             << multipv << ": " << out;
     }
     dup2(saved_input, STDIN_FILENO);

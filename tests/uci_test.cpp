@@ -214,19 +214,20 @@ bool matches(const std::string &line, const std::string &form, std::vector<std::
     return g == got.size();
 }
 
-// The lines a search prints. The move text ends with a blank, hence the two
-// blanks in a currmove line and the blank at the end of a pv or a bestmove.
-const std::string DEPTH_LINE = "info depth # seldepth # score cp|mate -# time -# nodes # nps # hashfull # pv M+ ";
+// The lines a search prints: fields separated by one blank, none at the end.
+const std::string DEPTH_LINE = "info depth # seldepth # score cp|mate -# time -# nodes # nps # hashfull # pv M+";
 // A fail high or a fail low against the aspiration window.
 const std::string BOUND_LINE =
-    "info depth # seldepth # score cp|mate -# lowerbound|upperbound time -# nodes # nps # hashfull # pv M+ ";
+    "info depth # seldepth # score cp|mate -# lowerbound|upperbound time -# nodes # nps # hashfull # pv M+";
 // One line of a finished iteration with MultiPV above 1.
 const std::string MULTIPV_LINE =
-    "info depth # seldepth # multipv # score cp|mate -# time -# nodes # nps # hashfull # pv M+ ";
-const std::string CURRMOVE_LINE = "info currmove M  currmovenumber #";
+    "info depth # seldepth # multipv # score cp|mate -# time -# nodes # nps # hashfull # pv M+";
+const std::string CURRMOVE_LINE = "info currmove M currmovenumber #";
 const std::string TIME_LINE = "info time -# nodes # nps # hashfull #";
-const std::string BESTMOVE_LINE = "bestmove M ";
-const std::string BESTMOVE_PONDER_LINE = "bestmove M ponder M ";
+const std::string BESTMOVE_LINE = "bestmove M";
+const std::string BESTMOVE_PONDER_LINE = "bestmove M ponder M";
+// Before the null move of a side with no legal move: its result.
+const std::string NO_MOVE_LINE = "info depth 0 score mate|cp 0";
 
 // What one search printed, from the go line to its bestmove.
 struct SearchOutput {
@@ -272,8 +273,9 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             const int depth = std::stoi(m[0]), seldepth = std::stoi(m[1]), value = std::stoi(m[3]);
             const uint64_t nodes = std::stoull(m[5]);
             EXPECT_GE(depth, last_depth) << line;
-            // The deepest ply the iteration reached, quiescence included.
-            EXPECT_GE(seldepth, 1) << line;
+            // The deepest ply the iteration reached, quiescence included,
+            // and never less than the depth (a table cut-off ends above it).
+            EXPECT_GE(seldepth, depth) << line;
             EXPECT_LE(std::stoi(m[7]), 1000) << "hashfull is per mille: " << line;
             if (m[2] == "cp") {
                 EXPECT_LE(std::abs(value), 9743) << line;
@@ -303,6 +305,9 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             }
             last_nodes = nodes;
             out.max_nodes = std::max(out.max_nodes, nodes);
+        } else if (matches(line, NO_MOVE_LINE, &m)) {
+            EXPECT_EQ(root_moves, 0u) << line;
+            EXPECT_EQ(m[0], in_check() ? "mate" : "cp") << line;
         } else if (line == "bestmove 0000") {
             EXPECT_EQ(i + 1, lines.size()) << "the bestmove line ends the search";
             out.best = "0000";
@@ -413,14 +418,16 @@ TEST(Uci, IdentificationAndQuietCommands) {
         {"uci\n", IDENTIFICATION},
         {"uci\nisready\n", IDENTIFICATION + "readyok\n"},
         {"uci\nucinewgame\nposition startpos moves e2e4\nisready\n", IDENTIFICATION + "readyok\n"},
-        // Unknown lines, options without visible effect and commands that
-        // only mean something during a search print nothing.
-        {"uci\ndebug on\nfoo bar\n\nponderhit\nstop\nregister later\nsetoption name Ponder value true\n"
+        // Options without visible effect and commands that only mean
+        // something during a search print nothing.
+        {"uci\ndebug on\n\nponderhit\nstop\nregister later\nsetoption name Ponder value true\n"
          "setoption name Hash value 64\nsetoption name Reset Timer On Ponderhit value true\n"
          "setoption name OwnBook value false\nsetoption name Clear Hash\nsetoption name MultiPV value 2\n"
          "setoption name Move Overhead value 100\nsetoption name UCI_AnalyseMode value true\nisready\n",
          IDENTIFICATION + "readyok\n"},
         {"uci\nquit\nisready\n", IDENTIFICATION},
+        // A second uci is answered as the first.
+        {"uci\nuci\n", IDENTIFICATION + IDENTIFICATION},
         // A last line without its newline is still read.
         {"uci\nisready", IDENTIFICATION + "readyok\n"},
     };
@@ -632,19 +639,27 @@ TEST(Uci, NoLegalMoveGivesTheNullMove) {
     struct Case {
         const char *fen;
         const char *go;
+        std::string result;
     };
+    // The result comes before the null move, as a GUI shows a score.
+    const std::string mated = "info depth 0 score mate 0", stalemated = "info depth 0 score cp 0";
     const Case cases[] = {
-        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 3"},                      // mated
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 3"},                      // stalemated
-        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go wtime 1000 btime 1000"},        // mated, on the clock
-        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "go wtime 5000 btime 5000 binc 100"},  // stalemated, on the clock
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 3", mated},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 3", stalemated},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go wtime 1000 btime 1000", mated},
+        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "go wtime 5000 btime 5000 binc 100", stalemated},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go infinite", mated},
     };
     Session session;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.fen) + ", " + c.go);
-        const SearchOutput out = session.search({c.fen, {}}, c.go);
+        session.engine().send(Session::position_line({c.fen, {}}));
+        session.engine().send(c.go);
+        if (std::string(c.go) == "go infinite") session.engine().send("stop");
+        const SearchOutput out = session.finish({c.fen, {}}, {});
         EXPECT_EQ(out.best, "0000");
-        ASSERT_FALSE(out.lines.empty());
+        ASSERT_GE(out.lines.size(), 2u);
+        EXPECT_EQ(out.lines[out.lines.size() - 2], c.result);
         EXPECT_EQ(out.lines.back(), "bestmove 0000");
     }
     EXPECT_EQ(session.quit(), 0);
@@ -742,15 +757,19 @@ TEST(Uci, LineForms) {
     const SearchOutput out = session.search(promotion, "go depth 4");
     EXPECT_EQ(out.best, "e7e8q");
     ASSERT_FALSE(out.depth_lines.empty());
-    EXPECT_NE(out.depth_lines.back().find(" pv e7e8q "), std::string::npos) << out.depth_lines.back();
-    // Exact texts of the lines around a search: two blanks after the move of
-    // a currmove line, a blank at the end of a bestmove line.
+    EXPECT_NE((out.depth_lines.back() + " ").find(" pv e7e8q "), std::string::npos) << out.depth_lines.back();
+    // Exact texts of the lines around a search: one blank between fields,
+    // none at the end (interfaces that split at every blank see no empty field).
     const SearchOutput start = session.search({START_FEN, {}}, "go depth 3");
     ASSERT_GE(start.lines.size(), 2u);
     EXPECT_EQ(start.lines.front().rfind("info currmove ", 0), 0u);
-    EXPECT_NE(start.lines.front().find("  currmovenumber 1"), std::string::npos) << start.lines.front();
+    EXPECT_NE(start.lines.front().find(" currmovenumber 1"), std::string::npos) << start.lines.front();
+    for (const std::string &line : start.lines) {
+        EXPECT_EQ(line.find("  "), std::string::npos) << "\"" << line << "\"";
+        EXPECT_NE(line.back(), ' ') << "\"" << line << "\"";
+    }
     const std::string &last = start.lines.back();
-    EXPECT_TRUE(last == "bestmove " + start.best + " " || last == "bestmove " + start.best + " ponder " + start.ponder + " ")
+    EXPECT_TRUE(last == "bestmove " + start.best || last == "bestmove " + start.best + " ponder " + start.ponder)
         << "\"" << last << "\"";
     EXPECT_EQ(session.quit(), 0);
 }
@@ -758,12 +777,21 @@ TEST(Uci, LineForms) {
 TEST(Uci, HashOption) {
     Session session;
     EngineProcess &engine = session.engine();
-    for (const char *size : {"64", "8", "1"}) {
-        engine.send(std::string("setoption name Hash value ") + size);
+    struct Case {
+        const char *size;
+        const char *note;  // what the engine says, when anything
+    };
+    const Case cases[] = {{"64", ""}, {"8", ""}, {"1", "info string Hash 1 is outside 8 to 1024: set to 8"}};
+    for (const Case &c : cases) {
+        engine.send(std::string("setoption name Hash value ") + c.size);
         engine.send("isready");
         std::string line;
         ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
-        EXPECT_EQ(line, "readyok") << "setoption prints nothing";
+        if (*c.note != '\0') {
+            EXPECT_EQ(line, c.note);
+            ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
+        }
+        EXPECT_EQ(line, "readyok") << "a size in the range is set silently";
         const SearchOutput out = session.search({START_FEN, words("e2e4")}, "go depth 5");
         EXPECT_NE(out.best, "0000");
     }
@@ -803,15 +831,15 @@ TEST(Uci, OpeningBookInTheWorkingDirectory) {
         return seen;
     };
     using Lines = std::vector<std::string>;
-    EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4 "}) << "a book move comes at once, unsearched";
-    EXPECT_EQ(book_answer({START_FEN, words("e2e4")}), Lines{"bestmove e7e5 "});
+    EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4"}) << "a book move comes at once, unsearched";
+    EXPECT_EQ(book_answer({START_FEN, words("e2e4")}), Lines{"bestmove e7e5"});
 
     // A position the book does not hold is searched.
     const Game out_of_book{START_FEN, words("e2e4 e7e5")};
     engine.send(Session::position_line(out_of_book));
     SearchOutput searched = session.search_from(out_of_book, "go wtime 60000 btime 60000");
     EXPECT_FALSE(searched.depth_lines.empty());
-    EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4 "}) << "the book stays in use";
+    EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4"}) << "the book stays in use";
 
     engine.send("setoption name OwnBook value false");
     engine.send(Session::position_line({START_FEN, {}}));
@@ -819,7 +847,7 @@ TEST(Uci, OpeningBookInTheWorkingDirectory) {
     EXPECT_FALSE(searched.depth_lines.empty()) << "the book was asked after OwnBook false";
 
     engine.send("setoption name OwnBook value true");
-    EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4 "}) << "OwnBook true reopens the book";
+    EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4"}) << "OwnBook true reopens the book";
     EXPECT_EQ(session.quit(), 0);
 }
 
@@ -1047,6 +1075,19 @@ TEST(Uci, RefusedPositionsAreReported) {
          "info string illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", before},
         {"position startpos moves e2e4 e7e4 g1f3", "info string illegal move e7e4, list ended", {START_FEN, words("e2e4")}},
         {"position startpos moves e2e4 zz", "info string illegal move zz, list ended", {START_FEN, words("e2e4")}},
+        // Lines of any other shape keep the position and say so.
+        {"position moves fen", "info string position not understood, position kept: position moves fen", before},
+        {"position xmoves fen", "info string position not understood, position kept: position xmoves fen", before},
+        {"position", "info string position not understood, position kept: position", before},
+        {"position fen", "info string position not understood, position kept: position fen", before},
+        {"position fen moves e2e4", "info string position not understood, position kept: position fen moves e2e4",
+         before},
+        {"position startpos e2e4", "info string position not understood, position kept: position startpos e2e4", before},
+        {"position startposition", "info string position not understood, position kept: position startposition", before},
+        {"position fen startpos moves", "info string illegal position: startpos", before},
+        // Blanks of any number and kind between the words.
+        {"position  startpos\tmoves  e2e4   e7e5 ", "", {START_FEN, words("e2e4 e7e5")}},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R  b  K - 0 1 moves e8e7", "", {"4k3/8/8/8/8/8/8/4K2R b K - 0 1", words("e8e7")}},
     };
     Session session;
     EngineProcess &engine = session.engine();
@@ -1155,6 +1196,140 @@ TEST(Uci, SelectiveDepthAndVariationEnds) {
     // Knights out and back: the variation stops where the start position returns.
     const SearchOutput repeat = session.search({START_FEN, words("g1f3 g8f6 f3g1")}, "go depth 6");
     EXPECT_FALSE(repeat.depth_lines.empty());
+    EXPECT_EQ(session.quit(), 0);
+}
+
+// Each command is its first word, matched whole: a longer word is no
+// command, and is named as unknown; blanks around the words do not matter.
+TEST(Uci, CommandsAreWholeFirstWords) {
+    struct Case {
+        std::string input, output;
+    };
+    const Case cases[] = {
+        {"goat depth 2\nisready\n", "info string unknown command: goat depth 2\nreadyok\n"},
+        {"quitting-not\nisready\n", "info string unknown command: quitting-not\nreadyok\n"},
+        {"isreadyx\nfoo bar\n", "info string unknown command: isreadyx\ninfo string unknown command: foo bar\n"},
+        {"positionx startpos\nsetoptions name Hash value 8\nucinewgamex\n",
+         "info string unknown command: positionx startpos\ninfo string unknown command: setoptions name Hash value 8\n"
+         "info string unknown command: ucinewgamex\n"},
+        {"  isready  \n\tisready\n", "readyok\nreadyok\n"},
+        {"Isready\n", "info string unknown command: Isready\n"},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        EXPECT_EQ(run_engine("uci\n" + c.input, {}, &status), IDENTIFICATION + c.output) << c.input;
+        EXPECT_EQ(status, 0) << c.input;
+    }
+
+    // During a search the same: a longer word neither stops it nor quits;
+    // it is kept, and named as unknown after the search.
+    Session session;
+    EngineProcess &engine = session.engine();
+    const Game game{START_FEN, words("e2e4")};
+    engine.send(Session::position_line(game));
+    engine.send("go infinite");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("info depth 2 ", nullptr, ANSWER_TIMEOUT_MS, &seen));
+    engine.send("stopper");
+    engine.send("quitting");
+    engine.send("isready");
+    ASSERT_TRUE(engine.wait_for("readyok", nullptr, ANSWER_TIMEOUT_MS, &seen));
+    EXPECT_FALSE(engine.wait_for("bestmove", nullptr, 500, &seen)) << "stopper stopped the search";
+    engine.send("stop");
+    session.finish(game, seen);
+    engine.send("isready");
+    std::vector<std::string> after;
+    ASSERT_TRUE(engine.wait_for("readyok", nullptr, ANSWER_TIMEOUT_MS, &after));
+    EXPECT_EQ(after, (std::vector<std::string>{"info string unknown command: stopper",
+                                               "info string unknown command: quitting", "readyok"}));
+    EXPECT_EQ(session.quit(), 0);
+}
+
+// setoption refuses a value its option cannot take, naming the option, what
+// it takes and the value it keeps; it names an option it does not know.
+TEST(Uci, SetoptionRefusesBadValues) {
+    struct Case {
+        std::string input, output;
+    };
+    const Case cases[] = {
+        {"setoption name Hash value banana\n",
+         "info string Hash takes a number from 8 to 1024, not \"banana\": it stays 32\n"},
+        {"setoption name Hash value 64\nsetoption name hash value 12MB\n",
+         "info string Hash takes a number from 8 to 1024, not \"12MB\": it stays 64\n"},
+        {"setoption name Hash\n", "info string Hash takes a number from 8 to 1024, not \"\": it stays 32\n"},
+        {"setoption name MultiPV value\n", "info string MultiPV takes a number from 1 to 64, not \"\": it stays 1\n"},
+        {"setoption name Move Overhead value -\n",
+         "info string Move Overhead takes a number from 0 to 5000, not \"-\": it stays 50\n"},
+        {"setoption name UCI_Elo value 1500.5\n",
+         "info string UCI_Elo takes a number from 1000 to 2000, not \"1500.5\": it stays 1500\n"},
+        {"setoption name OwnBook value yes\n", "info string OwnBook takes true or false, not \"yes\": it stays true\n"},
+        {"setoption name Ponder value 1\n", "info string Ponder takes true or false, not \"1\": it stays false\n"},
+        {"setoption name UCI_LimitStrength value on\n",
+         "info string UCI_LimitStrength takes true or false, not \"on\": it stays false\n"},
+        {"setoption name MultiPV value 100\n", "info string MultiPV 100 is outside 1 to 64: set to 64\n"},
+        {"setoption name NoSuchOption value 3\n", "info string unknown option: NoSuchOption\n"},
+        {"setoption name Hash Size value 3\n", "info string unknown option: Hash Size\n"},
+        {"setoption name\nsetoption Hash value 8\n",
+         "info string setoption needs a name: setoption name\ninfo string setoption needs a name: setoption Hash value 8\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(run_engine("uci\n" + c.input + "isready\n"), IDENTIFICATION + c.output + "readyok\n") << c.input;
+
+    // The refused value leaves the old one in force: three lines still.
+    Session session;
+    session.engine().send("setoption name MultiPV value 3");
+    session.engine().send("setoption name MultiPV value three");
+    const SearchOutput out = session.search({START_FEN, {}}, "go depth 3");
+    ASSERT_EQ(out.info_strings.size(), 1u);
+    EXPECT_EQ(out.info_strings[0], "info string MultiPV takes a number from 1 to 64, not \"three\": it stays 3");
+    ASSERT_GE(out.multipv_lines.size(), 3u);
+    EXPECT_NE(out.multipv_lines.back().find(" multipv 3 "), std::string::npos) << out.multipv_lines.back();
+    EXPECT_EQ(session.quit(), 0);
+}
+
+// A depth of 0 or below is answered at once with a legal move, after a
+// one-ply search whose line is shown.
+TEST(Uci, DepthZeroOrBelowSearchesOnePly) {
+    Session session;
+    for (const char *go : {"go depth 0", "go depth -1", "go depth -99999999999", "go depth 0 searchmoves a2a3"}) {
+        SCOPED_TRACE(go);
+        const Game game{START_FEN, words("e2e4")};
+        const SearchOutput out = session.search(game, go);
+        ASSERT_TRUE(out.answered);
+        ASSERT_FALSE(out.depth_lines.empty()) << "no search";
+        for (const std::string &line : out.depth_lines) EXPECT_EQ(line.rfind("info depth 1 ", 0), 0u) << line;
+    }
+    const SearchOutput restricted = session.search({START_FEN, {}}, "go depth 0 searchmoves a2a3");
+    EXPECT_EQ(restricted.best, "a2a3");
+    EXPECT_EQ(session.quit(), 0);
+}
+
+// After ucinewgame the engine answers as a fresh process does: the same
+// lines, node for node, whatever it searched before.
+TEST(Uci, NewGameIsAFreshEngine) {
+    TempDir dir;  // no book
+    const Game start{START_FEN, {}};
+    Session fresh(dir.path());
+    const std::vector<std::string> want = without_clock(fresh.search(start, "go depth 8").lines);
+    EXPECT_EQ(fresh.quit(), 0);
+
+    Session used(dir.path());
+    used.search(start, "go depth 8");
+    used.search({"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}}, "go depth 6");
+    used.engine().send("setoption name Clear Hash");
+    used.search(start, "go depth 5");
+    used.engine().send("ucinewgame");
+    EXPECT_EQ(without_clock(used.search(start, "go depth 8").lines), want);
+    EXPECT_EQ(used.quit(), 0);
+}
+
+// A search answered from the table still reports a selective depth of at
+// least its depth (check_output checks every line).
+TEST(Uci, SelectiveDepthIsAtLeastTheDepth) {
+    Session session;
+    const Game game{"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", {}};
+    session.search(game, "go depth 7");
+    const SearchOutput again = session.search(game, "go depth 7");
+    EXPECT_FALSE(again.depth_lines.empty());
     EXPECT_EQ(session.quit(), 0);
 }
 

@@ -19,3 +19,11 @@ void keep_line(const std::string &line);
 // 1 when standard input can be read without blocking (a line or the end of
 // input is pending), else 0. Never waits; kept lines do not count.
 int poll();
+
+// For a search that a person may interrupt: input_mark takes every whole
+// line already waiting (they were typed before it and are kept), and
+// input_since_mark, at each checkup, takes what is waiting without ever
+// waiting for the end of a line, and says whether a whole line or the end
+// of input has come since the mark. The lines taken are kept.
+void input_mark();
+bool input_since_mark();

@@ -1,6 +1,7 @@
 // Quoll: a console and UCI chess engine.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -9,17 +10,22 @@
 #include "frontend/console.h"
 #include "frontend/options.h"
 #include "frontend/poll.h"
+#include "frontend/uci.h"
 #include "position/board.h"
-#include "search/bench.h"
 #include "search/searchinfo.h"
 #include "search/strength.h"
 #include "search/tt.h"
+#include "support/text.h"
 
 int main(int argc, char **argv) {
     // Unbuffered both ways: every answer reaches the interface at once, and
     // the input poll sees exactly what has not been read yet.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
+
+    // Some interfaces wait for a first line before they send uci; the others
+    // pass over it.
+    std::printf("%s %s by %s\n", ENGINE_NAME, ENGINE_VERSION, ENGINE_AUTHOR);
 
     if (!board_from_fen(START_FEN)) std::printf("Illegal position (FEN) !\n");
     tt_init(32);
@@ -34,8 +40,9 @@ int main(int argc, char **argv) {
     strength_seed(static_cast<uint64_t>(static_cast<uint32_t>(time_ms())) ^ static_cast<uint64_t>(getpid()) << 32);
 
     // "quoll bench [depth]" runs the benchmark and ends, for scripts.
-    if (argc > 1 && std::strncmp(argv[1], "bench", 5) == 0 && (argv[1][5] == '\0' || argv[1][5] == ' ')) {
-        bench_command(argv[1][5] != '\0' ? argv[1] + 5 : argc > 2 ? argv[2] : "");
+    if (argc > 1 && first_word_is(argv[1], "bench")) {
+        const std::string line = std::string(argv[1]) + (argc > 2 ? std::string(" ") + argv[2] : "");
+        parse_input(line.c_str());
         uci_exit();
     }
 

@@ -28,6 +28,7 @@ struct options_t {
     uint8_t analyse_mode; // "UCI_AnalyseMode": the book is not used
     int32_t multipv;      // "MultiPV": root lines searched and reported, 1..64
     int32_t move_overhead;  // "Move Overhead": ms the hard limit leaves on the clock
+    uint8_t stop_on_input;  // a console game search: a typed line or the end of input stops it
 };
 
 extern options_t opt_;

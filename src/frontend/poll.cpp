@@ -13,6 +13,17 @@
 namespace {
 
 std::string line;  // reused, so a checkup allocates nothing once warm
+bool input_ended = false;  // standard input has ended during a search
+
+// Standard input has ended during a search: a search with a limit of its
+// own still answers (a script that pipes `go depth 5` in gets its
+// bestmove) and the UCI loop then finds the end of input and ends the
+// program; one that would wait for stop or ponderhit, which can no longer
+// come, ends the program at once.
+void end_of_input() {
+    if (opt->until_stop) uci_exit();
+    input_ended = true;
+}
 
 // Bounds of the checkup calls between two looks: the first few looks come
 // close together, while the speed of the search is not known yet.
@@ -29,15 +40,15 @@ int64_t checkup_start_us = 0;    // the steady clock when the checkup started
 // Serves a UCI line read while the engine thinks: the commands of a running
 // search are carried out, every other line is kept for the UCI loop.
 void serve(const std::string &text) {
-    const char *s = text.c_str();
-    if (starts_with(s, "quit")) {
+    const char *command = text.c_str();
+    if (first_word_is(command, "quit")) {
         uci_exit();
-    } else if (starts_with(s, "stop")) {
+    } else if (first_word_is(command, "stop")) {
         si->stop = 1;
         opt->until_stop = 0;
-    } else if (starts_with(s, "isready")) {
+    } else if (first_word_is(command, "isready")) {
         std::printf("readyok\n");
-    } else if (starts_with(s, "ponderhit")) {
+    } else if (first_word_is(command, "ponderhit")) {
         if (opt->pondering) {
             opt->pondering = 0;
             opt->until_stop = 0;
@@ -57,23 +68,29 @@ void uci_exit() {
 }
 
 void check_for_poll() {
+    if (opt->mode == protocol_t::console) {
+        // Lines typed meanwhile are kept for the console; the console's own
+        // game search stops at one, or at the end of input.
+        if (input_since_mark() && opt->stop_on_input) si->stop = 1;
+        return;
+    }
     // Every line already waiting is read; once the search is stopped the
     // rest belongs to the UCI loop and stays unread.
-    while (!si->stop && poll()) {
+    while (!si->stop && !input_ended && poll()) {
         if (!read_new_line(line)) {
-            if (opt->mode == protocol_t::uci) uci_exit();
-            return;  // a console search at end of input reads nothing more
+            end_of_input();
+            return;
         }
-        // A console line waits for the console loop: the first look comes
-        // at the first node, before a quick search could be over.
-        if (opt->mode == protocol_t::uci) serve(line);
-        else keep_line(line);
+        serve(line);
     }
 }
 
 void wait_for_release() {
     while (opt->until_stop) {
-        if (!read_new_line(line)) uci_exit();
+        if (!read_new_line(line)) {
+            end_of_input();
+            return;
+        }
         serve(line);
     }
 }

@@ -8,8 +8,9 @@
 
 // Reads every line already waiting and acts on it: in UCI mode quit, stop,
 // isready and ponderhit are served and every other line is kept for the UCI
-// loop; console lines typed during a search are kept too. Reads nothing once
-// the search is stopped. End of input in UCI mode ends the program.
+// loop; console lines typed during a search are kept for the console, and
+// stop the console's game search (as the end of input does). Reads nothing
+// once the search is stopped. End of input in UCI mode ends the program.
 void check_for_poll();
 
 // A go infinite or go ponder search that has ended waits here, serving

@@ -5,6 +5,7 @@
 
 #include "frontend/options.h"
 #include "moves/san.h"
+#include "position/attack.h"
 #include "search/search.h"
 #include "search/tablebase.h"
 #include "search/timeman.h"
@@ -23,14 +24,21 @@ unsigned long long nps(unsigned long long nodes, int64_t us) {
     return nodes / u * 1000000 + nodes % u * 1000000 / u;
 }
 
-// The moves one after another, each followed by a blank.
+// The moves one after another, separated by blanks.
 const char *pv_text(const uint32_t *pv, int n) {
     static char text[PV_MAX * 6 + 1];
     char *out = text;
     *out = '\0';
     for (int i = 0; i < n && i < PV_MAX; ++i) out += move_to_text(pv[i], out);
+    if (out > text) out[-1] = '\0';  // the blank after the last move
     return text;
 }
+
+// One move as text, without the blank that move_to_text writes after it.
+struct move_text_t {
+    char text[8];
+    explicit move_text_t(uint32_t move) { text[move_to_text(move, text) - 1] = '\0'; }
+};
 
 // "score cp 35" or "score mate -3", with a bound word when it is one.
 void print_score(int v, bound_t bound) {
@@ -49,7 +57,8 @@ void print_pv_line(int plies, int multipv, int v, bound_t bound, const uint32_t 
     const int64_t us = time_elapsed_us();
     const auto ms = static_cast<int32_t>(us / 1000);
     const unsigned long long nodes = si->nodes;
-    std::printf("info depth %d seldepth %d ", plies, si->seldepth);
+    // A cut-off from the table can end an iteration above its nominal depth.
+    std::printf("info depth %d seldepth %d ", plies, si->seldepth > plies ? si->seldepth : plies);
     if (multipv > 0) std::printf("multipv %d ", multipv);
     print_score(v, bound);
     std::printf(" time %d nodes %llu nps %llu hashfull %.0f%s pv %s\n", ms, nodes, nps(nodes, us), tt_hashfull(),
@@ -90,9 +99,7 @@ void report_lines(int plies, const root_line_t *lines, int count) {
 
 void report_currmove(uint32_t move, int number) {
     if (silent || !uci()) return;
-    char text[8];
-    move_to_text(move, text);
-    std::printf("info currmove %s currmovenumber %d\n", text, number);
+    std::printf("info currmove %s currmovenumber %d\n", move_text_t(move).text, number);
     if (number % 7 == 0) {
         const int64_t us = time_elapsed_us();
         const auto ms = static_cast<int32_t>(us / 1000);
@@ -103,19 +110,15 @@ void report_currmove(uint32_t move, int number) {
 }
 
 void report_answer(uint32_t best, uint32_t ponder, bool in_check) {
-    char text[8];
     if (uci()) {
         if (best == 0) {
-            std::printf("bestmove 0000\n");  // no legal move: the protocol's null move
+            // No legal move: the result, then the protocol's null move.
+            std::printf("info depth 0 score %s\n", in_check || ::in_check() ? "mate 0" : "cp 0");
+            std::printf("bestmove 0000\n");
             return;
         }
-        move_to_text(best, text);
-        std::printf("bestmove %s", text);
-        if (ponder != 0) {
-            move_to_text(ponder, text);
-            std::printf("ponder %s", text);
-        }
-        std::printf("\n");
+        if (ponder != 0) std::printf("bestmove %s ponder %s\n", move_text_t(best).text, move_text_t(ponder).text);
+        else std::printf("bestmove %s\n", move_text_t(best).text);
         return;
     }
     if (best == 0) {
@@ -124,10 +127,9 @@ void report_answer(uint32_t best, uint32_t ponder, bool in_check) {
     }
     // The engine's move, made just before: its coordinates and, for a
     // person, its algebraic notation.
-    move_to_text(best, text);
     char san[SAN_SIZE];
     last_move_to_san(san);
-    std::printf("\nmove %s(%s)", text, san);
+    std::printf("\nmove %s (%s)", move_text_t(best).text, san);
     std::puts("\n");
 }
 
@@ -148,6 +150,15 @@ void report_mate_note(int v) {
 void report_info_string(const char *format, ...) {
     if (!uci()) return;
     std::printf("info string ");
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+}
+
+void report_message(const char *format, ...) {
+    if (uci()) std::printf("info string ");
     va_list args;
     va_start(args, format);
     std::vprintf(format, args);

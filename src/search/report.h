@@ -38,3 +38,6 @@ void report_mate_note(int score);
 
 // A message to the user: an "info string" line in UCI, nothing on the console.
 void report_info_string(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// A message for both: an "info string" line in UCI, the line alone on the console.
+void report_message(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "search/report.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
 
@@ -12,7 +13,7 @@ int tb_search_men = 0;
 // Built without Fathom: no tables, no options, no answers.
 void tb_print_uci_options() {}
 bool tb_set_option(const char *, const char *) { return false; }
-void tb_console_command(const char *) { std::printf("info string this build has no tablebase support\n"); }
+void tb_console_command(const char *) { std::printf("this build has no tablebase support\n"); }
 void tb_new_search() {}
 int tb_filter_root(move_t *, int count, int *) { return count; }
 int tb_shown_score(int v) { return v; }
@@ -157,7 +158,7 @@ bool guarded(void (*body)(void *), void *context) {
 void tables_damaged() {
     largest = 0;
     update_search_men();
-    std::printf("info string Syzygy: a table file could not be read; tablebases are off\n");
+    report_message("Syzygy: a table file could not be read; tablebases are off");
 }
 
 unsigned probe_wdl(const tb_position_t &p) {
@@ -306,16 +307,16 @@ using table_files_t = std::map<std::string, std::string>;
 bool scan_folder(const std::string &folder, table_files_t &files, bool *left_out) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
-        std::printf("info string Syzygy: %s: %s\n", shown(folder).c_str(), std::strerror(errno));
+        report_message("Syzygy: %s: %s", shown(folder).c_str(), std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        std::printf("info string Syzygy: %s is not a folder\n", shown(folder).c_str());
+        report_message("Syzygy: %s is not a folder", shown(folder).c_str());
         return false;
     }
     DIR *dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        std::printf("info string Syzygy: %s cannot be read: %s\n", shown(folder).c_str(), std::strerror(errno));
+        report_message("Syzygy: %s cannot be read: %s", shown(folder).c_str(), std::strerror(errno));
         return false;
     }
     while (const dirent *entry = readdir(dir)) {
@@ -324,12 +325,12 @@ bool scan_folder(const std::string &folder, table_files_t &files, bool *left_out
         const std::string file = folder + "/" + name;
         const tb_file_check_t check = tb_check_table_file(file, name);
         if (check.verdict == tb_file_verdict_t::unreadable) {
-            std::printf("info string Syzygy: %s cannot be read (%s) and is left out\n", shown(file).c_str(),
+            report_message("Syzygy: %s cannot be read (%s) and is left out", shown(file).c_str(),
                         check.reason.c_str());
         } else if (check.verdict == tb_file_verdict_t::damaged) {
-            std::printf("info string Syzygy: %s is damaged and left out: %s\n", shown(file).c_str(), check.reason.c_str());
+            report_message("Syzygy: %s is damaged and left out: %s", shown(file).c_str(), check.reason.c_str());
         } else if (check.verdict == tb_file_verdict_t::misnamed) {
-            std::printf("info string Syzygy: %s does not match its name (%s) and is left out\n", shown(file).c_str(),
+            report_message("Syzygy: %s does not match its name (%s) and is left out", shown(file).c_str(),
                         check.reason.c_str());
         } else {
             files.emplace(name, file);  // a copy in an earlier folder stays
@@ -364,7 +365,7 @@ bool make_link_folder(const table_files_t &files) {
     const std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     std::string folder = base + "/quoll-syzygy-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr) {
-        std::printf("info string Syzygy: no folder for the good tables can be made in %s: %s\n", shown(base).c_str(),
+        report_message("Syzygy: no folder for the good tables can be made in %s: %s", shown(base).c_str(),
                     std::strerror(errno));
         return false;
     }
@@ -374,7 +375,7 @@ bool make_link_folder(const table_files_t &files) {
         const bool linked = target != nullptr && symlink(target, (link_folder + "/" + name).c_str()) == 0;
         std::free(target);
         if (!linked) {
-            std::printf("info string Syzygy: %s cannot be linked in %s: %s\n", shown(file).c_str(), link_folder.c_str(),
+            report_message("Syzygy: %s cannot be linked in %s: %s", shown(file).c_str(), link_folder.c_str(),
                         std::strerror(errno));
             remove_link_folder();
             return false;
@@ -438,7 +439,7 @@ void load_tables(const char *value) {
     if (handed.empty()) {
         // nothing to load
     } else if (!tb_init(handed.c_str())) {
-        std::printf("info string Syzygy: the tables of %s could not be loaded\n", shown(path).c_str());
+        report_message("Syzygy: the tables of %s could not be loaded", shown(path).c_str());
         return;
     } else {
         largest = TB_LARGEST;
@@ -446,9 +447,9 @@ void load_tables(const char *value) {
     tables_found = largest > 0 ? wdl_tables : 0;
     update_search_men();
     if (tables_found == 0)
-        std::printf("info string Syzygy: 0 tables found in %s\n", shown(path).c_str());
+        report_message("Syzygy: 0 tables found in %s", shown(path).c_str());
     else
-        std::printf("info string Syzygy: %d table%s found, %d of them with a DTZ file, up to %u men\n", tables_found,
+        report_message("Syzygy: %d table%s found, %d of them with a DTZ file, up to %u men", tables_found,
                     tables_found == 1 ? "" : "s", dtz_tables, largest);
 }
 
@@ -488,8 +489,8 @@ bool tb_set_option(const char *name, const char *value) {
 void tb_console_command(const char *args) {
     const std::string arg = trimmed(args);
     if (arg.empty()) {
-        if (largest == 0) std::printf("info string Syzygy: no tables loaded\n");
-        else std::printf("info string Syzygy: %d tables loaded from %s\n", tables_found, shown(table_path).c_str());
+        if (largest == 0) report_message("Syzygy: no tables loaded");
+        else report_message("Syzygy: %d tables loaded from %s", tables_found, shown(table_path).c_str());
     } else {
         load_tables(arg == "off" ? "" : arg.c_str());
     }

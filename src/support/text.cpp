@@ -38,3 +38,40 @@ int read_int(const char *text) {
 bool starts_with(const char *text, const char *prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
+
+std::vector<std::string> words_of(const char *line) {
+    std::vector<std::string> words;
+    const char *s = skip_space(line);
+    while (*s != '\0') {
+        const char *begin = s;
+        while (*s != '\0' && !std::isspace(static_cast<unsigned char>(*s))) ++s;
+        words.emplace_back(begin, s);
+        s = skip_space(s);
+    }
+    return words;
+}
+
+std::string first_word(const char *line) {
+    const char *begin = skip_space(line), *s = begin;
+    while (*s != '\0' && !std::isspace(static_cast<unsigned char>(*s))) ++s;
+    return std::string(begin, s);
+}
+
+const char *after_first_word(const char *line) {
+    const char *s = skip_space(line);
+    while (*s != '\0' && !std::isspace(static_cast<unsigned char>(*s))) ++s;
+    return skip_space(s);
+}
+
+bool first_word_is(const char *line, const char *word) {
+    const char *s = skip_space(line);
+    const std::size_t n = std::strlen(word);
+    return std::strncmp(s, word, n) == 0 && (s[n] == '\0' || std::isspace(static_cast<unsigned char>(s[n])));
+}
+
+bool whole_integer(const std::string &word, int64_t *value) {
+    const std::size_t digits = word[0] == '+' || word[0] == '-' ? 1 : 0;
+    if (word.size() <= digits || word.find_first_not_of("0123456789", digits) != std::string::npos) return false;
+    *value = read_integer(word.c_str());
+    return true;
+}
