@@ -60,7 +60,9 @@ TEST(Chess960Perft, ReferenceCounts) {
             EXPECT_EQ(perft_count(depth), count) << fen << " depth " << depth;
             wrong = perft_count(depth) != count;
         }
-        if (!wrong) EXPECT_EQ(snapshot_diff(before, take_snapshot(), ALL_CODES, false), "") << fen;
+        if (!wrong) {
+            EXPECT_EQ(snapshot_diff(before, take_snapshot(), ALL_CODES, false), "") << fen;
+        }
     }
     perft_table_free();
     EXPECT_GT(positions, 0);
