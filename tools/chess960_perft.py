@@ -171,7 +171,13 @@ def played_position(oracle, rng, fen, want_castle):
     return current if has_castle == want_castle else None
 
 
+def need_program(path, what):
+    if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+        sys.exit(f"{what} not found at {path}")
+
+
 def generate(args):
+    need_program(args.stockfish, "the reference engine (apt-get install stockfish, or --stockfish PATH)")
     rng = random.Random(args.seed)
     oracle = Oracle(args.stockfish)
     frc = [0, 518, 959] + rng.sample([n for n in range(960) if n not in (0, 518, 959)], 17)
@@ -206,6 +212,7 @@ def openings(args):
 
 
 def check(args):
+    need_program(args.engine, "the engine (build it first, or --engine PATH)")
     out = subprocess.run([args.engine], input=f"epdtest {args.file}\nquit\n", text=True, capture_output=True).stdout
     mismatched = next((l for l in out.splitlines() if l.startswith("total mismatched depths:")), None)
     print(mismatched or out)
