@@ -317,6 +317,26 @@ TEST_F(Book, CastlingIsWrittenAsTheKingTakingItsRook) {
     }
 }
 
+// A Polyglot book is of the standard game: with UCI_Chess960 on, or in a
+// position of another array, it is not asked, and it stays open.
+TEST_F(Book, NotProbedInChess960) {
+    const uint64_t start_key = book_key();
+    const char *array0 = "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1";
+    ASSERT_TRUE(board_from_fen(array0));
+    const uint64_t array0_key = book_key();
+    ASSERT_TRUE(board_from_fen(START_FEN));
+    open_book({{start_key, book_word("e2e4"), 1}, {array0_key, book_word("e2e4"), 1}});
+    EXPECT_EQ(probe(), "e2e4 ");
+    opt->chess960 = 1;
+    EXPECT_EQ(probe(), "");
+    opt->chess960 = 0;
+    EXPECT_EQ(opt->own_book, 1);
+    ASSERT_TRUE(board_from_fen(array0));
+    EXPECT_EQ(probe(), "");
+    ASSERT_TRUE(board_from_fen(START_FEN));
+    EXPECT_EQ(probe(), "e2e4 ");
+}
+
 TEST_F(Book, PromotionFieldGivesThePieceOfTheSideToMove) {
     struct Case {
         const char *fen;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine_process.h"
+#include "position/chess960.h"
 
 namespace {
 
@@ -157,6 +158,34 @@ TEST(Console, AlgebraicMoves) {
               "Unknown option: xyz\n\n"
               "Illegal move (no such move)\n\n"
               "\n7K/2k5/8/R7/4Q2Q/5N2/8/RN5Q w - - 0 1\n\n");
+}
+
+// new960 sets up a start array by number, or a random one; O-O and O-O-O
+// castle there, the king already on its destination or not; the diagram
+// shows the rights by rook file.
+TEST(Console, Chess960) {
+    EXPECT_EQ(run_engine("new960 0\ngetfen\n"),
+              "Chess960 start position 0: BBQNNRKR\n\n\nbbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1\n\n");
+    EXPECT_EQ(run_engine("new960 518\ngetfen\n"),
+              "Chess960 start position 518: RNBQKBNR\n\n\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n\n");
+    EXPECT_EQ(run_engine("new960 0\nnew960 960\nnew960 x\nnew960 1 2\ngetfen\n"),
+              "Chess960 start position 0: BBQNNRKR\n\n"
+                  "new960 needs an array number from 0 to 959; the position stays\n\n"
+                  "new960 needs an array number from 0 to 959; the position stays\n\n"
+                  "new960 needs an array number from 0 to 959; the position stays\n\n"
+                  "\nbbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1\n\n");
+    // A random array: the number said is the position set.
+    const std::string random = run_engine("new960\ngetfen\n");
+    const std::string prefix = "Chess960 start position ";
+    ASSERT_EQ(random.rfind(prefix, 0), 0u) << random;
+    const int n = std::stoi(random.substr(prefix.size()));
+    const std::string start = chess960_start_fen(n, n);
+    EXPECT_NE(random.find("\n\n\n" + start.substr(0, start.find(' ')) + " w "), std::string::npos) << random;
+
+    const std::string fen = "setboard k7/8/8/8/8/8/P7/R5KR w HA - 0 1\nsd 1\n";
+    EXPECT_NE(run_engine(fen + "O-O\ngetfen\n").find("/P7/R4RK1 w - - 2 2\n"), std::string::npos);
+    EXPECT_NE(run_engine(fen + "O-O-O\ngetfen\n").find("/P7/2KR3R w - - 2 2\n"), std::string::npos);
+    EXPECT_NE(run_engine(fen + "d\n").find("\nCastling: HA\n"), std::string::npos);
 }
 
 // Each result announced from the position one move before it. When the typed

@@ -66,6 +66,10 @@ TEST(PieceTerms, Rook) {
         {"shut in by the king, king side", "4k3/8/8/8/8/8/7P/6KR w - - 0 1", H1, -50},
         {"shut in by the king, queen side", "4k3/8/8/8/8/8/P7/R2K4 w - - 0 1", A1, -50},
         {"king on e1 shuts nothing in", "4k3/8/8/8/8/8/P6P/R3K2R w - - 0 1", H1, 0},
+        // In a Chess960 array a rook that can still castle is not shut in.
+        {"Chess960, the right to castle kept", "4k3/8/8/8/8/8/7P/6KR w H - 0 1", H1, 0},
+        {"Chess960, the queen side right kept", "4k3/8/8/8/8/8/P7/RK6 w A - 0 1", A1, 0},
+        {"Chess960, the right of the other rook", "4k3/8/8/8/8/8/P6P/RK5R w H - 0 1", A1, -50},
         {"black second rank, open, doubled", "4k3/8/8/8/8/3r4/3r4/4K3 w - - 0 1", D2, 20 + 5 + 4 + 5},
         {"black doubled the wrong way", "4k3/8/8/8/8/3r4/3r4/4K3 w - - 0 1", D3, 5 + 5},
         {"black half-open file", "r3k3/8/8/8/8/8/P7/4K3 w - - 0 1", A8, 7},

@@ -73,6 +73,8 @@ inline std::string mirror_fen(const std::string &fen) {
         const std::string swapped = swap_case(fields[2]);
         for (char c : std::string("KQkq"))
             if (swapped.find(c) != std::string::npos) castle += c;
+        for (char c : swapped)  // Chess960 rook files
+            if (std::string("KQkq").find(c) == std::string::npos) castle += c;
     }
     std::string ep = fields[3];
     if (ep != "-" && ep.size() == 2) ep[1] = static_cast<char>('1' + ('8' - ep[1]));
@@ -89,9 +91,9 @@ inline std::string flip_side(const std::string &fen) {
 }
 
 // The positions of the perft file, without their node counts.
-inline std::vector<std::string> quick_epd_fens() {
+inline std::vector<std::string> quick_epd_fens(const char *file = "/quick.epd") {
     std::vector<std::string> fens;
-    std::ifstream in(std::string(QUOLL_TEST_DATA) + "/quick.epd");
+    std::ifstream in(std::string(QUOLL_TEST_DATA) + file);
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t semi = line.find(';');

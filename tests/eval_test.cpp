@@ -85,6 +85,22 @@ TEST(EvalDriver, ColourMirrorScoresAlike) {
     }
 }
 
+// The same for Chess960 arrays and games from them, where the castling
+// rooks stand anywhere.
+TEST(EvalDriver, Chess960ColourMirrorScoresAlike) {
+    use_pawn_table();
+    const std::vector<std::string> fens = quick_epd_fens("/chess960_perft.epd");
+    ASSERT_FALSE(fens.empty());
+    for (const std::string &fen : fens) {
+        set(fen);
+        const int mg = evaluate(), eg = evaluate_endgame();
+        const std::string mirror = mirror_fen(fen);
+        set(mirror);
+        EXPECT_EQ(evaluate(), mg) << fen << " / " << mirror;
+        EXPECT_EQ(evaluate_endgame(), eg) << fen << " / " << mirror;
+    }
+}
+
 TEST(EvalDriver, EvaluatorSwitch) {
     use_pawn_table();
     struct Case {

@@ -106,23 +106,24 @@ TEST(MoveGen, FlagsAndPromotionCodes) {
 
 // Castling follows the rights and the squares between king and rook only.
 TEST(MoveGen, CastlingConditions) {
+    // A right held means its king and rook stand on their start squares (the
+    // reader drops any other, and make keeps it so): the generator looks at
+    // the rights and the squares between alone.
     struct Case {
         const char *fen;
-        uint8_t rights;  // set over what the reader kept
         bool king_side, queen_side;
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", 3, true, true},
-        {"4k3/8/8/8/8/8/8/R3Kb1R w KQ - 0 1", 3, false, true},    // a black bishop on f1
-        {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", 3, false, true},    // g1 occupied
-        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", 3, true, false},    // b1 must be empty too
-        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", 3, false, true},       // the right without a rook on h1
-        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 0, false, false},     // no rights
-        {"5r2/4k3/8/8/8/8/8/R3K2R w KQ - 0 1", 3, true, true},    // f1 attacked: make refuses, not the generator
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},
+        {"4k3/8/8/8/8/8/8/R3Kb1R w KQ - 0 1", false, true},    // a black bishop on f1
+        {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", false, true},    // g1 occupied
+        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", true, false},    // b1 must be empty too
+        {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", false, true},      // no rook on the king side: no right read
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", false, false},     // no rights
+        {"5r2/4k3/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},    // f1 attacked: make refuses, not the generator
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        board->castle = c.rights;
         move_t list[MAX_MOVES];
         const int n = move_gen(list);
         bool king_side = false, queen_side = false;

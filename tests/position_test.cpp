@@ -149,7 +149,12 @@ TEST(Fen, ContradictedRightsAndEnPassantAreDropped) {
     const Case cases[] = {
         {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
         {"r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k3/8/8/8/8/8/8/R3K2R w KQq - 0 1"},
-        {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R2K3R w kq - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1"},  // a Chess960 array
+        {"r3k2r/8/8/8/8/8/8/2RK3R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/2RK3R w KQkq - 0 1"},
+        {"r3k2r/8/8/8/8/8/4K3/R6R w KQkq - 0 1", "r3k2r/8/8/8/8/8/4K3/R6R w kq - 0 1"},  // the king off its first rank
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkqCFbg - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},  // no rooks there
+        {"r3k2r/8/8/8/8/8/8/R3K1RR w GKQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K1RR w GQkq - 0 1"},  // one right a side
+        {"4k3/8/8/8/8/8/8/4K3 w AHah - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
         // No pawn stands in front of the square.
         {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
         // Wrong rank for the side to move.

@@ -42,6 +42,7 @@ const std::string IDENTIFICATION =
     "option name Clear Hash type button\n"
     "option name Move Overhead type spin default 50 min 0 max 5000\n"
     "option name UCI_AnalyseMode type check default false\n"
+    "option name UCI_Chess960 type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1500 min 1000 max 2000\n"
 #ifdef QUOLL_TABLEBASES

@@ -139,6 +139,10 @@ bool book_move(const position_t &pos, move_t *out) {
         opt->own_book = 0;
         return false;
     }
+    // A Polyglot book holds the standard game: in a Chess960 game (as the
+    // option says) the engine plays its own moves from every array, the
+    // standard one too, and a position of another array is never in it.
+    if (opt->chess960 || pos.chess960) return false;
     const uint64_t key = book_key(pos);
 
     // The first entry whose key is not below the position's.

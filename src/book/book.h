@@ -23,7 +23,8 @@ struct position_t;
 uint64_t book_key(const position_t &pos);
 
 // A weighted random book move for pos: the matching generated move, flags
-// included. False when the book has none.
+// included. False when the book has none, and in Chess960: with
+// UCI_Chess960 on or in a position of a non-standard castling array.
 bool book_move(const position_t &pos, move_t *out);
 
 #include "position/global_position.h"  // transitional: the old signatures, removed in the next step

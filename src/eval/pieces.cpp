@@ -168,10 +168,13 @@ int eval_rook(const position_t &pos, int sq) {
     } else if (own == 0) {
         v += ROOK_HALF_OPEN_FILE;
     }
-    // A rook shut in the corner by its own uncastled king.
+    // A rook shut in the corner by its own uncastled king. In a Chess960
+    // array a rook that can still castle is not shut in; in the standard
+    // one a king on these squares has no rights left.
     const int king = relative_square(C, pos.king_square(C));
-    if ((home == G1 || home == H1) && (king == F1 || king == G1)) v += ROOK_TRAPPED;
-    if ((home == A1 || home == B1 || home == C1) && (king >= A1 && king <= D1)) v += ROOK_TRAPPED;
+    const bool shut_in = ((home == G1 || home == H1) && (king == F1 || king == G1)) ||
+                         ((home == A1 || home == B1 || home == C1) && (king >= A1 && king <= D1));
+    if (shut_in && !pos.castling_rook(C, sq)) v += ROOK_TRAPPED;
     if (f == 3 || f == 4) v += ROOK_CENTRE_FILE;
     return v;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "moves/perft.h"
 #include "moves/san.h"
 #include "position/board.h"
+#include "position/chess960.h"
 #include "search/bench.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
@@ -50,6 +52,7 @@ void print_help() {
         "- version - displays the name and version.\n"
         "- quit - ends the program.\n"
         "- new - sets up the start position for a new game.\n"
+        "- new960 [n] - sets up the Chess960 start position of array n (0 to 959, 518 the standard one), a random one without n.\n"
         "- setboard <fen> - sets the position from a FEN string.\n"
         "- getfen - displays the FEN string corresponding to the current position.\n"
         "- board (or d) - displays the board, the side to move, castling, en passant and the FEN.\n"
@@ -68,7 +71,7 @@ void print_help() {
         "- bench [depth] - searches a fixed set of positions (depth 1 to %lld, %d by default); prints the nodes and speed.\n"
         "- tb <folder> | tb off | tb - loads Syzygy tablebases from a folder, switches them off, or tells what is loaded.\n"
         "note: moves are typed in coordinate notation ('e2e4', 'e7e8q' or 'e7e8Q', 'e1g1' for castling)\n"
-        "note: or in standard algebraic notation ('Nf3' 'exd5' 'O-O' 'e8=Q' 'Nbd2').\n"
+        "note: or in standard algebraic notation ('Nf3' 'exd5' 'O-O' 'e8=Q' 'Nbd2'); O-O and O-O-O castle in Chess960 too.\n"
         "note: a line typed while the engine thinks makes it move at once; the line is then carried out.\n"
         "note: by default a search begins no new iteration after about 19 seconds and stops at 50 seconds.\n"
         "note: perft, divide, pawndiv and epdtest use a table of their own of 32 MB.\n\n",
@@ -264,6 +267,21 @@ void epdtest_console_command(const char *line) {
     epdtest_command(("epdtest " + name).c_str());
 }
 
+// new960 [n]: the Chess960 start position of array n, or of a random one.
+void new960_command(const words_t &words) {
+    int64_t n = 0;
+    if (words.size() == 1) {
+        n = std::random_device{}() % CHESS960_ARRAYS;
+    } else if (!number_argument(words, 0, CHESS960_ARRAYS - 1, "an array number", &n)) {
+        std::printf("; the position stays\n\n");
+        return;
+    }
+    board_from_fen(chess960_start_fen(static_cast<int>(n), static_cast<int>(n)).c_str());
+    game_over = false;
+    std::printf("Chess960 start position %lld: %s\n\n", static_cast<long long>(n),
+                chess960_array(static_cast<int>(n)).c_str());
+}
+
 // The words a UCI conversation begins with that the console has no
 // command for: an interface that sends them before uci is served in UCI.
 bool starts_uci_conversation(const std::string &command) {
@@ -294,6 +312,8 @@ bool parse_input(const char *line) {
     } else if (alone("new")) {
         board_from_fen(START_FEN);
         game_over = false;
+    } else if (command == "new960") {
+        new960_command(words);
     } else if (command == "board" || alone("d")) {
         board_command(words);
     } else if (command == "elo") {

@@ -29,6 +29,7 @@ struct options_t {
     int32_t multipv;      // "MultiPV": root lines searched and reported, 1..64
     int32_t move_overhead;  // "Move Overhead": ms the hard limit leaves on the clock
     uint8_t stop_on_input;  // a console game search: a typed line or the end of input stops it
+    uint8_t chess960;     // "UCI_Chess960": castling as the king taking its rook, and no book
 };
 
 extern options_t opt_;

@@ -16,6 +16,7 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/board.h"
+#include "position/chess960.h"
 #include "search/report.h"
 #include "search/searchinfo.h"
 #include "search/strength.h"
@@ -50,6 +51,7 @@ void print_id() {
     std::printf("option name Clear Hash type button\n");
     std::printf("option name Move Overhead type spin default 50 min 0 max %d\n", OVERHEAD_MAX_MS);
     std::printf("option name UCI_AnalyseMode type check default false\n");
+    std::printf("option name UCI_Chess960 type check default false\n");
     std::printf("option name UCI_LimitStrength type check default false\n");
     std::printf("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_ELO_DEFAULT, STRENGTH_ELO_MIN,
                 STRENGTH_ELO_MAX);
@@ -69,16 +71,10 @@ bool same_text(const std::string &a, const char *b) {
 uint32_t legal_move_named(const char *text) {
     move_t parsed;
     if (!parse_move(text, &parsed)) return 0;
-    move_t list[MAX_MOVES];
-    const int n = move_gen(list);
-    for (int i = 0; i < n; ++i) {
-        const move_t &m = list[i];
-        if (m.from != parsed.from || m.to != parsed.to || m.promotion != parsed.promotion) continue;
-        if (!move_make(move_word(m))) return 0;
-        move_undo();
-        return move_word(m);
-    }
-    return 0;
+    const uint32_t move = generated_move(move_word(parsed));
+    if (move == 0 || !move_make(move)) return 0;
+    move_undo();
+    return move;
 }
 
 // Plays the moves words[first..]; stops at the first move that is not legal.
@@ -96,7 +92,17 @@ void play_moves(const words_t &words, std::size_t first) {
     }
 }
 
-// position startpos|fen <FEN> [moves <move>...]. A line of any other shape,
+// The Scharnagl number of a Chess960 array in a word, -1 when the word is
+// none (0 to 959).
+int array_number(const words_t &words, std::size_t at) {
+    int64_t n = -1;
+    if (at >= words.size() || !whole_integer(words[at], &n) || n < 0 || n >= CHESS960_ARRAYS) return -1;
+    return static_cast<int>(n);
+}
+
+// position startpos|fen <FEN>|frc <N>|dfrc <N> <M> [moves <move>...]: frc
+// sets up the Chess960 start position of array N, dfrc the Double Fischer
+// Random one of arrays N (white) and M (black). A line of any other shape,
 // or a FEN the engine cannot play, keeps the position the engine has.
 void set_position(const char *line) {
     const words_t words = words_of(line);
@@ -107,6 +113,12 @@ void set_position(const char *line) {
         ++at;
     } else if (at < words.size() && words[at] == "fen") {
         for (++at; at < words.size() && words[at] != "moves"; ++at) fen += (fen.empty() ? "" : " ") + words[at];
+    } else if (at < words.size() && words[at] == "frc") {
+        const int n = array_number(words, at + 1);
+        if (n >= 0) fen = chess960_start_fen(n, n), at += 2;
+    } else if (at < words.size() && words[at] == "dfrc") {
+        const int white = array_number(words, at + 1), black = array_number(words, at + 2);
+        if (white >= 0 && black >= 0) fen = chess960_start_fen(white, black), at += 3;
     }
     const bool shaped = !fen.empty() && (at == words.size() || words[at] == "moves");
     if (!shaped) {
@@ -227,6 +239,10 @@ void set_option(const char *line) {
         if (spin_value("Move Overhead", value, 0, OVERHEAD_MAX_MS, opt->move_overhead, &number)) opt->move_overhead = number;
     } else if (is("UCI_AnalyseMode")) {
         if (check_value("UCI_AnalyseMode", value, opt->analyse_mode, &flag)) opt->analyse_mode = flag;
+    } else if (is("UCI_Chess960")) {
+        if (!check_value("UCI_Chess960", value, opt->chess960, &flag)) return;
+        opt->chess960 = flag;
+        move_set_chess960(flag);
     } else if (is("UCI_LimitStrength")) {
         if (check_value("UCI_LimitStrength", value, strength_limited(), &flag)) strength_set_limit(flag);
     } else if (is("UCI_Elo")) {

@@ -184,15 +184,22 @@ bool keeps_king_safe(const position_t &b, const move_t &m, uint64_t pinned) {
     return !(pinned & sq_bit(m.from)) || direction[k][m.to] == direction[k][m.from];
 }
 
-bool make_if_legal(position_t &pos, uint32_t move) {
+uint32_t generated_move(const position_t &pos, uint32_t move) {
+    const bool castle = move_flags(move) & MOVE_CASTLE;
     move_t list[MAX_MOVES];
     const int n = move_gen(pos, list);
     for (int i = 0; i < n; ++i) {
         const move_t &m = list[i];
-        if (m.from == move_from(move) && m.to == move_to(move) && m.promotion == move_promotion(move))
-            return move_make(pos, move_word(m));
+        if (m.from == move_from(move) && m.to == move_to(move) && m.promotion == move_promotion(move) &&
+            (!castle || m.flags == move_flags(move)))
+            return move_word(m);
     }
-    return false;
+    return 0;
+}
+
+bool make_if_legal(position_t &pos, uint32_t move) {
+    const uint32_t generated = generated_move(pos, move);
+    return generated != 0 && move_make(pos, generated);
 }
 
 uint32_t first_legal_of(position_t &pos, const move_t *list, int count) {

@@ -24,8 +24,14 @@ uint64_t pinned_pieces(const position_t &pos);
 // en passant are not judged here: move_make tests those.
 bool keeps_king_safe(const position_t &pos, const move_t &m, uint64_t pinned);
 
-// Plays the generated move whose from, to and promotion equal those of the
-// move word; false when none matches or move_make refuses it.
+// The first generated move of pos whose from, to and promotion equal those
+// of the move word, which must be a castle of the same kind when the word
+// names one (a Chess960 king step and castle can share both squares); 0
+// when none matches.
+uint32_t generated_move(const position_t &pos, uint32_t move);
+
+// Plays generated_move(pos, move); false when there is none or move_make
+// refuses it.
 bool make_if_legal(position_t &pos, uint32_t move);
 
 // The first move of the list that move_make accepts (it is taken back at

@@ -1,6 +1,5 @@
 #include "moves/makemove.h"
 
-#include <array>
 #include <cassert>
 #include <cstdint>
 
@@ -11,42 +10,6 @@
 #include "position/geometry.h"
 
 namespace {
-
-struct castle_info_t {
-    uint8_t pass_a, pass_b;     // squares the king crosses or lands on
-    uint8_t rook_from, rook_to;
-    uint8_t rook;
-};
-
-constexpr castle_info_t make_castle_info(uint8_t a, uint8_t b, uint8_t from, uint8_t to, uint8_t rook) {
-    return {a, b, from, to, rook};
-}
-
-// Indexed by castle kind (1, 2, 4, 8).
-constexpr std::array<castle_info_t, 9> castle_info = [] {
-    std::array<castle_info_t, 9> t{};
-    t[CASTLE_WK] = make_castle_info(F1, G1, H1, F1, W_ROOK);
-    t[CASTLE_WQ] = make_castle_info(D1, C1, A1, D1, W_ROOK);
-    t[CASTLE_BK] = make_castle_info(F8, G8, H8, F8, B_ROOK);
-    t[CASTLE_BQ] = make_castle_info(D8, C8, A8, D8, B_ROOK);
-    return t;
-}();
-
-// The rights a move keeps, by the squares it leaves and reaches: a king
-// leaving its start square loses both, a rook leaving its corner loses its
-// side, and a rook taken on its corner loses its side too, so that no other
-// rook arriving there later can castle.
-constexpr std::array<uint8_t, 128> castle_keep = [] {
-    std::array<uint8_t, 128> t{};
-    for (auto &v : t) v = 15;
-    t[E1] = 15 & ~(CASTLE_WK | CASTLE_WQ);
-    t[H1] = 15 & ~CASTLE_WK;
-    t[A1] = 15 & ~CASTLE_WQ;
-    t[E8] = 15 & ~(CASTLE_BK | CASTLE_BQ);
-    t[H8] = 15 & ~CASTLE_BK;
-    t[A8] = 15 & ~CASTLE_BQ;
-    return t;
-}();
 
 inline uint64_t bit(int sq) { return sq_bit(sq); }
 
@@ -118,6 +81,31 @@ struct keys_t {
     }
 }
 
+// Castling moves the king and its rook at once. In a Chess960 array either
+// may land where the other stood, or stay where it is, so both leave before
+// either arrives: their list nodes pass through two spare cells of the node
+// array (no square uses them), and each keeps its place in its list.
+constexpr int SPARE_KING_NODE = 120, SPARE_ROOK_NODE = 121;
+
+[[gnu::always_inline]] inline void castle_pieces(position_t &b, int colour, int king_from, int king_to, int rook_from,
+                                                 int rook_to, keys_t &keys) {
+    const int king = make_code(colour, KING), rook = make_code(colour, ROOK);
+    b.list_move(king_from, SPARE_KING_NODE);
+    b.list_move(rook_from, SPARE_ROOK_NODE);
+    b.list_move(SPARE_KING_NODE, king_to);
+    b.list_move(SPARE_ROOK_NODE, rook_to);
+    b.set_piece_on(king_from, EMPTY);
+    b.set_piece_on(rook_from, EMPTY);
+    b.set_piece_on(king_to, king);
+    b.set_piece_on(rook_to, rook);
+    const uint64_t king_bits = bit(king_from) ^ bit(king_to), rook_bits = bit(rook_from) ^ bit(rook_to);
+    b.colour_bb[colour] ^= king_bits ^ rook_bits;
+    b.type_bb[KING] ^= king_bits;
+    b.type_bb[ROOK] ^= rook_bits;
+    keys.hash ^= zobrist_psq[king][king_from] ^ zobrist_psq[king][king_to] ^ zobrist_psq[rook][rook_from] ^
+                 zobrist_psq[rook][rook_to];
+}
+
 // Make and undo come in two forms per colour: the common one for every move
 // that neither castles nor promotes, which calls nothing and so keeps its
 // values in scratch registers, and the special one for castling and
@@ -144,13 +132,13 @@ template <int C, bool Special>
     keys_t keys{old_key, old_pawn_key};
 
     if constexpr (Special) {
-        // A castle through or out of check is refused before anything changes.
+        // A castle out of, through or into check is refused before anything
+        // changes. An attack that the castling rook itself blocks is found by
+        // the test after the move.
         if (flags & MOVE_CASTLE) {
-            const castle_info_t &c = castle_info[flags & 15];
-            if (sq_attacked_by<Them>(b, b.king_square(C)) || sq_attacked_by<Them>(b, c.pass_a) ||
-                sq_attacked_by<Them>(b, c.pass_b))
-                return false;
-            move_piece(b, c.rook, c.rook_from, c.rook_to, keys);
+            const uint64_t occ = b.occupied_bb();
+            for (uint64_t path = b.castle_rules[castle_index(flags & 15)].path; path != 0;)
+                if (attacked_in<Them>(b, pop_lowest(path), occ, b.colour_bb[Them])) return false;
         }
     }
 
@@ -165,7 +153,7 @@ template <int C, bool Special>
     const int c = (flags & MOVE_EP) ? to - up : to;
     const int captured = (flags & MOVE_CAPTURE) ? b.piece_on(c) : 0;
     const int rights = b.castle;
-    const int kept = rights & castle_keep[from] & castle_keep[to];
+    const int kept = rights & b.castle_keep[from] & b.castle_keep[to];
     const int old_ep = b.ep;
     // The record keeps the old rights only when the move changed them.
     b.hs[n] = hist_t{m,
@@ -184,12 +172,15 @@ template <int C, bool Special>
     b.ep = static_cast<uint8_t>(new_ep);
     if (kept != rights) [[unlikely]] {
         b.castle = static_cast<uint8_t>(kept);
-        keys.hash ^= zobrist_castle[rights] ^ zobrist_castle[kept];
+        keys.hash ^= b.castle_key[rights] ^ b.castle_key[kept];
     }
 
     if (captured) remove_piece(b, captured, c, keys);
     const int promotion = Special ? move_promotion(m) : 0;
-    if (Special && promotion) {
+    if (Special && (flags & MOVE_CASTLE)) {
+        const castle_rule_t &rule = b.castle_rules[castle_index(flags & 15)];
+        castle_pieces(b, C, from, to, rule.rook_from, rule.rook_to, keys);
+    } else if (Special && promotion) {
         remove_piece(b, p, from, keys);
         add_piece(b, promotion, to, keys);
     } else {
@@ -226,13 +217,11 @@ template <int C, bool Special>
     // The keys come back from the record.
     keys_t unused{};
 
-    if (Special && (flags & MOVE_CASTLE)) {
-        const castle_info_t &c = castle_info[flags & 15];
-        move_piece(b, c.rook, c.rook_to, c.rook_from, unused);
-    }
-
     const int p = h.moved;
-    if (Special && (flags & MOVE_PROMOTION)) {
+    if (Special && (flags & MOVE_CASTLE)) {
+        const castle_rule_t &rule = b.castle_rules[castle_index(flags & 15)];
+        castle_pieces(b, C, to, from, rule.rook_to, rule.rook_from, unused);
+    } else if (Special && (flags & MOVE_PROMOTION)) {
         // The pawn comes back at the front of its list.
         remove_piece(b, move_promotion(m), to, unused);
         add_piece(b, p, from, unused);

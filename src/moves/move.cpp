@@ -7,10 +7,13 @@
 namespace {
 
 notation_t notation = notation_t::console;
+bool chess960_notation = false;
 
 }  // namespace
 
 void move_set_notation(notation_t form) { notation = form; }
+
+void move_set_chess960(bool on) { chess960_notation = on; }
 
 int move_to_text(uint32_t word, char *out) {
     const int from = move_from(word), to = move_to(word);
@@ -29,9 +32,16 @@ int move_to_text(uint32_t word, char *out) {
     return n;
 }
 
-void print_move(uint32_t word) {
+int move_to_text(const position_t &pos, uint32_t word, char *out) {
+    const int flags = move_flags(word);
+    if (!chess960_notation || !(flags & MOVE_CASTLE)) return move_to_text(word, out);
+    const int rook = pos.castle_rules[castle_index(flags & 15)].rook_from;
+    return move_to_text((word & ~0xFF00u) | uint32_t(rook) << 8, out);
+}
+
+void print_move(const position_t &pos, uint32_t word) {
     char text[8];
-    move_to_text(word, text);
+    move_to_text(pos, word, text);
     std::printf("%s", text);
 }
 
@@ -55,6 +65,14 @@ bool parse_move(const position_t &pos, const char *text, move_t *out) {
     // Each test stops at the NUL of a short text, so nothing past it is read.
     if (!read_square(text, &out->from) || !read_square(text + 2, &out->to)) return false;
     const int base = pos.side * 8;
+    if (chess960_notation && pos.piece_on(out->from) == base + KING && pos.piece_on(out->to) == base + ROOK) {
+        for (int index = 2 * pos.side; index < 2 * pos.side + 2; ++index) {
+            const castle_rule_t &rule = pos.castle_rules[index];
+            if (!(pos.castle & (1 << index)) || rule.rook_from != out->to || rule.king_from != out->from) continue;
+            out->to = rule.king_to;
+            out->flags = static_cast<uint8_t>(MOVE_CASTLE | (1 << index));
+        }
+    }
     switch (lower(text[4])) {
         case '\0': case '\n': case ' ': return true;
         case 'q': out->promotion = static_cast<uint8_t>(base + 5); return true;

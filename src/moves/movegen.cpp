@@ -83,17 +83,19 @@ int generate(const position_t &pos, move_t *list) {
     for (int sq : pos.pieces_of(base + KNIGHT)) step_moves<Them, base + KNIGHT, CapturesOnly>(pos, list, count, sq);
     step_moves<Them, base + KING, CapturesOnly>(pos, list, count, pos.king_square(C));
 
-    // Castling from the rights alone; move_make tests the attacks.
+    // Castling from the rights and the empty squares alone (a right held
+    // means its king and rook stand on their start squares); move_make tests
+    // the attacks.
     if constexpr (!CapturesOnly) {
         constexpr int king_side = CASTLE_WK << 2 * C, queen_side = CASTLE_WQ << 2 * C;
-        constexpr auto own = [](int sq) { return relative_square(C, sq); };
-        const uint8_t castle = pos.castle;
-        if ((castle & king_side) && pos.piece_on(own(F1)) == EMPTY && pos.piece_on(own(G1)) == EMPTY &&
-            pos.piece_on(own(H1)) == base + ROOK)
-            move_push(list, &count, own(E1), own(G1), king_side);
-        if ((castle & queen_side) && pos.piece_on(own(D1)) == EMPTY && pos.piece_on(own(C1)) == EMPTY &&
-            pos.piece_on(own(B1)) == EMPTY && pos.piece_on(own(A1)) == base + ROOK)
-            move_push(list, &count, own(E1), own(C1), queen_side);
+        if (const uint8_t castle = pos.castle & (king_side | queen_side)) {
+            const uint64_t occ = pos.occupied_bb();
+            for (const int right : {king_side, queen_side}) {
+                const castle_rule_t &rule = pos.castle_rules[castle_index(right)];
+                if ((castle & right) && (occ & rule.empty) == 0)
+                    move_push(list, &count, rule.king_from, rule.king_to, right);
+            }
+        }
     }
 
     if (const int ep = pos.ep) {

@@ -114,7 +114,7 @@ void divide_moves(position_t &pos, const move_t *list, int n, int depth, uint64_
         const uint32_t m = move_word(list[i]);
         if (!move_make(pos, m)) continue;
         const uint64_t count = depth == 1 ? 1 : perft_count(pos, depth - 1);
-        print_move(m);
+        print_move(pos, m);
         std::printf("%llu\n", static_cast<unsigned long long>(count));
         move_undo(pos);
         total += count;

@@ -82,6 +82,7 @@ inline bool is_legal(int from, int to, int test_sq, int attacker) { return is_le
 inline uint64_t pinned_pieces() { return pinned_pieces(board_); }
 inline bool keeps_king_safe(const move_t &m, uint64_t pinned) { return keeps_king_safe(board_, m, pinned); }
 inline bool make_if_legal(uint32_t move) { return make_if_legal(board_, move); }
+inline uint32_t generated_move(uint32_t move) { return generated_move(board_, move); }
 inline uint32_t first_legal_of(const move_t *list, int count) { return first_legal_of(board_, list, count); }
 inline uint32_t first_legal_move() { return first_legal_move(board_); }
 

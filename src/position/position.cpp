@@ -45,10 +45,57 @@ struct fen_fields_t {
     uint8_t castle = 0, ep = 0;
     int8_t fifty = 0;
     int32_t move_number = 0;
+    // The castling field as written, then the rook file of each right held.
+    char castle_letters[16] = {};
+    int castle_letter_count = 0;
+    uint8_t rook_file[4] = {};
+    bool shredder = false;
 
     uint8_t &at(int sq) { return squares[sq + 48]; }
     uint8_t at(int sq) const { return squares[sq + 48]; }
 };
+
+// The bit set of the first-rank squares from file a to file b, both included.
+uint64_t rank_span(int first_rank, int a, int b) {
+    uint64_t set = 0;
+    for (int file = a < b ? a : b; file <= (a < b ? b : a); ++file) set |= sq_bit(first_rank + file);
+    return set;
+}
+
+// The rules, masks and keys of the rights of f, in pos. For the standard
+// array they are those the engine always had: e1 and the corners clear the
+// rights, and the keys are the plain rights keys.
+void set_up_castling(position_t &pos, const fen_fields_t &f) {
+    for (uint8_t &keep : pos.castle_keep) keep = 15;
+    uint64_t rook_keys[4] = {};
+    for (int index = 0; index < 4; ++index) {
+        if (!(f.castle & (1 << index))) continue;
+        const int colour = index / 2;
+        const bool king_side = index % 2 == 0;
+        const int first_rank = relative_rank(colour, 0) * 16;
+        const int king_from = pos.king_square(colour), rook_from = first_rank + f.rook_file[index];
+        const int king_to = first_rank + (king_side ? 6 : 2), rook_to = first_rank + (king_side ? 5 : 3);
+        castle_rule_t &rule = pos.castle_rules[index];
+        rule.king_from = static_cast<uint8_t>(king_from);
+        rule.king_to = static_cast<uint8_t>(king_to);
+        rule.rook_from = static_cast<uint8_t>(rook_from);
+        rule.rook_to = static_cast<uint8_t>(rook_to);
+        rule.path = rank_span(first_rank, file_of(king_from), file_of(king_to));
+        rule.empty = (rule.path | rank_span(first_rank, file_of(rook_from), file_of(rook_to))) &
+                     ~(sq_bit(king_from) | sq_bit(rook_from));
+        pos.castle_keep[king_from] &= static_cast<uint8_t>(~(3 << 2 * colour));
+        pos.castle_keep[rook_from] &= static_cast<uint8_t>(~(1 << index));
+        const bool corner = file_of(rook_from) == (king_side ? 7 : 0);
+        if (!corner || file_of(king_from) != 4) pos.chess960 = 1;
+        if (!corner) rook_keys[index] = zobrist_castle_rook[index][file_of(rook_from)];
+    }
+    for (int rights = 0; rights < 16; ++rights) {
+        pos.castle_key[rights] = zobrist_castle[rights];
+        for (int index = 0; index < 4; ++index)
+            if (rights & (1 << index)) pos.castle_key[rights] ^= rook_keys[index];
+    }
+    pos.shredder_fen = f.shredder ? 1 : 0;
+}
 
 // Sets pos up from checked fields: the board, the lists, counts, material,
 // bit sets and keys, with an empty history.
@@ -82,6 +129,7 @@ void set_up(position_t &pos, const fen_fields_t &f) {
             ++pos.code_count[code];
         }
     }
+    set_up_castling(pos, f);
     pos.hash_key = board_compute_hash_key(pos);
     pos.pawn_key = board_compute_pawn_key(pos);
 }
@@ -127,14 +175,14 @@ bool read_fen(const char *fen, fen_fields_t &f) {
     ++s;
 
     // Castling: a missing or malformed field ends the reading successfully.
+    // The letters are read against the board once it is known whole.
     while (*s == ' ') ++s;
     for (;;) {
         const char c = *s;
-        if (c == 'K') f.castle |= CASTLE_WK;
-        else if (c == 'Q') f.castle |= CASTLE_WQ;
-        else if (c == 'k') f.castle |= CASTLE_BK;
-        else if (c == 'q') f.castle |= CASTLE_BQ;
-        else if (c != '-') return true;
+        const bool letter = std::strchr("KQkq", c) != nullptr || (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h');
+        if (c == '\0' || (!letter && c != '-')) return true;
+        if (letter && f.castle_letter_count < static_cast<int>(sizeof f.castle_letters))
+            f.castle_letters[f.castle_letter_count++] = c;
         ++s;
         if (*s == ' ') break;
     }
@@ -177,6 +225,41 @@ bool read_fen(const char *fen, fen_fields_t &f) {
     return true;
 }
 
+// The rights the castling letters name on the board of f, which has one king
+// of each colour: K and Q the outermost rook on that side of the king (X-FEN),
+// a file letter the rook on that file (X-FEN's inner rooks, Shredder-FEN). A
+// letter whose rook or first-rank king is missing names nothing, and of two
+// letters for one side of a king the first counts.
+void read_castling(fen_fields_t &f) {
+    bool only_files = f.castle_letter_count > 0;
+    for (int n = 0; n < f.castle_letter_count; ++n) {
+        const char c = f.castle_letters[n];
+        const int colour = (c >= 'a' && c <= 'z') ? BLACK : WHITE;
+        const char upper = static_cast<char>(colour == BLACK ? c - 'a' + 'A' : c);
+        const int first_rank = relative_rank(colour, 0) * 16;
+        const int rook = make_code(colour, ROOK);
+        int king_file = -1;
+        for (int file = 0; file < 8; ++file)
+            if (f.at(first_rank + file) == make_code(colour, KING)) king_file = file;
+        if (king_file < 0) continue;
+        int rook_file = -1;
+        if (upper == 'K' || upper == 'Q') {
+            only_files = false;
+            const int edge = upper == 'K' ? 7 : 0, step = upper == 'K' ? -1 : 1;
+            for (int file = edge; file != king_file && rook_file < 0; file += step)
+                if (f.at(first_rank + file) == rook) rook_file = file;
+        } else if (f.at(first_rank + (upper - 'A')) == rook && upper - 'A' != king_file) {
+            rook_file = upper - 'A';
+        }
+        if (rook_file < 0) continue;
+        const int index = 2 * colour + (rook_file < king_file ? 1 : 0);
+        if (f.castle & (1 << index)) continue;
+        f.castle = static_cast<uint8_t>(f.castle | (1 << index));
+        f.rook_file[index] = static_cast<uint8_t>(rook_file);
+    }
+    f.shredder = only_files;
+}
+
 // Refuses what the engine cannot play without crashing and drops castling
 // rights and en-passant squares that the board contradicts.
 bool make_playable(fen_fields_t &f) {
@@ -194,13 +277,7 @@ bool make_playable(fen_fields_t &f) {
     for (int c = 0; c < 2; ++c)
         if (kings[c] != 1 || men[c] > 16 || pawns[c] > 8) return false;
 
-    struct right_t { uint8_t bit, king_sq, rook_sq, king, rook; };
-    constexpr right_t rights[4] = {{CASTLE_WK, E1, H1, W_KING, W_ROOK},
-                                   {CASTLE_WQ, E1, A1, W_KING, W_ROOK},
-                                   {CASTLE_BK, E8, H8, B_KING, B_ROOK},
-                                   {CASTLE_BQ, E8, A8, B_KING, B_ROOK}};
-    for (const right_t &r : rights)
-        if (f.at(r.king_sq) != r.king || f.at(r.rook_sq) != r.rook) f.castle &= ~r.bit;
+    read_castling(f);
 
     // The square a pawn of the side not to move has just passed over: empty,
     // with its start square empty and the pawn standing in front of it.
@@ -233,13 +310,43 @@ bool king_can_be_taken(const fen_fields_t &f) {
                            : attacked_in<BLACK>(type_bb, sq64(king), occ, colour_bb[BLACK]);
 }
 
+// Whether the rook of a right is the outermost one of its colour on its
+// side of the king, which X-FEN names K or Q.
+bool outermost_rook(const position_t &pos, int index) {
+    const castle_rule_t &rule = pos.castle_rules[index];
+    const int step = index % 2 == 0 ? 1 : -1;
+    for (int sq = rule.rook_from + step; on_board(sq); sq += step)
+        if (pos.piece_on(sq) == make_code(index / 2, ROOK)) return false;
+    return true;
+}
+
+// The castling letters of the rights held, white's king side first.
+char *write_castling(const position_t &pos, char *o) {
+    bool standard = true;
+    for (int index = 0; index < 4; ++index) {
+        const castle_rule_t &rule = pos.castle_rules[index];
+        if ((pos.castle & (1 << index)) &&
+            (file_of(rule.king_from) != 4 || file_of(rule.rook_from) != (index % 2 == 0 ? 7 : 0)))
+            standard = false;
+    }
+    for (int index = 0; index < 4; ++index) {
+        if (!(pos.castle & (1 << index))) continue;
+        const bool black = index >= 2;
+        char letter = "KQ"[index % 2];
+        if (!standard && (pos.shredder_fen || !outermost_rook(pos, index)))
+            letter = static_cast<char>('A' + file_of(pos.castle_rules[index].rook_from));
+        *o++ = black ? static_cast<char>(letter - 'A' + 'a') : letter;
+    }
+    return o;
+}
+
 }  // namespace
 
 uint64_t board_compute_hash_key(const position_t &pos) {
     uint64_t key = 0;
     for (int sq = 0; sq < 120; ++sq)
         if (on_board(sq) && pos.piece_on(sq) != EMPTY) key ^= zobrist_psq[pos.piece_on(sq)][sq];
-    return key ^ zobrist_castle[pos.castle] ^ zobrist_ep[pos.ep] ^ zobrist_side[pos.side];
+    return key ^ pos.castle_key[pos.castle] ^ zobrist_ep[pos.ep] ^ zobrist_side[pos.side];
 }
 
 uint64_t board_compute_pawn_key(const position_t &pos) {
@@ -279,10 +386,7 @@ int board_to_fen(position_t &pos, char *out) {
     *o++ = pos.side == 0 ? 'w' : 'b';
     *o++ = ' ';
     if (pos.castle == 0) *o++ = '-';
-    if (pos.castle & CASTLE_WK) *o++ = 'K';
-    if (pos.castle & CASTLE_WQ) *o++ = 'Q';
-    if (pos.castle & CASTLE_BK) *o++ = 'k';
-    if (pos.castle & CASTLE_BQ) *o++ = 'q';
+    o = write_castling(pos, o);
     *o++ = ' ';
     if (pos.ep) {
         *o++ = static_cast<char>('a' + (pos.ep & 7));

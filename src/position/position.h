@@ -3,6 +3,7 @@
 // incremental material, bitboards and Zobrist keys, and the reading and
 // writing of FEN.
 #include <array>
+#include <bit>
 #include <cstdint>
 
 // Square content bytes.
@@ -18,11 +19,15 @@ enum : uint8_t {
 constexpr int WHITE = 0;
 constexpr int BLACK = 1;
 
-// Castling-right bits.
+// Castling-right bits, which are also the castle kinds of castling moves.
 constexpr uint8_t CASTLE_WK = 1;
 constexpr uint8_t CASTLE_WQ = 2;
 constexpr uint8_t CASTLE_BK = 4;
 constexpr uint8_t CASTLE_BQ = 8;
+
+// The place of a right's bit (WK 0, WQ 1, BK 2, BQ 3), which indexes the
+// castling rules of a position.
+constexpr int castle_index(int right) { return std::countr_zero(static_cast<unsigned>(right)); }
 
 // Squares that the code names directly.
 enum : uint8_t {
@@ -68,6 +73,16 @@ struct hist_t {
 // while the index stays below 120.
 constexpr int list_head(int code) { return 255 - code; }
 constexpr int LIST_END = 120;
+
+// How one castling right is played in the start array of the game (any
+// Chess960 array, each side its own): the king goes to g1 or c1 and the rook
+// to f1 or d1 (g8, c8, f8, d8 for black), from wherever they start.
+struct castle_rule_t {
+    uint8_t king_from, king_to;
+    uint8_t rook_from, rook_to;
+    uint64_t empty;  // squares (bit set) that must be empty, the castling king and rook apart
+    uint64_t path;   // the king's squares from start to destination, both included: none may be attacked
+};
 
 // Iterates the squares of the pieces of one code: for (int sq : pos.pieces_of(code)).
 struct piece_list_range {
@@ -115,6 +130,17 @@ struct position_t {
     uint64_t colour_bb[2];  // bit sets of each colour's pieces
     uint64_t type_bb[8];    // bit sets of each piece type, both colours
 
+    // Castling, fixed when the position is set up from its FEN: the rules of
+    // the rights held then (by castle_index), the rights a move keeps by a
+    // square it leaves or reaches, and the key of every set of rights (the
+    // rook files of a Chess960 array mixed in, so that two arrays with the
+    // same bits do not share keys).
+    castle_rule_t castle_rules[4];
+    uint8_t castle_keep[128];
+    uint64_t castle_key[16];
+    uint8_t chess960;      // some right is not the standard game's (king on e1/e8, rook in its corner)
+    uint8_t shredder_fen;  // the FEN named the rights by rook files alone: written back the same way
+
     // The content of square sq, for sq from -48 to 207: every step from an
     // on-board square lands in the guard band, which reads GUARD. The band is
     // skipped on the pointer, not added to sq: an index sq + 48 would be
@@ -129,6 +155,13 @@ struct position_t {
     int king_square(int colour) const { return piece[list_head(make_code(colour, KING))].next; }
 
     piece_list_range pieces_of(int code) const { return {piece, list_head(code)}; }
+
+    // Whether a castling right still held names the rook on sq.
+    bool castling_rook(int colour, int sq) const {
+        for (int i = 2 * colour; i < 2 * colour + 2; ++i)
+            if ((castle & (1 << i)) && castle_rules[i].rook_from == sq) return true;
+        return false;
+    }
 
     // Piece-list maintenance shared by make/undo and the temporary moves of
     // the legality test. A piece is linked at the front of its list.
@@ -181,6 +214,7 @@ struct zobrist_tables {
     uint64_t castle[16];
     uint64_t ep[128];
     uint64_t side[2];
+    uint64_t castle_rook[4][8];  // by right and rook file, for the rights of a Chess960 array
 };
 
 constexpr zobrist_tables make_zobrist() {
@@ -197,6 +231,8 @@ constexpr zobrist_tables make_zobrist() {
     for (int c = 1; c < 16; ++c) z.castle[c] = next();
     for (int sq = 1; sq < 128; ++sq) z.ep[sq] = next();
     z.side[1] = next();
+    for (auto &right : z.castle_rook)
+        for (uint64_t &key : right) key = next();
     return z;
 }
 
@@ -205,6 +241,7 @@ inline constexpr const auto &zobrist_psq = zobrist.psq;
 inline constexpr const auto &zobrist_castle = zobrist.castle;
 inline constexpr const auto &zobrist_ep = zobrist.ep;
 inline constexpr const auto &zobrist_side = zobrist.side;
+inline constexpr const auto &zobrist_castle_rook = zobrist.castle_rook;
 
 inline constexpr const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -212,13 +249,18 @@ inline constexpr const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RN
 // position whole. Besides unreadable text it refuses positions that cannot
 // be played safely: not exactly one king of each colour, the side not to
 // move in check, more than 16 pieces or 8 pawns of a colour, pawns on the
-// first or last rank. Castling rights without king and rook on their start
-// squares, and an en-passant square that no double push can have left, are
-// dropped.
+// first or last rank. The castling field may be X-FEN (KQkq for the
+// outermost rook on each side of the king, a file letter for an inner one)
+// or Shredder-FEN (file letters, HAha); a right whose king is not on its
+// first rank or whose rook is not there is dropped, as is a second right on
+// the same side of a king and an en-passant square that no double push can
+// have left.
 bool board_from_fen(position_t &pos, const char *fen);
 
 // Writes the FEN of the position into out (at least 100 bytes); a negative
-// fifty-move counter is cleared to 0 first. Returns 0.
+// fifty-move counter is cleared to 0 first. Castling is KQkq when every
+// right is the standard game's; otherwise file letters, except that a
+// position read from X-FEN keeps K and Q for the outermost rooks. Returns 0.
 int board_to_fen(position_t &pos, char *out);
 
 // Makes room in the undo history of a long game: drops the records older

@@ -29,7 +29,7 @@ const char *pv_text(const uint32_t *pv, int n) {
     static char text[PV_MAX * 6 + 1];
     char *out = text;
     *out = '\0';
-    for (int i = 0; i < n && i < PV_MAX; ++i) out += move_to_text(pv[i], out);
+    for (int i = 0; i < n && i < PV_MAX; ++i) out += move_to_text(board_, pv[i], out);
     if (out > text) out[-1] = '\0';  // the blank after the last move
     return text;
 }
@@ -37,7 +37,7 @@ const char *pv_text(const uint32_t *pv, int n) {
 // One move as text, without the blank that move_to_text writes after it.
 struct move_text_t {
     char text[8];
-    explicit move_text_t(uint32_t move) { text[move_to_text(move, text) - 1] = '\0'; }
+    explicit move_text_t(uint32_t move) { text[move_to_text(board_, move, text) - 1] = '\0'; }
 };
 
 // "score cp 35" or "score mate -3", with a bound word when it is one.
