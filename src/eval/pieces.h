@@ -5,6 +5,8 @@
 
 struct pawn_entry_t;
 struct position_t;
+struct no_trace_t;
+struct eval_trace_t;
 
 // Which squares around a king its enemy's pieces are rewarded for reaching.
 enum king_zone_t : int { ZONE_EMPTY = 0, ZONE_KINGSIDE = 1, ZONE_QUEENSIDE = 2 };
@@ -13,6 +15,15 @@ struct king_safety_t {
     int shelter;       // pawn-shelter score of the king's colour
     king_zone_t zone;  // the king's zone, scored by the enemy's pieces
 };
+
+// The evaluators' forms, for both trace policies: the king's shelter and
+// zone, the middle-game sum of the pieces and the endgame one (see below).
+template <class Trace>
+king_safety_t eval_king_safety(const position_t &pos, int colour, Trace &trace);
+template <class Trace>
+int eval_pieces(const position_t &pos, const pawn_entry_t &pawns, int colour, king_zone_t enemy_zone, Trace &trace);
+template <class Trace>
+int eval_piece_terms(const position_t &pos, const pawn_entry_t &pawns, int colour, Trace &trace);
 
 // Shelter and zone of the white and of the black king.
 king_safety_t eval_white_king_safety(const position_t &pos);
