@@ -123,3 +123,43 @@ TEST(EvalTrace, ChangedWeightsReachTheEvaluation) {
     }
     EXPECT_EQ(static_eval(), before);
 }
+
+// Whatever the weights, the evaluation treats both colours alike: every
+// table is read from the side of the piece it scores. Random weights within
+// each block's bounds show a table read by absolute rank at once. The two
+// terms that are asymmetric by design, the connected passer next to a file
+// of two pawns and the mating pattern's centre square, are set to zero.
+TEST(EvalTrace, RandomWeightsKeepTheColoursAlike) {
+    use_pawn_table();
+    const auto saved = eval_weights;
+    rng_t rng{0xABCDEF12345ULL};
+    for (const weight_block_t &b : weight_blocks)
+        for (int i = b.offset; i < b.offset + b.size; ++i) {
+            const int low = b.low > -60 ? b.low : -60, high = b.high < 60 ? b.high : 60;
+            eval_weights[i] = {low + rng.below(high - low + 1), low + rng.below(high - low + 1)};
+        }
+    eval_weights[weight::CONNECTED_PASSER] = {0, 0};
+    eval_weights[weight::KBN_CENTRE_DISTANCE] = {0, 0};
+    eval_weights_changed();
+    std::memset(pnt, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
+
+    std::vector<std::string> starts = quick_epd_fens();
+    starts.emplace_back(START_FEN);
+    int checked = 0;
+    for (const std::string &start : starts) {
+        if (!board_from_fen(start.c_str())) continue;
+        random_playout(rng, 80, [&] {
+            const std::string fen = current_fen();
+            const int score = static_eval();
+            const std::string mirror = mirror_fen(fen);
+            ASSERT_TRUE(board_from_fen(mirror.c_str())) << mirror;
+            EXPECT_EQ(static_eval(), score) << fen << " / " << mirror;
+            ASSERT_TRUE(board_from_fen(fen.c_str()));
+            ++checked;
+        });
+    }
+    eval_weights = saved;
+    eval_weights_changed();
+    std::memset(pnt, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
+    EXPECT_GT(checked, 500);
+}

@@ -34,9 +34,9 @@ score_t score_pawn(const position_t &pos, int sq, const pawn_entry_t &entry, Tra
     const bool passed = (enemy & passer_mask[C][k]) == 0;
     if (passed) v += term(t, weight::PASSED_PAWN + own_rank, C);
 
-    // Every pawn in front of the rearmost one of its file is doubled. The
-    // penalties by rank read the same from either end of the board.
-    if (rearmost<C>(own & file_mask[f]) != k) v += term(t, weight::DOUBLED_PAWN + r, C, -1);
+    // Every pawn in front of the rearmost one of its file is doubled. Like
+    // every pawn term, the penalties go by the rank seen from the pawn's side.
+    if (rearmost<C>(own & file_mask[f]) != k) v += term(t, weight::DOUBLED_PAWN + own_rank, C, -1);
 
     for (const int step : {back_east, back_west})
         if (pos.piece_on(sq + step) == own_pawn) v += term(t, passed ? weight::DEFENDED_PASSER : weight::DEFENDED_PAWN, C);
@@ -50,7 +50,7 @@ score_t score_pawn(const position_t &pos, int sq, const pawn_entry_t &entry, Tra
     if (f != 0 && f != 7) {
         const uint64_t left = own & file_mask[f - 1], right = own & file_mask[f + 1];
         if ((own & isolated_mask[f]) == 0) {
-            v += term(t, weight::ISOLATED_PAWN + r, C, -1);
+            v += term(t, weight::ISOLATED_PAWN + own_rank, C, -1);
             return v;
         }
         if (passed) {
@@ -69,20 +69,20 @@ score_t score_pawn(const position_t &pos, int sq, const pawn_entry_t &entry, Tra
         // pawn on the right-hand file (toward h) can leave it backward too.
         if (left != 0 && right != 0) {
             if (in_front<C>(rearmost<C>(left), r) && in_front<C>(rearmost<C>(right), r)) {
-                v += term(t, weight::BACKWARD_PAWN + r, C, -1);
+                v += term(t, weight::BACKWARD_PAWN + own_rank, C, -1);
                 if ((enemy & file_mask[f]) == 0) v += term(t, weight::BACKWARD_OPEN, C, -1);
             }
         } else {
-            v += term(t, weight::HANGING_PAWN + r, C, -1);
-            if (right != 0 && in_front<C>(rearmost<C>(right), r)) v += term(t, weight::BACKWARD_PAWN + r, C, -1);
+            v += term(t, weight::HANGING_PAWN + own_rank, C, -1);
+            if (right != 0 && in_front<C>(rearmost<C>(right), r)) v += term(t, weight::BACKWARD_PAWN + own_rank, C, -1);
         }
     } else {
         const uint64_t side_file = own & file_mask[f == 0 ? 1 : 6];
         if (side_file == 0) {
-            v += term(t, weight::ISOLATED_PAWN + r, C, -1);
+            v += term(t, weight::ISOLATED_PAWN + own_rank, C, -1);
             return v;
         }
-        if (in_front<C>(rearmost<C>(side_file), r)) v += term(t, weight::BACKWARD_PAWN + r, C, -1);
+        if (in_front<C>(rearmost<C>(side_file), r)) v += term(t, weight::BACKWARD_PAWN + own_rank, C, -1);
         if (passed) {
             if ((enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) v += term(t, weight::CONNECTED_PASSER, C);
         } else if (half_open && contested != 0) {
