@@ -3,7 +3,7 @@
 //
 //   quoll_tune --data FILE [--data FILE ...] [--out PATH] [--epochs 400]
 //              [--threads N] [--rate 1.0] [--k K] [--limit N]
-//              [--fd-sample 100000] [--fd-every 20]
+//              [--fd-sample 100000] [--fd-every 20] [--l2 1e-8]
 //   quoll_tune --write PATH     writes today's weights, nothing else
 //
 // Each position is evaluated by the engine's own evaluation with the trace
@@ -13,7 +13,9 @@
 // follows the gradient of every weight (middle-game and endgame value
 // apart): the linear ones through the coefficients, the nonlinear ones by
 // finite differences of the real evaluation on a sample of the positions,
-// after which the coefficients are traced again. The error is printed each
+// after which the coefficients are traced again. A small penalty on the
+// squared distance from the weights of today (--l2) keeps the weights that
+// few positions see where they are. The error is printed each
 // epoch; the fitted weights, rounded and kept within the bounds of their
 // block, are written as weights.cpp in the layout of the file today.
 #include <algorithm>
@@ -47,6 +49,7 @@ struct settings_t {
     int64_t limit = 0;
     int64_t fd_sample = 100000;
     int fd_every = 20;
+    double l2 = 1e-8;
 };
 
 struct entry_t {
@@ -341,6 +344,7 @@ bool write_weights(const std::string &path) {
     std::fprintf(stderr,
                  "usage: quoll_tune --data FILE [--data FILE ...] [--out PATH] [--epochs 400] [--threads N]\n"
                  "                  [--rate 1.0] [--k K] [--limit N] [--fd-sample 100000] [--fd-every 20]\n"
+                 "                  [--l2 1e-8]\n"
                  "       quoll_tune --write PATH\n");
     std::exit(2);
 }
@@ -364,6 +368,7 @@ int main(int argc, char **argv) {
         else if (a == "--limit") s.limit = std::atoll(value().c_str());
         else if (a == "--fd-sample") s.fd_sample = std::atoll(value().c_str());
         else if (a == "--fd-every") s.fd_every = std::atoi(value().c_str());
+        else if (a == "--l2") s.l2 = std::atof(value().c_str());
         else if (a == "--write") return write_weights(value()) ? 0 : 1;
         else usage();
     }
@@ -380,6 +385,7 @@ int main(int argc, char **argv) {
     std::printf("positions %zu, coefficients %zu, threads %d\n", d.samples.size(), d.entries.size(), threads);
 
     params_t p = table_params();
+    const params_t start = p;
     const bounds_t bounds = block_bounds();
     bool any_nonlinear = false;
     for (std::size_t i = 0; i < p.size(); ++i) any_nonlinear = any_nonlinear || !bounds.linear[i];
@@ -395,6 +401,7 @@ int main(int argc, char **argv) {
         linear_gradient(threads, d, p, k, grad);
         const bool differences = any_nonlinear && epoch % s.fd_every == 1 % s.fd_every;
         if (differences) nonlinear_gradient(threads, d, p, bounds, k, fd_sample, grad);
+        for (std::size_t i = 0; i < p.size(); ++i) grad[i] += 2 * s.l2 * (p[i] - start[i]);
         for (std::size_t i = 0; i < p.size(); ++i) {
             if (!bounds.linear[i] && !differences) continue;
             m[i] = beta1 * m[i] + (1 - beta1) * grad[i];
