@@ -48,7 +48,7 @@ TEST(EvalTrace, CoefficientsGiveTheScore) {
                 ASSERT_EQ(static_eval_traced(board_, trace), score) << current_fen();
                 ASSERT_EQ(linear_score(trace, board_.side), score) << current_fen();
                 ++positions;
-                (trace.phase == PHASE_MAX ? middle : endgame)++;
+                (trace.phase > PHASE_MAX / 2 ? middle : endgame)++;
                 drawn += trace.scale == 0;
             });
         }
@@ -58,8 +58,8 @@ TEST(EvalTrace, CoefficientsGiveTheScore) {
     EXPECT_GT(drawn, 0);
 }
 
-// Every block is counted somewhere: a weight the trace never records would
-// be one the tuner cannot fit. Blocks whose entries all stay unused in
+// Every linear block is counted somewhere: a weight the trace never records
+// would be one the tuner cannot fit. Blocks whose entries all stay unused in
 // random games (far ranks of a table) are fine; a whole block is not.
 TEST(EvalTrace, EveryBlockIsRecorded) {
     use_pawn_table();
@@ -92,31 +92,35 @@ TEST(EvalTrace, EveryBlockIsRecorded) {
             random_playout(rng, 60, note);
         }
     for (const weight_block_t &b : weight_blocks) {
+        if (!b.linear) continue;  // read by the evaluation, not counted in the trace
         bool any = false;
         for (int i = 0; i < b.size; ++i) any = any || seen[b.offset + i];
         EXPECT_TRUE(any) << b.name;
     }
 }
 
-// The engine reads the table itself: a changed weight changes the score by
-// its coefficient once eval_weights_changed has rebuilt what is derived from
-// it (here the reach tables of the square control).
+// The engine reads the table itself: a changed weight changes the score as
+// its coefficient says once eval_weights_changed has rebuilt what is derived
+// from it (here the reach tables of the square control).
 TEST(EvalTrace, ChangedWeightsReachTheEvaluation) {
     use_pawn_table();
     ASSERT_TRUE(board_from_fen("rnbqkb1r/pp2pppp/3p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq - 2 5"));
     eval_trace_t trace;
     const int before = static_eval_traced(board_, trace);
-    ASSERT_EQ(trace.phase, PHASE_MAX);
+    ASSERT_EQ(trace.scale, 1);
     for (const int block : {weight::SQUARE_CONTROL, weight::KNIGHT_BY_PAWNS, weight::PSQ_KNIGHT, weight::PSQ_PAWN}) {
         int index = block;
         while (trace.coefficient[index] == 0) ++index;
         ASSERT_LT(index, block + 64);
         const score_pair_t saved = eval_weights[index];
-        eval_weights[index].mg += 3;
+        eval_weights[index].mg += 12;
+        if (index < weight::SQUARE_CONTROL || index > weight::SQUARE_CONTROL_LAST) eval_weights[index].eg += 12;
         eval_weights_changed();
         std::memset(pnt, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
-        // The coefficients count for white; black is to move here.
-        EXPECT_EQ(static_eval(), before - 3 * trace.coefficient[index]) << index;
+        // The same coefficients with the changed table give the new score.
+        const int after = static_eval();
+        EXPECT_NE(after, before) << index;
+        EXPECT_EQ(after, linear_score(trace, board_.side)) << index;
         eval_weights[index] = saved;
         eval_weights_changed();
         std::memset(pnt, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);

@@ -647,7 +647,7 @@ TEST(Tablebase, AnEmptyPathKeepsTheBenchSignature) {
     engine.write_all("tb " + TABLES + "\ntb off\nbench\n");
     engine.close_input();
     const std::string out = engine.read_all(500000);
-    EXPECT_NE(out.find("\n10134693 nodes "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n11176155 nodes "), std::string::npos) << out;
 }
 
 }  // namespace

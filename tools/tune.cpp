@@ -264,17 +264,19 @@ double engine_error(int threads, const data_t &d, uint64_t n, double k) {
 
 struct bounds_t {
     std::vector<double> low, high;
-    std::vector<bool> linear;
+    std::vector<bool> linear, fixed;  // fixed: an endgame value the evaluation does not read
 };
 
 bounds_t block_bounds() {
-    bounds_t b{params_t(2 * weight::COUNT), params_t(2 * weight::COUNT), std::vector<bool>(2 * weight::COUNT)};
+    bounds_t b{params_t(2 * weight::COUNT), params_t(2 * weight::COUNT), std::vector<bool>(2 * weight::COUNT),
+               std::vector<bool>(2 * weight::COUNT)};
     for (const weight_block_t &block : weight_blocks)
         for (int i = block.offset; i < block.offset + block.size; ++i)
             for (int half = 0; half < 2; ++half) {
                 b.low[2 * i + half] = block.low;
                 b.high[2 * i + half] = block.high;
                 b.linear[2 * i + half] = block.linear;
+                b.fixed[2 * i + half] = half == 1 && !block.endgame;
             }
     return b;
 }
@@ -284,7 +286,7 @@ bounds_t block_bounds() {
 void nonlinear_gradient(int threads, const data_t &d, const params_t &p, const bounds_t &b, double k, uint64_t sample,
                         params_t &grad) {
     for (std::size_t i = 0; i < p.size(); ++i) {
-        if (b.linear[i]) continue;
+        if (b.linear[i] || b.fixed[i]) continue;
         params_t q = p;
         q[i] = std::round(p[i]) + 1;
         set_table(q);
@@ -385,8 +387,10 @@ int main(int argc, char **argv) {
     std::printf("positions %zu, coefficients %zu, threads %d\n", d.samples.size(), d.entries.size(), threads);
 
     params_t p = table_params();
-    const params_t start = p;
     const bounds_t bounds = block_bounds();
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (bounds.fixed[i]) p[i] = 0;
+    const params_t start = p;
     bool any_nonlinear = false;
     for (std::size_t i = 0; i < p.size(); ++i) any_nonlinear = any_nonlinear || !bounds.linear[i];
     const double k = s.k > 0 ? s.k : fit_k(threads, d, p);
@@ -403,7 +407,7 @@ int main(int argc, char **argv) {
         if (differences) nonlinear_gradient(threads, d, p, bounds, k, fd_sample, grad);
         for (std::size_t i = 0; i < p.size(); ++i) grad[i] += 2 * s.l2 * (p[i] - start[i]);
         for (std::size_t i = 0; i < p.size(); ++i) {
-            if (!bounds.linear[i] && !differences) continue;
+            if (bounds.fixed[i] || (!bounds.linear[i] && !differences)) continue;
             m[i] = beta1 * m[i] + (1 - beta1) * grad[i];
             v[i] = beta2 * v[i] + (1 - beta2) * grad[i] * grad[i];
             const double mh = m[i] / (1 - std::pow(beta1, epoch)), vh = v[i] / (1 - std::pow(beta2, epoch));

@@ -60,10 +60,10 @@ constexpr uint64_t storm_mask(int first_file) {
 // The shelter weight of the rearmost own pawn of a file, by its rank from
 // the own side; a file without own pawns counts as rank 1.
 template <int C, class Trace>
-inline int shelter_of_file(const position_t &pos, int file, int count, Trace &t) {
+inline score_pair_t shelter_of_file(const position_t &pos, int file, int count, Trace &t) {
     const uint64_t pawns = pos.pawn_bb[C] & file_mask[file];
     const int rank = pawns == 0 ? 0 : relative_rank(C, rearmost<C>(pawns) >> 3);
-    return mg_term(t, weight::SHELTER_RANK + rank, C, count);
+    return term(t, weight::SHELTER_RANK + rank, C, count);
 }
 
 // The number of squares of a set that holds at most a few: without a
@@ -85,23 +85,27 @@ king_safety_t king_safety(const position_t &pos, Trace &t) {
     if (pos.castle & rights) {
         const bool covered = pos.piece_on(k + up) == own_pawn ||
                              (pos.piece_on(k + up + WEST) == own_pawn && pos.piece_on(k + up + EAST) == own_pawn);
-        return {mg_term(t, covered ? weight::SHELTER_CASTLE_COVERED : weight::SHELTER_CASTLE_OPEN, C), ZONE_EMPTY};
+        return {term(t, covered ? weight::SHELTER_CASTLE_COVERED : weight::SHELTER_CASTLE_OPEN, C), ZONE_EMPTY};
     }
     const int home = relative_square(C, k);
     const uint64_t enemy = pos.pawn_bb[them];
     if (home == G1 || home == H1) {
-        const int shelter = shelter_of_file<C>(pos, 5, 3, t) + shelter_of_file<C>(pos, 6, 2, t) +
-                            shelter_of_file<C>(pos, 7, 1, t) +
-                            mg_term(t, weight::STORM_PAWN, C, count_few(enemy & storm_mask<C>(5)));
-        return {shelter, ZONE_KINGSIDE};
+        score_t shelter{0, 0};
+        shelter += shelter_of_file<C>(pos, 5, 3, t);
+        shelter += shelter_of_file<C>(pos, 6, 2, t);
+        shelter += shelter_of_file<C>(pos, 7, 1, t);
+        shelter += term(t, weight::STORM_PAWN, C, count_few(enemy & storm_mask<C>(5)));
+        return {{shelter.mg, shelter.eg}, ZONE_KINGSIDE};
     }
     if (home == A1 || home == B1 || home == C1) {
-        const int shelter = shelter_of_file<C>(pos, 2, 3, t) + shelter_of_file<C>(pos, 1, 2, t) +
-                            shelter_of_file<C>(pos, 0, 1, t) +
-                            mg_term(t, weight::STORM_PAWN, C, count_few(enemy & storm_mask<C>(0)));
-        return {shelter, ZONE_QUEENSIDE};
+        score_t shelter{0, 0};
+        shelter += shelter_of_file<C>(pos, 2, 3, t);
+        shelter += shelter_of_file<C>(pos, 1, 2, t);
+        shelter += shelter_of_file<C>(pos, 0, 1, t);
+        shelter += term(t, weight::STORM_PAWN, C, count_few(enemy & storm_mask<C>(0)));
+        return {{shelter.mg, shelter.eg}, ZONE_QUEENSIDE};
     }
-    return {mg_term(t, weight::SHELTER_CENTRE, C), ZONE_EMPTY};
+    return {term(t, weight::SHELTER_CENTRE, C), ZONE_EMPTY};
 }
 
 template <int C, class Trace>
@@ -210,29 +214,31 @@ struct reach_tables_t {
 };
 
 template <int C, bool Popcount, class Trace>
-inline int reach(uint64_t set, int type, const reach_tables_t &r, Trace &t) {
+inline score_t reach(uint64_t set, int type, const reach_tables_t &r, Trace &t) {
+    score_t v{0, 0};
     if constexpr (Trace::enabled) {
-        int n = 0, v = 0;
+        int n = 0;
         for (; set != 0; ++n) {
             const int s = pop_lowest(set);
-            if (r.weight_index[s] >= 0) v += mg_term(t, r.weight_index[s], C);
+            if (r.weight_index[s] >= 0) v.mg += mg_term(t, r.weight_index[s], C);
         }
-        return v + mg_term(t, mobility_block[type] + n, C);
+        v += term(t, mobility_block[type] + n, C);
     } else if constexpr (Popcount) {
-        const int v = std::popcount(set & r.planes[0]) + 2 * std::popcount(set & r.planes[1]) +
-                      4 * std::popcount(set & r.planes[2]) + 8 * std::popcount(set & r.planes[3]);
-        return v + eval_weights[mobility_block[type] + std::popcount(set)].mg;
+        v.mg = std::popcount(set & r.planes[0]) + 2 * std::popcount(set & r.planes[1]) +
+               4 * std::popcount(set & r.planes[2]) + 8 * std::popcount(set & r.planes[3]);
+        v += eval_weights[mobility_block[type] + std::popcount(set)];
     } else {
-        int n = 0, v = 0;
-        for (; set != 0; ++n) v += r.value[rsu[pop_lowest(set)]];
-        return v + eval_weights[mobility_block[type] + n].mg;
+        int n = 0;
+        for (; set != 0; ++n) v.mg += r.value[rsu[pop_lowest(set)]];
+        v += eval_weights[mobility_block[type] + n];
     }
+    return v;
 }
 
 // The squares a piece reaches are those of its attack set not held by its
 // own side: every empty square and every enemy piece in its way.
 template <int C, bool Popcount, class Trace>
-inline int slider(const position_t &pos, int sq, int type, const reach_tables_t &r, Trace &t) {
+inline score_t slider(const position_t &pos, int sq, int type, const reach_tables_t &r, Trace &t) {
     const int s = sq64(sq);
     const uint64_t occ = pos.occupied_bb();
     uint64_t set = 0;
@@ -242,7 +248,7 @@ inline int slider(const position_t &pos, int sq, int type, const reach_tables_t 
 }
 
 template <int C, bool Popcount, class Trace>
-inline int knight_reach(const position_t &pos, int sq, const reach_tables_t &r, Trace &t) {
+inline score_t knight_reach(const position_t &pos, int sq, const reach_tables_t &r, Trace &t) {
     return reach<C, Popcount>(knight_attacks_bb[sq64(sq)] & ~pos.colour_bb[C], KNIGHT, r, t);
 }
 
@@ -252,49 +258,35 @@ inline bool queen_on_seventh(const position_t &pos, int sq) {
     return rank_of(relative_square(C, sq)) == 6 && rank_of(relative_square(C, pos.king_square(1 - C))) == 7;
 }
 
-// The middle-game sum of the pieces of colour C.
+// The sum over the pieces of colour C.
 template <int C, bool Popcount, class Trace>
-inline int pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t enemy_zone, Trace &t) {
+inline score_t pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t enemy_zone, Trace &t) {
     constexpr int them = 1 - C;
     const reach_tables_t r{reach_value[them][enemy_zone].data(), reach_planes[them][enemy_zone].plane,
                            reach_weight_index[them][enemy_zone].data()};
-    int v = 0;
+    score_t v{0, 0};
 
     for (const int sq : pos.pieces_of(make_code(C, QUEEN))) {
-        v += psq_term(t, C, QUEEN, sq).mg;
-        if (queen_on_seventh<C>(pos, sq)) v += mg_term(t, weight::QUEEN_ON_SEVENTH, C);
+        v += psq_term(t, C, QUEEN, sq);
+        if (queen_on_seventh<C>(pos, sq)) v += term(t, weight::QUEEN_ON_SEVENTH, C);
         v += slider<C, Popcount>(pos, sq, QUEEN, r, t);
     }
     for (const int sq : pos.pieces_of(make_code(C, ROOK))) {
-        v += psq_term(t, C, ROOK, sq).mg + eval_rook<C>(pos, sq, t).mg;
+        v += psq_term(t, C, ROOK, sq);
+        v += eval_rook<C>(pos, sq, t);
         v += slider<C, Popcount>(pos, sq, ROOK, r, t);
     }
     for (const int sq : pos.pieces_of(make_code(C, BISHOP))) {
-        v += psq_term(t, C, BISHOP, sq).mg + eval_bishop<C>(pos, sq, t).mg;
+        v += psq_term(t, C, BISHOP, sq);
+        v += eval_bishop<C>(pos, sq, t);
         v += slider<C, Popcount>(pos, sq, BISHOP, r, t);
-        v += outpost<C>(pawns, sq, weight::BISHOP_OUTPOST, t).mg;
+        v += outpost<C>(pawns, sq, weight::BISHOP_OUTPOST, t);
     }
     for (const int sq : pos.pieces_of(make_code(C, KNIGHT))) {
-        v += psq_term(t, C, KNIGHT, sq).mg;
+        v += psq_term(t, C, KNIGHT, sq);
         v += knight_reach<C, Popcount>(pos, sq, r, t);
-        v += outpost<C>(pawns, sq, weight::KNIGHT_OUTPOST, t).mg;
+        v += outpost<C>(pawns, sq, weight::KNIGHT_OUTPOST, t);
     }
-    return v;
-}
-
-// The terms of pieces() that need no walk over the reached squares, with
-// their endgame values.
-template <int C, class Trace>
-int piece_terms(const position_t &pos, const pawn_entry_t &pawns, Trace &t) {
-    int v = 0;
-    for (const int sq : pos.pieces_of(make_code(C, QUEEN)))
-        v += psq_term(t, C, QUEEN, sq).eg + (queen_on_seventh<C>(pos, sq) ? eg_term(t, weight::QUEEN_ON_SEVENTH, C) : 0);
-    for (const int sq : pos.pieces_of(make_code(C, ROOK))) v += psq_term(t, C, ROOK, sq).eg + eval_rook<C>(pos, sq, t).eg;
-    for (const int sq : pos.pieces_of(make_code(C, BISHOP)))
-        v += psq_term(t, C, BISHOP, sq).eg + eval_bishop<C>(pos, sq, t).eg +
-             outpost<C>(pawns, sq, weight::BISHOP_OUTPOST, t).eg;
-    for (const int sq : pos.pieces_of(make_code(C, KNIGHT)))
-        v += psq_term(t, C, KNIGHT, sq).eg + outpost<C>(pawns, sq, weight::KNIGHT_OUTPOST, t).eg;
     return v;
 }
 
@@ -302,8 +294,8 @@ no_trace_t no_trace;
 
 // The piece terms compiled for processors with a popcount instruction,
 // chosen at start-up; the default build runs on every x86 processor.
-[[gnu::target("popcnt")]] int pieces_with_popcount(const position_t &pos, const pawn_entry_t &pawns, int colour,
-                                                   king_zone_t enemy_zone) {
+[[gnu::target("popcnt")]] score_t pieces_with_popcount(const position_t &pos, const pawn_entry_t &pawns, int colour,
+                                                       king_zone_t enemy_zone) {
     return colour == WHITE ? pieces<WHITE, true>(pos, pawns, enemy_zone, no_trace)
                            : pieces<BLACK, true>(pos, pawns, enemy_zone, no_trace);
 }
@@ -312,6 +304,8 @@ const bool has_popcount = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("popcnt") != 0;
 }();
+
+score_pair_t as_pair(score_t v) { return {v.mg, v.eg}; }
 
 }  // namespace
 
@@ -327,56 +321,51 @@ template king_safety_t eval_king_safety(const position_t &, int, eval_trace_t &)
 king_safety_t eval_white_king_safety(const position_t &pos) { return king_safety<WHITE>(pos, no_trace); }
 king_safety_t eval_black_king_safety(const position_t &pos) { return king_safety<BLACK>(pos, no_trace); }
 
-int eval_white_pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t black_king_zone) {
-    return has_popcount ? pieces_with_popcount(pos, pawns, WHITE, black_king_zone)
-                        : pieces<WHITE, false>(pos, pawns, black_king_zone, no_trace);
-}
-int eval_black_pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t white_king_zone) {
-    return has_popcount ? pieces_with_popcount(pos, pawns, BLACK, white_king_zone)
-                        : pieces<BLACK, false>(pos, pawns, white_king_zone, no_trace);
-}
-
 template <class Trace>
-int eval_pieces(const position_t &pos, const pawn_entry_t &pawns, int colour, king_zone_t enemy_zone, Trace &trace) {
+score_pair_t eval_pieces(const position_t &pos, const pawn_entry_t &pawns, int colour, king_zone_t enemy_zone,
+                         Trace &trace) {
+    score_t v;
     if constexpr (!Trace::enabled)
-        return colour == WHITE ? eval_white_pieces(pos, pawns, enemy_zone) : eval_black_pieces(pos, pawns, enemy_zone);
+        v = has_popcount ? pieces_with_popcount(pos, pawns, colour, enemy_zone)
+            : colour == WHITE ? pieces<WHITE, false>(pos, pawns, enemy_zone, no_trace)
+                              : pieces<BLACK, false>(pos, pawns, enemy_zone, no_trace);
     else
-        return colour == WHITE ? pieces<WHITE, false>(pos, pawns, enemy_zone, trace)
-                               : pieces<BLACK, false>(pos, pawns, enemy_zone, trace);
+        v = colour == WHITE ? pieces<WHITE, false>(pos, pawns, enemy_zone, trace)
+                            : pieces<BLACK, false>(pos, pawns, enemy_zone, trace);
+    return {v.mg, v.eg};
 }
-template int eval_pieces(const position_t &, const pawn_entry_t &, int, king_zone_t, no_trace_t &);
-template int eval_pieces(const position_t &, const pawn_entry_t &, int, king_zone_t, eval_trace_t &);
+template score_pair_t eval_pieces(const position_t &, const pawn_entry_t &, int, king_zone_t, no_trace_t &);
+template score_pair_t eval_pieces(const position_t &, const pawn_entry_t &, int, king_zone_t, eval_trace_t &);
 
-int eval_pieces_without_popcount(const position_t &pos, const pawn_entry_t &pawns, int colour, king_zone_t enemy_zone) {
-    return colour == WHITE ? pieces<WHITE, false>(pos, pawns, enemy_zone, no_trace)
-                           : pieces<BLACK, false>(pos, pawns, enemy_zone, no_trace);
+score_pair_t eval_white_pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t black_king_zone) {
+    return eval_pieces(pos, pawns, WHITE, black_king_zone, no_trace);
 }
-
-template <class Trace>
-int eval_piece_terms(const position_t &pos, const pawn_entry_t &pawns, int colour, Trace &trace) {
-    return colour == WHITE ? piece_terms<WHITE>(pos, pawns, trace) : piece_terms<BLACK>(pos, pawns, trace);
-}
-template int eval_piece_terms(const position_t &, const pawn_entry_t &, int, no_trace_t &);
-template int eval_piece_terms(const position_t &, const pawn_entry_t &, int, eval_trace_t &);
-
-int eval_white_piece_terms(const position_t &pos, const pawn_entry_t &pawns) {
-    return piece_terms<WHITE>(pos, pawns, no_trace);
-}
-int eval_black_piece_terms(const position_t &pos, const pawn_entry_t &pawns) {
-    return piece_terms<BLACK>(pos, pawns, no_trace);
+score_pair_t eval_black_pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t white_king_zone) {
+    return eval_pieces(pos, pawns, BLACK, white_king_zone, no_trace);
 }
 
-int eval_white_rook(const position_t &pos, int sq) { return eval_rook<WHITE>(pos, sq, no_trace).mg; }
-int eval_black_rook(const position_t &pos, int sq) { return eval_rook<BLACK>(pos, sq, no_trace).mg; }
-
-int eval_white_bishop(const position_t &pos, int sq) { return eval_bishop<WHITE>(pos, sq, no_trace).mg; }
-int eval_black_bishop(const position_t &pos, int sq) { return eval_bishop<BLACK>(pos, sq, no_trace).mg; }
-
-int eval_knight_outpost(const pawn_entry_t &pawns, int colour, int sq) {
-    return colour == WHITE ? outpost<WHITE>(pawns, sq, weight::KNIGHT_OUTPOST, no_trace).mg
-                           : outpost<BLACK>(pawns, sq, weight::KNIGHT_OUTPOST, no_trace).mg;
+score_pair_t eval_pieces_without_popcount(const position_t &pos, const pawn_entry_t &pawns, int colour,
+                                          king_zone_t enemy_zone) {
+    const score_t v = colour == WHITE ? pieces<WHITE, false>(pos, pawns, enemy_zone, no_trace)
+                                      : pieces<BLACK, false>(pos, pawns, enemy_zone, no_trace);
+    return {v.mg, v.eg};
 }
-int eval_bishop_outpost(const pawn_entry_t &pawns, int colour, int sq) {
-    return colour == WHITE ? outpost<WHITE>(pawns, sq, weight::BISHOP_OUTPOST, no_trace).mg
-                           : outpost<BLACK>(pawns, sq, weight::BISHOP_OUTPOST, no_trace).mg;
+
+score_pair_t eval_white_rook(const position_t &pos, int sq) { return as_pair(eval_rook<WHITE>(pos, sq, no_trace)); }
+score_pair_t eval_black_rook(const position_t &pos, int sq) { return as_pair(eval_rook<BLACK>(pos, sq, no_trace)); }
+
+score_pair_t eval_white_bishop(const position_t &pos, int sq) {
+    return as_pair(eval_bishop<WHITE>(pos, sq, no_trace));
+}
+score_pair_t eval_black_bishop(const position_t &pos, int sq) {
+    return as_pair(eval_bishop<BLACK>(pos, sq, no_trace));
+}
+
+score_pair_t eval_knight_outpost(const pawn_entry_t &pawns, int colour, int sq) {
+    return colour == WHITE ? as_pair(outpost<WHITE>(pawns, sq, weight::KNIGHT_OUTPOST, no_trace))
+                           : as_pair(outpost<BLACK>(pawns, sq, weight::KNIGHT_OUTPOST, no_trace));
+}
+score_pair_t eval_bishop_outpost(const pawn_entry_t &pawns, int colour, int sq) {
+    return colour == WHITE ? as_pair(outpost<WHITE>(pawns, sq, weight::BISHOP_OUTPOST, no_trace))
+                           : as_pair(outpost<BLACK>(pawns, sq, weight::BISHOP_OUTPOST, no_trace));
 }

@@ -20,6 +20,11 @@ struct score_t {
         eg += t.eg;
         return *this;
     }
+    constexpr score_t &operator+=(const score_t &t) {
+        mg += t.mg;
+        eg += t.eg;
+        return *this;
+    }
     constexpr score_t &operator-=(score_pair_t t) {
         mg -= t.mg;
         eg -= t.eg;

@@ -16,68 +16,71 @@
 // A term's middle-game and endgame values, as the table holds them.
 struct score_pair_t {
     int32_t mg, eg;
+    bool operator==(const score_pair_t &) const = default;
 };
 
 // The blocks: name, number of entries, entries per row in weights.cpp, the
-// lowest and highest value the tuner may give them, and whether the
-// evaluation is linear in them. Square tables are kept as a board is read
+// lowest and highest value the tuner may give them, whether the evaluation
+// is linear in them, and whether it reads their endgame values (those of
+// the others stay 0). Square tables are kept as a board is read
 // from white's side: the highest rank first, files a to h.
 #define QUOLL_EVAL_WEIGHT_BLOCKS(X)                                                            \
-    X(PIECE_VALUE, 5, 5, -4000, 4000, true)          /* pawn, knight, bishop, rook, queen */    \
-    X(PSQ_PAWN, 64, 8, -400, 400, true)                                                        \
-    X(PSQ_KNIGHT, 64, 8, -400, 400, true)                                                      \
-    X(PSQ_BISHOP, 64, 8, -400, 400, true)                                                      \
-    X(PSQ_ROOK, 64, 8, -400, 400, true)                                                        \
-    X(PSQ_QUEEN, 64, 8, -400, 400, true)                                                       \
-    X(PSQ_KING, 64, 8, -400, 400, true)                                                        \
-    X(MOBILITY_KNIGHT, 9, 9, -200, 200, true)        /* by squares reached */                  \
-    X(MOBILITY_BISHOP, 14, 7, -200, 200, true)                                                 \
-    X(MOBILITY_ROOK, 15, 8, -200, 200, true)                                                   \
-    X(MOBILITY_QUEEN, 28, 7, -200, 200, true)                                                  \
-    X(SQUARE_CONTROL, 32, 8, 0, 15, true)            /* ranks 6 to 3, for each square reached */ \
-    X(KING_ZONE_KINGSIDE, 16, 8, 0, 15, true)        /* ranks 2 and 1 of a king on g1 or h1 */  \
-    X(KING_ZONE_QUEENSIDE, 16, 8, 0, 15, true)       /* the same, king on a1, b1 or c1 */       \
-    X(KNIGHT_OUTPOST, 24, 8, -100, 100, true)        /* ranks 6 to 4, twice when defended */    \
-    X(BISHOP_OUTPOST, 24, 8, -100, 100, true)                                                  \
-    X(QUEEN_ON_SEVENTH, 1, 1, -200, 200, true)                                                 \
-    X(ROOK_ON_SEVENTH, 1, 1, -200, 200, true)                                                  \
-    X(ROOK_OPEN_FILE, 1, 1, -200, 200, true)                                                   \
-    X(ROOKS_DOUBLED_OPEN, 1, 1, -200, 200, true)                                               \
-    X(ROOK_HALF_OPEN_FILE, 1, 1, -200, 200, true)                                              \
-    X(ROOK_TRAPPED, 1, 1, -200, 200, true)                                                     \
-    X(ROOK_CENTRE_FILE, 1, 1, -200, 200, true)                                                 \
-    X(BISHOP_TRAPPED_DEEP, 1, 1, -300, 100, true)    /* on a7, h7, b8, g8 */                    \
-    X(BISHOP_TRAPPED, 1, 1, -300, 100, true)         /* on a6, h6 */                            \
-    X(BISHOP_BLOCKED, 1, 1, -300, 100, true)         /* on c1 or f1 behind a blocked pawn */    \
-    X(SHELTER_RANK, 8, 8, -100, 100, true)           /* rearmost own pawn of a file by rank */ \
-    X(SHELTER_CASTLE_COVERED, 1, 1, -200, 200, true)                                           \
-    X(SHELTER_CASTLE_OPEN, 1, 1, -200, 200, true)                                              \
-    X(SHELTER_CENTRE, 1, 1, -200, 200, true)                                                   \
-    X(STORM_PAWN, 1, 1, -100, 100, true)                                                       \
-    X(DEVELOPMENT, 8, 8, -100, 100, true)            /* see eval.cpp */                         \
-    X(KNIGHT_BY_PAWNS, 9, 9, -200, 200, true)        /* by own pawns */                         \
-    X(ROOK_BY_PAWNS, 9, 9, -200, 200, true)                                                    \
-    X(BISHOP_PAIR, 1, 1, -200, 200, true)                                                      \
-    X(BISHOP_PAIR_PER_PAWN, 1, 1, -20, 20, true)                                               \
-    X(PASSED_PAWN, 8, 8, -300, 300, true)            /* by rank from the own side */            \
-    X(CANDIDATE_PAWN, 8, 8, -300, 300, true)                                                   \
-    X(DOUBLED_PAWN, 8, 8, -300, 300, true)           /* penalties, by rank */                   \
-    X(ISOLATED_PAWN, 8, 8, -300, 300, true)                                                    \
-    X(BACKWARD_PAWN, 8, 8, -300, 300, true)                                                    \
-    X(HANGING_PAWN, 8, 8, -300, 300, true)                                                     \
-    X(CONNECTED_PASSER, 1, 1, -200, 200, true)                                                 \
-    X(DEFENDED_PASSER, 1, 1, -200, 200, true)                                                  \
-    X(DEFENDED_PAWN, 1, 1, -200, 200, true)                                                    \
-    X(BACKWARD_OPEN, 1, 1, -200, 200, true)                                                    \
-    X(KING_PASSER_DISTANCE, 8, 8, -200, 200, true)   /* by a king's distance to a passer */     \
-    X(ROOK_BEHIND_PASSER, 1, 1, -200, 200, true)                                               \
-    X(TRADE_DOWN_PER_PIECE, 1, 1, -50, 50, true)                                               \
-    X(KBN_CENTRE_DISTANCE, 1, 1, -50, 50, true)      /* knight and bishop against the king */   \
-    X(KBN_CORNER_DISTANCE, 1, 1, -50, 50, true)
+    X(PIECE_VALUE, 5, 5, -4000, 4000, true, true)          /* pawn, knight, bishop, rook, queen */    \
+    X(PSQ_PAWN, 64, 8, -400, 400, true, true)                                                        \
+    X(PSQ_KNIGHT, 64, 8, -400, 400, true, true)                                                      \
+    X(PSQ_BISHOP, 64, 8, -400, 400, true, true)                                                      \
+    X(PSQ_ROOK, 64, 8, -400, 400, true, true)                                                        \
+    X(PSQ_QUEEN, 64, 8, -400, 400, true, true)                                                       \
+    X(PSQ_KING, 64, 8, -400, 400, true, true)                                                        \
+    X(MOBILITY_KNIGHT, 9, 9, -200, 200, true, true)        /* by squares reached */                  \
+    X(MOBILITY_BISHOP, 14, 7, -200, 200, true, true)                                                 \
+    X(MOBILITY_ROOK, 15, 8, -200, 200, true, true)                                                   \
+    X(MOBILITY_QUEEN, 28, 7, -200, 200, true, true)                                                  \
+    X(SQUARE_CONTROL, 32, 8, 0, 15, true, false)            /* ranks 6 to 3, for each square reached */ \
+    X(KING_ZONE_KINGSIDE, 16, 8, 0, 15, true, false)        /* ranks 2 and 1 of a king on g1 or h1 */  \
+    X(KING_ZONE_QUEENSIDE, 16, 8, 0, 15, true, false)       /* the same, king on a1, b1 or c1 */       \
+    X(KNIGHT_OUTPOST, 24, 8, -100, 100, true, true)        /* ranks 6 to 4, twice when defended */    \
+    X(BISHOP_OUTPOST, 24, 8, -100, 100, true, true)                                                  \
+    X(QUEEN_ON_SEVENTH, 1, 1, -200, 200, true, true)                                                 \
+    X(ROOK_ON_SEVENTH, 1, 1, -200, 200, true, true)                                                  \
+    X(ROOK_OPEN_FILE, 1, 1, -200, 200, true, true)                                                   \
+    X(ROOKS_DOUBLED_OPEN, 1, 1, -200, 200, true, true)                                               \
+    X(ROOK_HALF_OPEN_FILE, 1, 1, -200, 200, true, true)                                              \
+    X(ROOK_TRAPPED, 1, 1, -200, 200, true, true)                                                     \
+    X(ROOK_CENTRE_FILE, 1, 1, -200, 200, true, true)                                                 \
+    X(BISHOP_TRAPPED_DEEP, 1, 1, -300, 100, true, true)    /* on a7, h7, b8, g8 */                    \
+    X(BISHOP_TRAPPED, 1, 1, -300, 100, true, true)         /* on a6, h6 */                            \
+    X(BISHOP_BLOCKED, 1, 1, -300, 100, true, true)         /* on c1 or f1 behind a blocked pawn */    \
+    X(SHELTER_RANK, 8, 8, -100, 100, true, true)           /* rearmost own pawn of a file by rank */ \
+    X(SHELTER_CASTLE_COVERED, 1, 1, -200, 200, true, true)                                           \
+    X(SHELTER_CASTLE_OPEN, 1, 1, -200, 200, true, true)                                              \
+    X(SHELTER_CENTRE, 1, 1, -200, 200, true, true)                                                   \
+    X(STORM_PAWN, 1, 1, -100, 100, true, true)                                                       \
+    X(DEVELOPMENT, 8, 8, -100, 100, true, true)            /* see eval.cpp */                         \
+    X(KNIGHT_BY_PAWNS, 9, 9, -200, 200, true, true)        /* by own pawns */                         \
+    X(ROOK_BY_PAWNS, 9, 9, -200, 200, true, true)                                                    \
+    X(BISHOP_PAIR, 1, 1, -200, 200, true, true)                                                      \
+    X(BISHOP_PAIR_PER_PAWN, 1, 1, -20, 20, true, true)                                               \
+    X(PASSED_PAWN, 8, 8, -300, 300, true, true)            /* by rank from the own side */            \
+    X(CANDIDATE_PAWN, 8, 8, -300, 300, true, true)                                                   \
+    X(DOUBLED_PAWN, 8, 8, -300, 300, true, true)           /* penalties, by rank */                   \
+    X(ISOLATED_PAWN, 8, 8, -300, 300, true, true)                                                    \
+    X(BACKWARD_PAWN, 8, 8, -300, 300, true, true)                                                    \
+    X(HANGING_PAWN, 8, 8, -300, 300, true, true)                                                     \
+    X(CONNECTED_PASSER, 1, 1, -200, 200, true, true)                                                 \
+    X(DEFENDED_PASSER, 1, 1, -200, 200, true, true)                                                  \
+    X(DEFENDED_PAWN, 1, 1, -200, 200, true, true)                                                    \
+    X(BACKWARD_OPEN, 1, 1, -200, 200, true, true)                                                    \
+    X(KING_PASSER_DISTANCE, 8, 8, -200, 200, true, true)   /* by a king's distance to a passer */     \
+    X(ROOK_BEHIND_PASSER, 1, 1, -200, 200, true, true)                                               \
+    X(TRADE_DOWN_PER_PIECE, 1, 1, -50, 50, true, true)                                               \
+    X(KBN_CENTRE_DISTANCE, 1, 1, -50, 50, true, true)      /* knight and bishop against the king */   \
+    X(KBN_CORNER_DISTANCE, 1, 1, -50, 50, true, true)                                               \
+    X(PHASE_WEIGHT, 4, 4, 0, 200, false, false)             /* knight, bishop, rook, queen (mg) */
 
 namespace weight {
 enum : int {
-#define QUOLL_WEIGHT_OFFSET(name, size, row, low, high, linear) name, name##_LAST = name + (size) - 1,
+#define QUOLL_WEIGHT_OFFSET(name, size, row, low, high, linear, endgame) name, name##_LAST = name + (size) - 1,
     QUOLL_EVAL_WEIGHT_BLOCKS(QUOLL_WEIGHT_OFFSET)
 #undef QUOLL_WEIGHT_OFFSET
     COUNT
@@ -90,9 +93,11 @@ struct weight_block_t {
     int32_t offset, size, row;
     int32_t low, high;
     bool linear;
+    bool endgame;
 };
 inline constexpr weight_block_t weight_blocks[] = {
-#define QUOLL_WEIGHT_BLOCK(name, size, row, low, high, linear) {#name, weight::name, size, row, low, high, linear},
+#define QUOLL_WEIGHT_BLOCK(name, size, row, low, high, linear, endgame) \
+    {#name, weight::name, size, row, low, high, linear, endgame},
     QUOLL_EVAL_WEIGHT_BLOCKS(QUOLL_WEIGHT_BLOCK)
 #undef QUOLL_WEIGHT_BLOCK
 };
@@ -122,8 +127,10 @@ struct no_trace_t {
 // How often each weight counts for white minus for black, and the part of
 // the middle-game values in the score (phase / PHASE_MAX, the rest going
 // to the endgame values). scale is 0 for a position the evaluation calls a
-// draw whatever the weights.
-constexpr int PHASE_MAX = 24;
+// draw whatever the weights. The phase is the sum of the PHASE_WEIGHT of
+// the pieces on the board, at most PHASE_MAX (the weights of today give
+// PHASE_MAX for the pieces of the start position).
+constexpr int PHASE_MAX = 384;
 struct eval_trace_t {
     static constexpr bool enabled = true;
     int16_t coefficient[weight::COUNT];
@@ -135,8 +142,8 @@ struct eval_trace_t {
 };
 
 // A weight counted count times for colour (a negative count for a
-// penalty), recorded in the trace: both values, the middle-game one, or the
-// endgame one.
+// penalty), recorded in the trace: both values, or the middle-game one of a
+// block whose endgame values the evaluation does not read.
 template <class Trace>
 inline score_pair_t term(Trace &trace, int index, int colour, int count = 1) {
     if constexpr (Trace::enabled) trace.add(index, colour, count);
@@ -147,8 +154,4 @@ inline int mg_term(Trace &trace, int index, int colour, int count = 1) {
     if constexpr (Trace::enabled) trace.add(index, colour, count);
     return count * eval_weights[index].mg;
 }
-template <class Trace>
-inline int eg_term(Trace &trace, int index, int colour, int count = 1) {
-    if constexpr (Trace::enabled) trace.add(index, colour, count);
-    return count * eval_weights[index].eg;
-}
+
