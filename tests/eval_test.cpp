@@ -13,6 +13,7 @@
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "eval/wdl.h"
 #include "eval_support.h"
 #include "frontend/console.h"
 #include "frontend/options.h"
@@ -170,6 +171,16 @@ std::string eval_output(const char *fen, int engine_side) {
     return out;
 }
 
+// The chances of the side to move as the console prints them.
+std::string wdl_line(int score, int material) {
+    const wdl_t w = wdl_of_score(score, material);
+    char line[48];
+    std::snprintf(line, sizeof line, " wdl %d %d %d\n", w.win, w.draw, w.loss);
+    return line;
+}
+
+// The normalised score in pawns from the engine's side, then the chances of
+// the side to move.
 TEST(EvalCommand, PrintsPawnsFromTheEngineSide) {
     use_pawn_table();
     const char *queen_up = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
@@ -177,20 +188,21 @@ TEST(EvalCommand, PrintsPawnsFromTheEngineSide) {
     const int score = static_eval();
     ASSERT_NE(score, 0);
     char expected[32], negated[32];
-    std::snprintf(expected, sizeof expected, " %.2f \n", score / 100.0f);
-    std::snprintf(negated, sizeof negated, " %.2f \n", -score / 100.0f);
-    EXPECT_EQ(eval_output(queen_up, 0), expected);
-    EXPECT_EQ(eval_output(queen_up, 1), negated);
+    std::snprintf(expected, sizeof expected, " %.2f \n", normalised_score(score) / 100.0f);
+    std::snprintf(negated, sizeof negated, " %.2f \n", -normalised_score(score) / 100.0f);
+    const std::string chances = wdl_line(score, 9);
+    EXPECT_EQ(eval_output(queen_up, 0), expected + chances);
+    EXPECT_EQ(eval_output(queen_up, 1), negated + chances);
     // A zero score is never negated: no "-0.00".
-    EXPECT_EQ(eval_output(START_FEN, 1), " 0.00 \n");
-    EXPECT_EQ(eval_output(START_FEN, 0), " 0.00 \n");
+    EXPECT_EQ(eval_output(START_FEN, 1), " 0.00 \n" + wdl_line(0, 78));
+    EXPECT_EQ(eval_output(START_FEN, 0), " 0.00 \n" + wdl_line(0, 78));
 }
 
 TEST(EvalCommand, ThroughTheProgram) {
-    EXPECT_EQ(run_engine("eval\n"), " 0.00 \n");
-    EXPECT_EQ(run_engine("eval \n"), " 0.00 \n");
+    EXPECT_EQ(run_engine("eval\n"), " 0.00 \n" + wdl_line(0, 78));
+    EXPECT_EQ(run_engine("eval \n"), " 0.00 \n" + wdl_line(0, 78));
     EXPECT_EQ(run_engine("eval now\n"), "Unknown option: eval now\n\n");
-    EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n");
+    EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n" + wdl_line(0, 0));
 }
 
 bool has_doubled_pawns() {

@@ -50,6 +50,7 @@ void print_id() {
     std::printf("option name Clear Hash type button\n");
     std::printf("option name Move Overhead type spin default 50 min 0 max %d\n", OVERHEAD_MAX_MS);
     std::printf("option name UCI_AnalyseMode type check default false\n");
+    std::printf("option name UCI_ShowWDL type check default false\n");
     std::printf("option name UCI_LimitStrength type check default false\n");
     std::printf("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_ELO_DEFAULT, STRENGTH_ELO_MIN,
                 STRENGTH_ELO_MAX);
@@ -227,6 +228,8 @@ void set_option(const char *line) {
         if (spin_value("Move Overhead", value, 0, OVERHEAD_MAX_MS, opt->move_overhead, &number)) opt->move_overhead = number;
     } else if (is("UCI_AnalyseMode")) {
         if (check_value("UCI_AnalyseMode", value, opt->analyse_mode, &flag)) opt->analyse_mode = flag;
+    } else if (is("UCI_ShowWDL")) {
+        if (check_value("UCI_ShowWDL", value, opt->show_wdl, &flag)) opt->show_wdl = flag;
     } else if (is("UCI_LimitStrength")) {
         if (check_value("UCI_LimitStrength", value, strength_limited(), &flag)) strength_set_limit(flag);
     } else if (is("UCI_Elo")) {
