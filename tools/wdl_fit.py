@@ -17,8 +17,9 @@ with a and b cubic polynomials in m / 58. a(m) is the score at which the
 side to move wins half its games at material m. The script fits a and b by
 maximum likelihood in each material bin, then the polynomials to the bins
 (weighted by their positions), prints the figures of each bin and the
-constants of src/eval/wdl.cpp, among them the material that most positions
-have (the reference for normalised scores) and a at that material.
+constants of src/eval/wdl.cpp, among them the reference material for
+normalised scores, the median material of the positions (half of the
+positions have at most that much), and a at that material.
 
 Python 3 without third-party packages.
 """
@@ -138,12 +139,13 @@ def main():
     print("| material | positions | a | b | white wins | draws | black wins |")
     print("| --- | --- | --- | --- | --- | --- | --- |")
     xs, as_, bs, ws = [], [], [], []
-    mode, mode_count = M_REF, 0
+    median, seen = M_REF, 0
     for m in sorted(counts):
         cells = [(s, wdl) for s, wdl in counts[m].items()]
         positions = sum(sum(wdl) for _, wdl in cells)
-        if positions > mode_count:
-            mode, mode_count = m, positions
+        if seen < n / 2 <= seen + positions:
+            median = m
+        seen += positions
         if positions < 2000:
             continue
         a, b = fit_bin(cells)
@@ -158,15 +160,15 @@ def main():
         ws.append(positions)
     ca = fit_cubic(xs, as_, ws)
     cb = fit_cubic(xs, bs, ws)
-    reference = cubic(ca, mode / M_REF)
+    reference = cubic(ca, median / M_REF)
     print()
-    print(f"material of most positions: {mode} ({mode_count} positions)")
+    print(f"median material of the positions: {median}")
     print(f"a at that material (the score of a 50 % chance to win): {reference:.1f}")
     print()
     print("// constants for src/eval/wdl.cpp")
     print("constexpr double WIN_RATE_A[4] = {%s};" % ", ".join(f"{c:.6f}" for c in ca))
     print("constexpr double WIN_RATE_B[4] = {%s};" % ", ".join(f"{c:.6f}" for c in cb))
-    print(f"constexpr int REFERENCE_MATERIAL = {mode};")
+    print(f"constexpr int REFERENCE_MATERIAL = {median};")
     print(f"constexpr int NORMAL_PAWN = {int(round(reference))};")
     return 0
 

@@ -19,8 +19,8 @@ int wdl_material(const position_t &pos);
 wdl_t wdl_of_score(int score, int material);
 
 // The engine's score at which the side to move wins half its games at the
-// material of most positions: reported scores are scaled so that this
-// score shows as 100.
+// reference material, the median of the positions of the fit: reported
+// scores are scaled so that this score shows as 100.
 extern const int32_t NORMAL_PAWN;
 
 // The reported form of an evaluation score: score * 100 / NORMAL_PAWN,
