@@ -6,12 +6,13 @@
 
 namespace {
 
-// Written by tools/wdl_fit.py from the games of the engine as it plays today:
-// the midpoint a and the width b of the logistic, cubic in material / 58.
-constexpr double WIN_RATE_A[4] = {0, 0, 0, 100};
-constexpr double WIN_RATE_B[4] = {0, 0, 0, 60};
-constexpr int REFERENCE_MATERIAL = 58;
-constexpr int32_t FITTED_NORMAL_PAWN = 100;
+// Written by tools/wdl_fit.py from 6,000 games of the engine as it plays
+// today (figures in tools/wdl-fit.md): the midpoint a and the width b of the
+// logistic, cubic in material / 58, and a at the median material.
+constexpr double WIN_RATE_A[4] = {-686.984692, 1933.393430, -1754.450156, 581.140866};
+constexpr double WIN_RATE_B[4] = {-222.305388, 586.372415, -441.601619, 213.877853};
+constexpr int REFERENCE_MATERIAL = 38;
+constexpr int32_t FITTED_NORMAL_PAWN = 68;
 
 constexpr double cubic(const double (&c)[4], double x) { return ((c[0] * x + c[1]) * x + c[2]) * x + c[3]; }
 
