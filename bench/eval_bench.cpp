@@ -152,10 +152,11 @@ int main() {
     std::vector<snapshot_t> middle, endgame;
     for (const snapshot_t &s : positions) {
         restore(s);
-        (board->nonpawn_total > ENDGAME_MATERIAL ? middle : endgame).push_back(s);
+        // Split where the evaluation once switched from its middle-game to
+        // its endgame evaluator, so that the figures compare with earlier ones.
+        (board->nonpawn_total > 2650 ? middle : endgame).push_back(s);
     }
-    std::printf("positions: %zu (%zu for evaluate, %zu for evaluate_endgame)\n", positions.size(), middle.size(),
-                endgame.size());
+    std::printf("positions: %zu (%zu middle-game, %zu endgame)\n", positions.size(), middle.size(), endgame.size());
 
     int64_t sink = 0;
     // Puts every structure into the table; the cold runs leave theirs stale.
@@ -172,9 +173,8 @@ int main() {
         int (*eval)();
     };
     const row_t rows[] = {
-        {"evaluate, middle-game positions", &middle, evaluate},
-        {"evaluate, all positions", &positions, evaluate},
-        {"evaluate_endgame, endgame positions", &endgame, evaluate_endgame},
+        {"static_eval, middle-game positions", &middle, static_eval},
+        {"static_eval, endgame positions", &endgame, static_eval},
         {"static_eval, all positions", &positions, static_eval},
     };
     // A run that is not reported, so that the first figures do not pay for

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "eval/endgame.h"
 #include "eval_support.h"
@@ -40,50 +41,57 @@ TEST(Endgame, DrawnBalancesWithoutPawns) {
     use_pawn_table();
     for (const Case &c : cases) {
         set(c.fen);
-        const int score = evaluate_endgame();
+        EXPECT_EQ(drawn_without_pawns(board_), c.drawn) << c.what;
+        const int score = static_eval();
         if (c.drawn) EXPECT_EQ(score, 0) << c.what;
         else EXPECT_NE(score, 0) << c.what;
     }
 }
 
-// Whole scores, counted term by term in the comments.
-TEST(Endgame, ScoredPositions) {
+namespace w = weight;
+
+// The endgame terms of each colour, counted term by term.
+TEST(Endgame, TermsOfEachColour) {
     struct Case {
         const char *what;
         const char *fen;
-        int score;
+        int colour;  // the side with the terms; the other has none
+        std::vector<counted_t> terms;
     };
+    const auto kpd = [](int distance) { return w::KING_PASSER_DISTANCE + distance; };
     const Case cases[] = {
-        // White: king d3 5, bishop f1 psq -2, knight d4 psq 10 + outpost 10,
-        // knight imbalance without pawns -30, trading -2 x 2, material 646,
-        // mating pattern for the light bishop with the king in the h1 corner
-        // 2 x 3 - 10 x 0. Black: king on h1 -20.
-        {"KNBK, king in the right corner", "8/8/8/8/3N4/3K4/8/5B1k w - - 0 1",
-         5 - 2 + 20 - 30 - 4 + 646 + 6 + 20},
-        // The same with the king on a1: 2 x 4 - 10 x 7; black king a1 -20.
-        {"KNBK, king in the wrong corner", "8/8/8/8/3N4/3K4/8/k4B2 w - - 0 1",
-         5 - 2 + 20 - 30 - 4 + 646 - 62 + 20},
-        // A dark bishop on e1 makes a1 the right corner: 2 x 4 - 10 x 0;
-        // bishop e1 psq -5.
-        {"KNBK, dark bishop", "8/8/8/8/3N4/3K4/8/k3B3 w - - 0 1", 5 - 5 + 20 - 30 - 4 + 646 + 8 + 20},
-        // The first case mirrored: the bishop on f8 is dark, so the king on h8
-        // already stands in a right corner: 2 x 4 - 10 x 0.
-        {"KNBK for black, seen by white", "5b1K/8/3k4/3n4/8/8/8/8 w - - 0 1",
-         -(5 - 2 + 20 - 30 - 4 + 646 + 8 + 20)},
-        // Pawn e5: psq 14 + passed 30 - isolated 12; king proximity 50 - 30;
-        // king e4 12; material 100. Black king e8 -10.
-        {"passed pawn with its king", "4k3/8/8/4P3/4K3/8/8/8 w - - 0 1", 32 + 20 + 12 + 100 + 10},
-        // Plus the rook e1: psq 4, centre file 5, behind the passer 15, rook
-        // imbalance with one pawn 48, trading -2, material 500.
-        {"passed pawn with rook behind", "4k3/8/8/4P3/4K3/8/8/4R3 w - - 0 1",
-         32 + 20 + 12 + 100 + 10 + 4 + 5 + 15 + 48 - 2 + 500},
-        {"passed pawn with rook behind, black to move", "4k3/8/8/4P3/4K3/8/8/4R3 b - - 0 1",
-         -(32 + 20 + 12 + 100 + 10 + 4 + 5 + 15 + 48 - 2 + 500)},
+        // Two pieces on the board to trade; the light bishop mates in h1,
+        // where the king stands, 3 from e4.
+        {"KNBK, king in the right corner", "8/8/8/8/3N4/3K4/8/5B1k w - - 0 1", WHITE,
+         {{w::TRADE_DOWN_PER_PIECE, 2}, {w::KBN_CENTRE_DISTANCE, 3}, {w::KBN_CORNER_DISTANCE, 0}}},
+        // The king on a1: 4 from e4, 7 from the light corners.
+        {"KNBK, king in the wrong corner", "8/8/8/8/3N4/3K4/8/k4B2 w - - 0 1", WHITE,
+         {{w::TRADE_DOWN_PER_PIECE, 2}, {w::KBN_CENTRE_DISTANCE, 4}, {w::KBN_CORNER_DISTANCE, 7}}},
+        // A dark bishop on e1 makes a1 the right corner.
+        {"KNBK, dark bishop", "8/8/8/8/3N4/3K4/8/k3B3 w - - 0 1", WHITE,
+         {{w::TRADE_DOWN_PER_PIECE, 2}, {w::KBN_CENTRE_DISTANCE, 4}, {w::KBN_CORNER_DISTANCE, 0}}},
+        // The bishop on f8 is dark, so the king on h8 stands in a right corner.
+        {"KNBK for black", "5b1K/8/3k4/3n4/8/8/8/8 w - - 0 1", BLACK,
+         {{w::TRADE_DOWN_PER_PIECE, 2}, {w::KBN_CENTRE_DISTANCE, 4}, {w::KBN_CORNER_DISTANCE, 0}}},
+        // The own king 1 from the passer, the enemy king 3; no pieces to trade.
+        {"passed pawn with its king", "4k3/8/8/4P3/4K3/8/8/8 w - - 0 1", WHITE, {{kpd(1), 1}, {kpd(3), -1}}},
+        {"passed pawn with rook behind", "4k3/8/8/4P3/4K3/8/8/4R3 w - - 0 1", WHITE,
+         {{kpd(1), 1}, {kpd(3), -1}, {w::ROOK_BEHIND_PASSER, 1}, {w::TRADE_DOWN_PER_PIECE, 1}}},
+        {"passed pawn with rook behind, black to move", "4k3/8/8/4P3/4K3/8/8/4R3 b - - 0 1", WHITE,
+         {{kpd(1), 1}, {kpd(3), -1}, {w::ROOK_BEHIND_PASSER, 1}, {w::TRADE_DOWN_PER_PIECE, 1}}},
+        {"passed pawn with rook behind, for black", "4r3/8/8/4k3/4p3/8/8/4K3 w - - 0 1", BLACK,
+         {{kpd(1), 1}, {kpd(3), -1}, {w::ROOK_BEHIND_PASSER, 1}, {w::TRADE_DOWN_PER_PIECE, 1}}},
     };
-    use_pawn_table();
+    no_trace_t none;
     for (const Case &c : cases) {
         set(c.fen);
-        EXPECT_EQ(evaluate_endgame(), c.score) << c.what;
+        score_pair_t expected{0, 0};
+        for (const counted_t &t : c.terms) {
+            expected.mg += t.count * eval_weights[t.index].mg;
+            expected.eg += t.count * eval_weights[t.index].eg;
+        }
+        EXPECT_EQ(eval_endgame_terms(board_, c.colour, none), expected) << c.what;
+        EXPECT_EQ(eval_endgame_terms(board_, 1 - c.colour, none), (score_pair_t{0, 0})) << c.what;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "eval/pawns.h"
 #include "eval_support.h"
@@ -23,31 +24,50 @@ pawn_entry_t fresh_entry() {
     return entry;
 }
 
+namespace w = weight;
+
+// Pawn terms by the rank seen from the pawn's side, 0 for the first rank.
+constexpr int passed(int rank) { return w::PASSED_PAWN + rank; }
+constexpr int candidate(int rank) { return w::CANDIDATE_PAWN + rank; }
+constexpr int doubled(int rank) { return w::DOUBLED_PAWN + rank; }
+constexpr int isolated(int rank) { return w::ISOLATED_PAWN + rank; }
+constexpr int backward(int rank) { return w::BACKWARD_PAWN + rank; }
+constexpr int hanging(int rank) { return w::HANGING_PAWN + rank; }
+
 TEST(PawnStructure, EntryTotals) {
     struct Case {
         const char *fen;
-        int mg_white, eg_white, mg_black, eg_black;
+        int colour;
+        score_pair_t total;
+    };
+    // The same three structures for each colour; black's squares mirror white's.
+    const auto lone = [](int c) {  // e4: passed, isolated
+        return pair_sum({{psq(PAWN, c, relative_square(c, E4)), 1}, {passed(3), 1}, {isolated(3), -1}});
+    };
+    const auto duo = [](int c) {  // d4 and e4: passed, connected, each with pawns on one side only
+        return pair_sum({{psq(PAWN, c, relative_square(c, D4)), 1}, {psq(PAWN, c, relative_square(c, E4)), 1},
+                         {passed(3), 2}, {w::CONNECTED_PASSER, 2}, {hanging(3), -2}});
+    };
+    const auto pair = [](int c) {  // e2 and e3: passed, isolated, the front one doubled
+        return pair_sum({{psq(PAWN, c, relative_square(c, E2)), 1}, {psq(PAWN, c, relative_square(c, E3)), 1},
+                         {passed(1), 1}, {passed(2), 1}, {isolated(1), -1}, {isolated(2), -1}, {doubled(2), -1}});
     };
     const Case cases[] = {
-        // psq 16, passed 15 / 20, isolated 10 / 12.
-        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", 21, 24, 0, 0},
-        // Each: psq 16, passed 15 / 20, connected passer 18 / 25, one-sided neighbour 3 / 4.
-        {"4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", 92, 114, 0, 0},
-        // e2 -12 + 5 - 6 and -12 + 5 - 8; e3 4 + 10 - 10 (doubled) - 8 and 4 + 10 - 12 - 10.
-        {"4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", -17, -23, 0, 0},
-        // The same structures for black.
-        {"4k3/8/8/4p3/8/8/8/4K3 w - - 0 1", 0, 0, 21, 24},
-        {"4k3/8/8/3pp3/8/8/8/4K3 w - - 0 1", 0, 0, 92, 114},
-        {"4k3/4p3/4p3/8/8/8/8/4K3 w - - 0 1", 0, 0, -17, -23},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", WHITE, lone(WHITE)},
+        {"4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", WHITE, duo(WHITE)},
+        {"4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", WHITE, pair(WHITE)},
+        {"4k3/8/8/4p3/8/8/8/4K3 w - - 0 1", BLACK, lone(BLACK)},
+        {"4k3/8/8/3pp3/8/8/8/4K3 w - - 0 1", BLACK, duo(BLACK)},
+        {"4k3/4p3/4p3/8/8/8/8/4K3 w - - 0 1", BLACK, pair(BLACK)},
     };
     use_pawn_table();
     for (const Case &c : cases) {
         set(c.fen);
         const pawn_entry_t e = fresh_entry();
-        EXPECT_EQ(e.mg[WHITE], c.mg_white) << c.fen;
-        EXPECT_EQ(e.eg[WHITE], c.eg_white) << c.fen;
-        EXPECT_EQ(e.mg[BLACK], c.mg_black) << c.fen;
-        EXPECT_EQ(e.eg[BLACK], c.eg_black) << c.fen;
+        EXPECT_EQ(e.mg[c.colour], c.total.mg) << c.fen;
+        EXPECT_EQ(e.eg[c.colour], c.total.eg) << c.fen;
+        EXPECT_EQ(e.mg[1 - c.colour], 0) << c.fen;
+        EXPECT_EQ(e.eg[1 - c.colour], 0) << c.fen;
         EXPECT_EQ(e.key, board->pawn_key) << c.fen;
         const pawn_entry_t *probed = pawn_probe();
         EXPECT_EQ(std::memcmp(probed, &e, sizeof(e)), 0) << c.fen;
@@ -60,40 +80,41 @@ TEST(PawnStructure, SinglePawnTerms) {
         const char *what;
         const char *fen;
         int sq;
-        int mg, eg;
+        std::vector<counted_t> terms;  // besides the pawn's piece-square entry
     };
     const Case cases[] = {
-        {"doubled pawn in front", "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", E3, -4, -8},
-        {"rearmost pawn not doubled", "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", E2, -13, -15},
-        // psq 4, passed 10, both neighbours' pawns passed 2 x 18 / 2 x 25,
-        // backward 6 / 8, open file 2 / 3.
-        {"backward between two passers", "4k3/8/8/8/2P1P3/3P4/8/4K3 w - - 0 1", D3, 42, 53},
-        // psq 4, passed 15, defended passer 10 / 15, connected 18 / 25, hanging 3 / 4.
-        {"defended passer", "4k3/8/8/8/2P1P3/3P4/8/4K3 w - - 0 1", C4, 44, 60},
+        {"doubled pawn in front", "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", E3, {{passed(2), 1}, {doubled(2), -1}, {isolated(2), -1}}},
+        {"rearmost pawn not doubled", "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", E2, {{passed(1), 1}, {isolated(1), -1}}},
+        // Both neighbours' pawns are passed; backward on a file open to rooks.
+        {"backward between two passers", "4k3/8/8/8/2P1P3/3P4/8/4K3 w - - 0 1", D3,
+         {{passed(2), 1}, {w::CONNECTED_PASSER, 2}, {backward(2), -1}, {w::BACKWARD_OPEN, -1}}},
+        {"defended passer", "4k3/8/8/8/2P1P3/3P4/8/4K3 w - - 0 1", C4,
+         {{passed(3), 1}, {w::DEFENDED_PASSER, 1}, {w::CONNECTED_PASSER, 1}, {hanging(3), -1}}},
         // Own pawns on the right file only: hanging and backward.
-        {"right neighbour ahead", "4k3/8/8/8/4P3/3P4/8/4K3 w - - 0 1", D3, 24, 28},
+        {"right neighbour ahead", "4k3/8/8/8/4P3/3P4/8/4K3 w - - 0 1", D3,
+         {{passed(2), 1}, {w::CONNECTED_PASSER, 1}, {hanging(2), -1}, {backward(2), -1}}},
         // Own pawns on the left file only: never backward.
-        {"left neighbour ahead", "4k3/8/8/8/2P5/3P4/8/4K3 w - - 0 1", D3, 30, 36},
-        // d5 is attacked once (e6) and defended twice (c4, e4): candidate 12 / 15.
-        {"candidate", "4k3/8/4p3/8/2PPP3/8/8/4K3 w - - 0 1", D4, 28, 31},
-        // Attacked once, defended once: no candidate; hanging 3 / 4.
-        {"not a candidate", "4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1", D4, 13, 12},
+        {"left neighbour ahead", "4k3/8/8/8/2P5/3P4/8/4K3 w - - 0 1", D3,
+         {{passed(2), 1}, {w::CONNECTED_PASSER, 1}, {hanging(2), -1}}},
+        // d5 is attacked once (e6) and defended twice (c4, e4).
+        {"candidate", "4k3/8/4p3/8/2PPP3/8/8/4K3 w - - 0 1", D4, {{candidate(3), 1}}},
+        // Attacked once, defended once: no candidate.
+        {"not a candidate", "4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1", D4, {{hanging(3), -1}}},
         // Edge file: a5 attacked by b6, b4 stands behind it on the b-file.
-        {"edge candidate", "4k3/8/1p6/8/PP6/8/8/4K3 w - - 0 1", A4, 12, 15},
-        // Edge file: psq 0, passed 15 / 20, isolated 10 / 12 (a-file: rank 4).
-        {"edge isolated", "4k3/8/8/8/P7/8/8/4K3 w - - 0 1", A4, 5, 8},
-        // a3 with b4 ahead: backward 6 / 8, connected passer 18 / 25, passed 10.
-        {"edge backward", "4k3/8/8/8/1P6/P7/8/4K3 w - - 0 1", A3, 22, 27},
-        // Seventh rank: always passed, psq 90 + 30 / 50, isolated 6 / 8.
-        {"seventh rank", "1k6/4P3/8/8/8/8/8/4K3 w - - 0 1", E7, 114, 132},
+        {"edge candidate", "4k3/8/1p6/8/PP6/8/8/4K3 w - - 0 1", A4, {{candidate(3), 1}}},
+        {"edge isolated", "4k3/8/8/8/P7/8/8/4K3 w - - 0 1", A4, {{passed(3), 1}, {isolated(3), -1}}},
+        {"edge backward", "4k3/8/8/8/1P6/P7/8/4K3 w - - 0 1", A3,
+         {{passed(2), 1}, {backward(2), -1}, {w::CONNECTED_PASSER, 1}}},
+        {"seventh rank", "1k6/4P3/8/8/8/8/8/4K3 w - - 0 1", E7, {{passed(6), 1}, {isolated(6), -1}}},
         // Black mirrors of the cases above.
-        {"black backward", "4k3/8/3p4/2p1p3/8/8/8/4K3 w - - 0 1", D6, 42, 53},
-        {"black candidate", "4k3/8/8/2ppp3/8/4P3/8/4K3 w - - 0 1", D5, 28, 31},
-        {"black edge candidate", "4k3/8/8/pp6/8/1P6/8/4K3 w - - 0 1", A5, 12, 15},
+        {"black backward", "4k3/8/3p4/2p1p3/8/8/8/4K3 w - - 0 1", D6,
+         {{passed(2), 1}, {w::CONNECTED_PASSER, 2}, {backward(2), -1}, {w::BACKWARD_OPEN, -1}}},
+        {"black candidate", "4k3/8/8/2ppp3/8/4P3/8/4K3 w - - 0 1", D5, {{candidate(3), 1}}},
+        {"black edge candidate", "4k3/8/8/pp6/8/1P6/8/4K3 w - - 0 1", A5, {{candidate(3), 1}}},
         // The connected-passer test looks at the lowest pawn of the neighbour
-        // file for black too: c2 (passed), not c6 (stopped by b4). psq 16,
-        // passed 15 / 20, defended by c6 10 / 15, connected 18 / 25, hanging 3 / 4.
-        {"black connected passer, lowest pawn", "4k3/8/2p5/3p4/1P6/8/2p5/4K3 w - - 0 1", D5, 56, 72},
+        // file for black too: c2 (passed), not c6 (stopped by b4).
+        {"black connected passer, lowest pawn", "4k3/8/2p5/3p4/1P6/8/2p5/4K3 w - - 0 1", D5,
+         {{passed(3), 1}, {w::DEFENDED_PASSER, 1}, {w::CONNECTED_PASSER, 1}, {hanging(3), -1}}},
     };
     use_pawn_table();
     for (const Case &c : cases) {
@@ -105,8 +126,13 @@ TEST(PawnStructure, SinglePawnTerms) {
         ASSERT_EQ(piece_type(square[c.sq]), PAWN) << c.what;
         if (colour == WHITE) eval_white_pawn(c.sq, &e);
         else eval_black_pawn(c.sq, &e);
-        EXPECT_EQ(e.mg[colour], c.mg) << c.what;
-        EXPECT_EQ(e.eg[colour], c.eg) << c.what;
+        score_pair_t expected = eval_weights[psq(PAWN, colour, c.sq)];
+        for (const counted_t &t : c.terms) {
+            expected.mg += t.count * eval_weights[t.index].mg;
+            expected.eg += t.count * eval_weights[t.index].eg;
+        }
+        EXPECT_EQ(e.mg[colour], expected.mg) << c.what;
+        EXPECT_EQ(e.eg[colour], expected.eg) << c.what;
         EXPECT_EQ(e.mg[1 - colour], 0) << c.what;
         EXPECT_EQ(e.eg[1 - colour], 0) << c.what;
     }

@@ -6,10 +6,13 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "eval/eval.h"
 #include "eval/pawns.h"
+#include "eval/weights.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position/board.h"
@@ -102,6 +105,38 @@ inline std::vector<std::string> quick_epd_fens(const char *file = "/quick.epd") 
         if (!fen.empty()) fens.push_back(fen);
     }
     return fens;
+}
+
+// Expected scores are built from the weights the table holds, so that the
+// tests show which terms count, whatever their tuned values: a list of
+// weights, each counted some times (negative for a penalty).
+struct counted_t {
+    int index, count;
+};
+inline int mg_sum(std::initializer_list<counted_t> terms) {
+    int v = 0;
+    for (const counted_t &t : terms) v += t.count * eval_weights[t.index].mg;
+    return v;
+}
+inline int eg_sum(std::initializer_list<counted_t> terms) {
+    int v = 0;
+    for (const counted_t &t : terms) v += t.count * eval_weights[t.index].eg;
+    return v;
+}
+inline score_pair_t pair_sum(std::initializer_list<counted_t> terms) { return {mg_sum(terms), eg_sum(terms)}; }
+
+// The index of a square table's entry for a piece of colour on sq.
+inline int psq(int type, int colour, int sq) {
+    constexpr int block[7] = {0, weight::PSQ_PAWN, weight::PSQ_KNIGHT, weight::PSQ_BISHOP,
+                              weight::PSQ_ROOK, weight::PSQ_QUEEN, weight::PSQ_KING};
+    return block[type] + square_index(colour, sq);
+}
+
+// The coefficients of the current position's evaluation, white minus black.
+inline eval_trace_t traced() {
+    eval_trace_t t;
+    static_eval_traced(board_, t);
+    return t;
 }
 
 // A small deterministic generator, so that every run plays the same games.

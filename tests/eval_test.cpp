@@ -13,6 +13,7 @@
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "eval/wdl.h"
 #include "eval_support.h"
 #include "frontend/console.h"
 #include "frontend/options.h"
@@ -44,14 +45,12 @@ const char *const mixed_fens[] = {
 TEST(EvalDriver, StartPositionScoresZero) {
     use_pawn_table();
     set(START_FEN);
-    EXPECT_EQ(evaluate(), 0);
     EXPECT_EQ(static_eval(), 0);
     set(flip_side(START_FEN));
-    EXPECT_EQ(evaluate(), 0);
     EXPECT_EQ(static_eval(), 0);
 }
 
-// Neither evaluator has a side-to-move term: the other side to move sees
+// The evaluation has no side-to-move term: the other side to move sees
 // the negated score.
 TEST(EvalDriver, OtherSideToMoveNegates) {
     use_pawn_table();
@@ -61,10 +60,8 @@ TEST(EvalDriver, OtherSideToMoveNegates) {
     for (const std::string &fen : fens) {
         // Skip positions where a side is in check: one of the two is refused.
         if (!board_from_fen(fen.c_str()) || !board_from_fen(flip_side(fen).c_str())) continue;
-        const int flipped_mg = evaluate(), flipped_eg = evaluate_endgame(), flipped = static_eval();
+        const int flipped = static_eval();
         set(fen);
-        EXPECT_EQ(evaluate(), -flipped_mg) << fen;
-        EXPECT_EQ(evaluate_endgame(), -flipped_eg) << fen;
         EXPECT_EQ(static_eval(), -flipped) << fen;
         ++checked;
     }
@@ -77,11 +74,10 @@ TEST(EvalDriver, ColourMirrorScoresAlike) {
     use_pawn_table();
     for (const char *fen : mixed_fens) {
         set(fen);
-        const int mg = evaluate(), eg = evaluate_endgame();
+        const int score = static_eval();
         const std::string mirror = mirror_fen(fen);
         set(mirror);
-        EXPECT_EQ(evaluate(), mg) << fen << " / " << mirror;
-        EXPECT_EQ(evaluate_endgame(), eg) << fen << " / " << mirror;
+        EXPECT_EQ(static_eval(), score) << fen << " / " << mirror;
     }
 }
 
@@ -93,52 +89,62 @@ TEST(EvalDriver, Chess960ColourMirrorScoresAlike) {
     ASSERT_FALSE(fens.empty());
     for (const std::string &fen : fens) {
         set(fen);
-        const int mg = evaluate(), eg = evaluate_endgame();
+        const int score = static_eval();
         const std::string mirror = mirror_fen(fen);
         set(mirror);
-        EXPECT_EQ(evaluate(), mg) << fen << " / " << mirror;
-        EXPECT_EQ(evaluate_endgame(), eg) << fen << " / " << mirror;
+        EXPECT_EQ(static_eval(), score) << fen << " / " << mirror;
     }
 }
 
-TEST(EvalDriver, EvaluatorSwitch) {
+namespace w = weight;
+
+// The middle-game values count by the phase: the PHASE_WEIGHT of the
+// knights, bishops, rooks and queens on the board, at most PHASE_MAX; the
+// rest goes to the endgame values. Pawns and kings do not count.
+TEST(EvalDriver, PhaseByThePieces) {
     use_pawn_table();
     struct Case {
         const char *fen;
-        int32_t material;
-        bool middle_game;
+        int knights, bishops, rooks, queens;
     };
     const Case cases[] = {
-        {"r2bk2r/8/8/8/8/8/4B3/R3K2R w - - 0 1", 2650, false},       // four rooks, two bishops
-        {"q3k3/8/8/8/8/8/8/RN1QK3 w - - 0 1", 2721, true},          // the least material above 2650
-        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 6484, true},
-        {"4k3/ppp5/8/8/8/8/PPPP4/R3K3 w - - 0 1", 500, false},
+        {START_FEN, 4, 4, 4, 2},
+        {"r2bk2r/8/8/8/8/8/4B3/R3K2R w - - 0 1", 0, 2, 4, 0},
+        {"q3k3/8/8/8/8/8/8/RN1QK3 w - - 0 1", 1, 0, 1, 2},
+        {"4k3/ppp5/8/8/8/8/PPPP4/R3K3 w - - 0 1", 0, 0, 1, 0},
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         set(c.fen);
-        ASSERT_EQ(board->nonpawn_total, c.material) << c.fen;
-        ASSERT_NE(evaluate(), evaluate_endgame()) << c.fen;  // else the test shows nothing
-        EXPECT_EQ(static_eval(), c.middle_game ? evaluate() : evaluate_endgame()) << c.fen;
+        const int sum = c.knights * eval_weights[w::PHASE_WEIGHT].mg + c.bishops * eval_weights[w::PHASE_WEIGHT + 1].mg +
+                        c.rooks * eval_weights[w::PHASE_WEIGHT + 2].mg + c.queens * eval_weights[w::PHASE_WEIGHT + 3].mg;
+        EXPECT_EQ(traced().phase, sum < PHASE_MAX ? sum : PHASE_MAX) << c.fen;
     }
-    // No position has 2651 exactly; the switch itself is tested on the counter.
-    set("r2bk2r/8/8/8/8/8/4B3/R3K2R w - - 0 1");
-    board_.nonpawn_total = 2651;
-    EXPECT_EQ(static_eval(), evaluate());
-    board_.nonpawn_total = 2650;
-    EXPECT_EQ(static_eval(), evaluate_endgame());
+    // The blend itself, on a position whose two sums differ.
+    set("q3k3/8/8/8/8/8/8/RN1QK3 w - - 0 1");
+    const eval_trace_t t = traced();
+    int64_t mg = 0, eg = 0;
+    for (int i = 0; i < w::COUNT; ++i) {
+        mg += int64_t{t.coefficient[i]} * eval_weights[i].mg;
+        eg += int64_t{t.coefficient[i]} * eval_weights[i].eg;
+    }
+    ASSERT_NE(mg, eg);
+    EXPECT_EQ(static_eval(), (mg * t.phase + eg * (PHASE_MAX - t.phase)) / PHASE_MAX);
 }
 
-// After 1.e4 white has one centre pawn fewer at home: 15 better than black
-// in the development term, which counts above 5837 only. Only the term reads
-// the counter, so setting it isolates the term.
+// After 1.e4 white has one centre pawn fewer at home: the development term,
+// which counts above 5837 only, gives black the unmoved e-pawn. Only the
+// term reads the counter, so setting it isolates the term.
 TEST(EvalDriver, DevelopmentNeedsNearlyAllPieces) {
     use_pawn_table();
     set("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
     board_.nonpawn_total = 5838;
-    const int with_term = evaluate();
+    const eval_trace_t with_term = traced();
+    EXPECT_EQ(with_term.coefficient[w::DEVELOPMENT], -1);  // e2 unmoved for black only
+    EXPECT_EQ(with_term.coefficient[w::DEVELOPMENT + 1], 0);
     board_.nonpawn_total = 5837;
-    const int without_term = evaluate();
-    EXPECT_EQ(without_term - with_term, 15);  // black to move: white's advantage lowers the score
+    const eval_trace_t without_term = traced();
+    for (int i = w::DEVELOPMENT; i <= w::DEVELOPMENT_LAST; ++i) EXPECT_EQ(without_term.coefficient[i], 0) << i;
 }
 
 TEST(EvalDriver, BishopPairAndImbalance) {
@@ -147,14 +153,18 @@ TEST(EvalDriver, BishopPairAndImbalance) {
         const char *fen;
         int white, black;
     };
+    const int pair = eval_weights[w::BISHOP_PAIR].mg, per_pawn = eval_weights[w::BISHOP_PAIR_PER_PAWN].mg;
+    const auto rooks = [](int pawns) { return eval_weights[w::ROOK_BY_PAWNS + pawns].mg; };
+    const auto knights = [](int pawns) { return eval_weights[w::KNIGHT_BY_PAWNS + pawns].mg; };
     const Case cases[] = {
-        {"bishop pair with 16 pawns", "2b1kb2/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 w - - 0 1", 34, 34},
-        {"bishop pair without pawns", "2b1kb2/8/8/8/8/8/8/2B1KB2 w - - 0 1", 50, 50},
-        {"bishops of one colour count too", "4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", 50, 0},
-        {"two rooks with eight pawns", "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1", -72, 0},
-        {"two knights without pawns", "4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", -60, 0},
-        {"rook and knight with three pawns", "4k3/pp6/8/8/8/8/PPP5/RN2K3 w - - 0 1", 24 - 12, 0},
-        {"black rooks count black pawns", "r3k2r/p7/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0, 2 * 48},
+        {"bishop pair with 16 pawns", "2b1kb2/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 w - - 0 1", pair + 16 * per_pawn,
+         pair + 16 * per_pawn},
+        {"bishop pair without pawns", "2b1kb2/8/8/8/8/8/8/2B1KB2 w - - 0 1", pair, pair},
+        {"bishops of one colour count too", "4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", pair, 0},
+        {"two rooks with eight pawns", "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1", 2 * rooks(8), 0},
+        {"two knights without pawns", "4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", 2 * knights(0), 0},
+        {"rook and knight with three pawns", "4k3/pp6/8/8/8/8/PPP5/RN2K3 w - - 0 1", rooks(3) + knights(3), 0},
+        {"black rooks count black pawns", "r3k2r/p7/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0, 2 * rooks(1)},
     };
     for (const Case &c : cases) {
         set(c.fen);
@@ -176,6 +186,16 @@ std::string eval_output(const char *fen, int engine_side) {
     return out;
 }
 
+// The chances of the side to move as the console prints them.
+std::string wdl_line(int score, int material) {
+    const wdl_t w = wdl_of_score(score, material);
+    char line[48];
+    std::snprintf(line, sizeof line, " wdl %d %d %d\n", w.win, w.draw, w.loss);
+    return line;
+}
+
+// The normalised score in pawns from the engine's side, then the chances of
+// the side to move.
 TEST(EvalCommand, PrintsPawnsFromTheEngineSide) {
     use_pawn_table();
     const char *queen_up = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
@@ -183,20 +203,21 @@ TEST(EvalCommand, PrintsPawnsFromTheEngineSide) {
     const int score = static_eval();
     ASSERT_NE(score, 0);
     char expected[32], negated[32];
-    std::snprintf(expected, sizeof expected, " %.2f \n", score / 100.0f);
-    std::snprintf(negated, sizeof negated, " %.2f \n", -score / 100.0f);
-    EXPECT_EQ(eval_output(queen_up, 0), expected);
-    EXPECT_EQ(eval_output(queen_up, 1), negated);
+    std::snprintf(expected, sizeof expected, " %.2f \n", normalised_score(score) / 100.0f);
+    std::snprintf(negated, sizeof negated, " %.2f \n", -normalised_score(score) / 100.0f);
+    const std::string chances = wdl_line(score, 9);
+    EXPECT_EQ(eval_output(queen_up, 0), expected + chances);
+    EXPECT_EQ(eval_output(queen_up, 1), negated + chances);
     // A zero score is never negated: no "-0.00".
-    EXPECT_EQ(eval_output(START_FEN, 1), " 0.00 \n");
-    EXPECT_EQ(eval_output(START_FEN, 0), " 0.00 \n");
+    EXPECT_EQ(eval_output(START_FEN, 1), " 0.00 \n" + wdl_line(0, 78));
+    EXPECT_EQ(eval_output(START_FEN, 0), " 0.00 \n" + wdl_line(0, 78));
 }
 
 TEST(EvalCommand, ThroughTheProgram) {
-    EXPECT_EQ(run_engine("eval\n"), " 0.00 \n");
-    EXPECT_EQ(run_engine("eval \n"), " 0.00 \n");
+    EXPECT_EQ(run_engine("eval\n"), " 0.00 \n" + wdl_line(0, 78));
+    EXPECT_EQ(run_engine("eval \n"), " 0.00 \n" + wdl_line(0, 78));
     EXPECT_EQ(run_engine("eval now\n"), "Unknown option: eval now\n\n");
-    EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n");
+    EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n" + wdl_line(0, 0));
 }
 
 bool has_doubled_pawns() {
@@ -232,7 +253,7 @@ TEST(EvalPlayouts, CachedEntriesAndSymmetry) {
                 pawn_entry_t *slot = &pnt[board->pawn_key & (PAWN_TABLE_ENTRIES - 1)];
                 if (slot->key == board->pawn_key) ++hits;
                 const int score = static_eval();
-                (board->nonpawn_total > ENDGAME_MATERIAL ? middle : endgame)++;
+                (board->nonpawn_total > 2650 ? middle : endgame)++;
 
                 // The whole entry, attack sets included, is the same from the table and afresh.
                 const pawn_entry_t cached = *pawn_probe();
@@ -241,15 +262,12 @@ TEST(EvalPlayouts, CachedEntriesAndSymmetry) {
                 const pawn_entry_t *recomputed = pawn_probe();
                 ASSERT_EQ(std::memcmp(&cached, recomputed, sizeof(cached)), 0) << current_fen();
 
-                const int mg = evaluate(), eg = evaluate_endgame();
                 board_.side ^= 1;
                 board_.xside ^= 1;
-                const int flipped = static_eval(), flipped_mg = evaluate(), flipped_eg = evaluate_endgame();
+                const int flipped = static_eval();
                 board_.side ^= 1;
                 board_.xside ^= 1;
                 ASSERT_EQ(flipped, -score) << current_fen();
-                ASSERT_EQ(flipped_mg, -mg) << current_fen();
-                ASSERT_EQ(flipped_eg, -eg) << current_fen();
 
                 if (plies % 5 == 0 && !has_doubled_pawns() && !is_knight_bishop_against_king())
                     samples.push_back(current_fen());
@@ -263,11 +281,10 @@ TEST(EvalPlayouts, CachedEntriesAndSymmetry) {
 
     for (const std::string &fen : samples) {
         set(fen);
-        const int mg = evaluate(), eg = evaluate_endgame();
+        const int score = static_eval();
         const std::string mirror = mirror_fen(fen);
         set(mirror);
-        EXPECT_EQ(evaluate(), mg) << fen << " / " << mirror;
-        EXPECT_EQ(evaluate_endgame(), eg) << fen << " / " << mirror;
+        EXPECT_EQ(static_eval(), score) << fen << " / " << mirror;
     }
     EXPECT_GE(samples.size(), 300u);
 }

@@ -162,7 +162,7 @@ TEST(PositionObject, AgreesWithTheGlobalPositionAlongRandomGames) {
             }
 
             ASSERT_EQ(static_eval(*pos, own_table), static_eval());
-            ASSERT_EQ(evaluate(*pos, own_table), evaluate());
+            ASSERT_EQ(static_eval(*pos, own_table), static_eval());
             ASSERT_EQ(book_key(*pos), book_key());
             ASSERT_EQ(insufficient_material(*pos), insufficient_material());
             ASSERT_EQ(game_result(*pos), game_result());

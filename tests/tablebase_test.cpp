@@ -219,6 +219,20 @@ TEST(Tablebase, RootKeepsTheWinningMoves) {
     }
 }
 
+// With UCI_ShowWDL a won tablebase position is certain on every line.
+TEST(Tablebase, AWonPositionShowsCertainWinningChances) {
+    UciEngine engine;
+    engine.set("SyzygyPath", TABLES);
+    engine.set("UCI_ShowWDL", "true");
+    const UciEngine::Answer a = engine.search(KQK, "go depth 6");
+    ASSERT_FALSE(a.info.empty());
+    for (const std::string &line : a.info) {
+        if (line.find(" score ") != std::string::npos) {
+            EXPECT_NE(line.find(" wdl 1000 0 0 "), std::string::npos) << line;
+        }
+    }
+}
+
 // The last info line of each MultiPV line, by number from 1.
 std::vector<std::string> last_lines(const UciEngine::Answer &a, int lines) {
     std::vector<std::string> last(static_cast<std::size_t>(lines) + 1);
@@ -647,7 +661,7 @@ TEST(Tablebase, AnEmptyPathKeepsTheBenchSignature) {
     engine.write_all("tb " + TABLES + "\ntb off\nbench\n");
     engine.close_input();
     const std::string out = engine.read_all(500000);
-    EXPECT_NE(out.find("\n10134693 nodes "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n11176155 nodes "), std::string::npos) << out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,7 @@ const std::string IDENTIFICATION =
     "option name Move Overhead type spin default 50 min 0 max 5000\n"
     "option name UCI_AnalyseMode type check default false\n"
     "option name UCI_Chess960 type check default false\n"
+    "option name UCI_ShowWDL type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1500 min 1000 max 2000\n"
 #ifdef QUOLL_TABLEBASES
@@ -259,7 +261,16 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
     int last_number = 0, last_depth = 0;
     uint64_t last_nodes = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string &line = lines[i];
+        // With UCI_ShowWDL the score carries "wdl W D L": per mille that add
+        // up to 1000. The rest of the line reads as without.
+        std::string line = lines[i];
+        const std::size_t wdl_at = line.find(" wdl ");
+        if (wdl_at != std::string::npos) {
+            int w = -1, d = -1, l = -1, length = 0;
+            const bool parsed = std::sscanf(line.c_str() + wdl_at, " wdl %d %d %d%n", &w, &d, &l, &length) == 3;
+            EXPECT_TRUE(parsed && w >= 0 && d >= 0 && l >= 0 && w + d + l == 1000) << line;
+            if (parsed) line.erase(wdl_at, static_cast<std::size_t>(length));
+        }
         std::vector<std::string> m;
         const bool bound = matches(line, BOUND_LINE, &m);
         const bool multipv = !bound && matches(line, MULTIPV_LINE, &m);
@@ -1335,3 +1346,68 @@ TEST(Uci, SelectiveDepthIsAtLeastTheDepth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The three numbers after " wdl " in an info line; false when there are none.
+bool wdl_of_line(const std::string &line, int *w, int *d, int *l) {
+    const std::size_t at = line.find(" wdl ");
+    if (at == std::string::npos) return false;
+    return std::sscanf(line.c_str() + at, " wdl %d %d %d", w, d, l) == 3;
+}
+
+std::vector<std::string> score_lines(const SearchOutput &out) {
+    std::vector<std::string> lines;
+    for (const std::string &line : out.lines)
+        if (line.find(" score ") != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+// UCI_ShowWDL: off by default; when on, every score line carries the
+// chances in per mille right after the score, adding up to 1000, and a mate
+// is certain.
+TEST(UciShowWdl, EveryScoreLineCarriesTheChances) {
+    const Game opening{START_FEN, {"e2e4", "e7e5"}};
+    Session session;
+    for (const std::string &line : score_lines(session.search(opening, "go depth 6")))
+        EXPECT_EQ(line.find(" wdl "), std::string::npos) << line;
+
+    session.engine().send("setoption name UCI_ShowWDL value true");
+    std::vector<std::string> lines = score_lines(session.search(opening, "go depth 7"));
+    session.engine().send("setoption name MultiPV value 3");
+    for (const std::string &line : score_lines(session.search(opening, "go depth 5"))) lines.push_back(line);
+    session.engine().send("setoption name MultiPV value 1");
+    ASSERT_GE(lines.size(), 10u);
+    for (const std::string &line : lines) {
+        int w = -1, d = -1, l = -1;
+        ASSERT_TRUE(wdl_of_line(line, &w, &d, &l)) << line;
+        EXPECT_TRUE(w >= 0 && d >= 0 && l >= 0 && w + d + l == 1000) << line;
+        // The chances stand right after the score, before any bound word.
+        EXPECT_LT(line.find(" score "), line.find(" wdl ")) << line;
+        const std::size_t bound = line.find("bound");
+        if (bound != std::string::npos) {
+            EXPECT_LT(line.find(" wdl "), bound) << line;
+        }
+    }
+
+    // White mates in one: certain for the side to move.
+    const Game mate{"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {}};
+    bool seen_mate = false;
+    for (const std::string &line : score_lines(session.search(mate, "go depth 4"))) {
+        int w = -1, d = -1, l = -1;
+        ASSERT_TRUE(wdl_of_line(line, &w, &d, &l)) << line;
+        if (line.find(" score mate 1 ") != std::string::npos) {
+            seen_mate = true;
+            EXPECT_EQ(w, 1000) << line;
+            EXPECT_EQ(l, 0) << line;
+        }
+    }
+    EXPECT_TRUE(seen_mate);
+    // And off again.
+    session.engine().send("setoption name UCI_ShowWDL value false");
+    for (const std::string &line : score_lines(session.search(opening, "go depth 4")))
+        EXPECT_EQ(line.find(" wdl "), std::string::npos) << line;
+    EXPECT_EQ(session.quit(), 0);
+}

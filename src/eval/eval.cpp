@@ -11,53 +11,82 @@ namespace {
 // The development term counts only while nearly every piece is on the board.
 constexpr int32_t DEVELOPMENT_MATERIAL = 5837;
 
+// The entries of the development block.
+enum : int {
+    UNMOVED_E_PAWN, UNMOVED_D_PAWN, KNIGHT_ON_B1, KNIGHT_ON_G1, BISHOP_ON_C1, BISHOP_ON_F1,
+    QUEEN_OUT_EARLY, DEVELOPED_QUEEN_HOME,
+};
+
 // Unmoved centre pawns and minor pieces, and a queen that leaves home before them.
-template <int C>
-int development(const position_t &pos) {
+template <int C, class Trace>
+score_t development(const position_t &pos, Trace &t) {
     constexpr int pawn = make_code(C, PAWN), knight = make_code(C, KNIGHT), bishop = make_code(C, BISHOP);
-    int v = 0;
-    if (piece_on_relative<C>(pos, E2) == pawn) v -= 15;
-    if (piece_on_relative<C>(pos, D2) == pawn) v -= 14;
+    constexpr int d = weight::DEVELOPMENT;
+    score_t v{0, 0};
+    if (piece_on_relative<C>(pos, E2) == pawn) v += term(t, d + UNMOVED_E_PAWN, C);
+    if (piece_on_relative<C>(pos, D2) == pawn) v += term(t, d + UNMOVED_D_PAWN, C);
     bool undeveloped = false;
-    if (piece_on_relative<C>(pos, B1) == knight) v -= 11, undeveloped = true;
-    if (piece_on_relative<C>(pos, G1) == knight) v -= 12, undeveloped = true;
-    if (piece_on_relative<C>(pos, C1) == bishop) v -= 9, undeveloped = true;
-    if (piece_on_relative<C>(pos, F1) == bishop) v -= 10, undeveloped = true;
+    if (piece_on_relative<C>(pos, B1) == knight) v += term(t, d + KNIGHT_ON_B1, C), undeveloped = true;
+    if (piece_on_relative<C>(pos, G1) == knight) v += term(t, d + KNIGHT_ON_G1, C), undeveloped = true;
+    if (piece_on_relative<C>(pos, C1) == bishop) v += term(t, d + BISHOP_ON_C1, C), undeveloped = true;
+    if (piece_on_relative<C>(pos, F1) == bishop) v += term(t, d + BISHOP_ON_F1, C), undeveloped = true;
     const bool queen_home = piece_on_relative<C>(pos, D1) == make_code(C, QUEEN);
-    if (undeveloped && !queen_home) v -= 12;
-    if (!undeveloped && queen_home) v += 2;
+    if (undeveloped && !queen_home) v += term(t, d + QUEEN_OUT_EARLY, C);
+    if (!undeveloped && queen_home) v += term(t, d + DEVELOPED_QUEEN_HOME, C);
     return v;
 }
 
-}  // namespace
-
-int evaluate(const position_t &pos, pawn_table_t &table) {
-    const pawn_entry_t *pawns = pawn_probe(pos, table);
-    int w = pawns->mg[WHITE], b = pawns->mg[BLACK];
-
-    w += psq_table[W_KING][pos.king_square(WHITE)];
-    b += psq_table[B_KING][pos.king_square(BLACK)];
-
-    // Each king's zone is what the other side's pieces score against.
-    const king_safety_t white_king = eval_white_king_safety(pos), black_king = eval_black_king_safety(pos);
-    w += white_king.shelter;
-    b += black_king.shelter;
-    w += eval_white_pieces(pos, *pawns, black_king.zone);
-    b += eval_black_pieces(pos, *pawns, white_king.zone);
-
-    w += eval_imbalance(pos, WHITE);
-    b += eval_imbalance(pos, BLACK);
-
-    if (pos.nonpawn_total > DEVELOPMENT_MATERIAL) {
-        w += development<WHITE>(pos);
-        b += development<BLACK>(pos);
-    }
-
-    w += pos.piece_mat[WHITE] + pos.pawn_mat[WHITE];
-    b += pos.piece_mat[BLACK] + pos.pawn_mat[BLACK];
-    return pos.side == WHITE ? w - b : b - w;
+// The part of the middle-game values in the score, 0 to PHASE_MAX, by the
+// pieces on the board.
+int game_phase(const position_t &pos) {
+    int phase = 0;
+    for (int type = KNIGHT; type <= QUEEN; ++type)
+        phase += (pos.code_count[make_code(WHITE, type)] + pos.code_count[make_code(BLACK, type)]) *
+                 eval_weights[weight::PHASE_WEIGHT + type - KNIGHT].mg;
+    return phase < PHASE_MAX ? phase : PHASE_MAX;
 }
 
-int static_eval(const position_t &pos, pawn_table_t &pawns) {
-    return pos.nonpawn_total > ENDGAME_MATERIAL ? evaluate(pos, pawns) : evaluate_endgame(pos, pawns);
+// Every term of one colour.
+template <int C, class Trace>
+score_t side(const position_t &pos, const pawn_entry_t &pawns, const king_safety_t (&kings)[2], Trace &t) {
+    score_t v{pawns.mg[C], pawns.eg[C]};
+    v += psq_term(t, C, KING, pos.king_square(C));
+    v += kings[C].shelter;
+    // Each king's zone is what the other side's pieces score against.
+    v += eval_pieces(pos, pawns, C, kings[1 - C].zone, t);
+    if (pos.nonpawn_total > DEVELOPMENT_MATERIAL) v += development<C>(pos, t);
+    v += eval_endgame_terms(pos, C, t);
+    v += eval_material(pos, C, t);
+    return v;
+}
+
+template <class Trace>
+int evaluate(const position_t &pos, const pawn_entry_t &pawns, Trace &t) {
+    if (drawn_without_pawns(pos)) {
+        if constexpr (Trace::enabled) t.scale = 0;
+        return 0;
+    }
+    const king_safety_t kings[2] = {eval_king_safety(pos, WHITE, t), eval_king_safety(pos, BLACK, t)};
+    score_t v = side<WHITE>(pos, pawns, kings, t);
+    const score_t black = side<BLACK>(pos, pawns, kings, t);
+    v.mg -= black.mg;
+    v.eg -= black.eg;
+    const int phase = game_phase(pos);
+    if constexpr (Trace::enabled) t.phase = phase;
+    const int white = (v.mg * phase + v.eg * (PHASE_MAX - phase)) / PHASE_MAX;
+    return pos.side == WHITE ? white : -white;
+}
+
+no_trace_t no_trace;
+
+}  // namespace
+
+int static_eval(const position_t &pos, pawn_table_t &pawns) { return evaluate(pos, *pawn_probe(pos, pawns), no_trace); }
+
+int static_eval_traced(const position_t &pos, eval_trace_t &trace) {
+    trace = eval_trace_t{};
+    pawn_entry_t pawns;
+    pawn_entry_compute(pos, &pawns, trace);
+    trace.scale = 1;
+    return evaluate(pos, pawns, trace);
 }

@@ -9,31 +9,14 @@
 
 namespace {
 
-// By the pawn's rank counted from its own side.
-constexpr score_pair_t passer_bonus[8] = {{0, 0}, {5, 5}, {10, 10}, {15, 20}, {20, 30}, {25, 40}, {30, 50}, {0, 0}};
-constexpr score_pair_t candidate[8] = {{0, 0}, {5, 5}, {10, 10}, {12, 15}, {15, 18}, {20, 20}, {0, 0}, {0, 0}};
-
-// By rank, for both colours (each table reads the same from either end).
-constexpr score_pair_t doubled_penalty[8] = {{0, 0}, {8, 10}, {10, 12}, {12, 15}, {12, 15}, {10, 12}, {8, 10}, {0, 0}};
-constexpr score_pair_t isolated_penalty[8] = {{0, 0}, {6, 8}, {8, 10}, {10, 12}, {10, 12}, {8, 10}, {6, 8}, {0, 0}};
-constexpr score_pair_t backwards_penalty[8] = {{0, 0}, {4, 6}, {6, 8}, {8, 10}, {8, 10}, {6, 8}, {4, 6}, {0, 0}};
-constexpr score_pair_t hanging_penalty[8] = {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {3, 4}, {2, 3}, {1, 2}, {0, 0}};
-
-// Connected passer: a passed pawn whose neighbour file's lowest pawn is passed too.
-constexpr score_pair_t CONNECTED_PASSER{18, 25};
-constexpr score_pair_t DEFENDED_PASSER{10, 15};
-constexpr score_pair_t DEFENDED{4, 5};
-// Extra for a backward pawn on a file without enemy pawns, open to rooks.
-constexpr score_pair_t BACKWARD_OPEN{2, 3};
-
 template <int C>
 inline bool in_front(int k, int rank) {
     return C == WHITE ? (k >> 3) > rank : (k >> 3) < rank;
 }
 
 // The middle-game and endgame values of one pawn.
-template <int C>
-score_t score_pawn(const position_t &pos, int sq, const pawn_entry_t &entry) {
+template <int C, class Trace>
+score_t score_pawn(const position_t &pos, int sq, const pawn_entry_t &entry, Trace &t) {
     constexpr int them = 1 - C;
     constexpr int own_pawn = make_code(C, PAWN), enemy_pawn = make_code(them, PAWN);
     // Steps from a square to the squares diagonally behind it (own defenders)
@@ -45,16 +28,18 @@ score_t score_pawn(const position_t &pos, int sq, const pawn_entry_t &entry) {
     const uint64_t own = pos.pawn_bb[C], enemy = pos.pawn_bb[them];
     const int r = rank_of(sq), f = file_of(sq), k = rsz[sq];
     const int own_rank = relative_rank(C, r);
-    score_t v{psq_table[own_pawn][sq], psq_table[own_pawn][sq]};
+    score_t v{0, 0};
+    v += psq_term(t, C, PAWN, sq);
 
     const bool passed = (enemy & passer_mask[C][k]) == 0;
-    if (passed) v += passer_bonus[own_rank];
+    if (passed) v += term(t, weight::PASSED_PAWN + own_rank, C);
 
-    // Every pawn in front of the rearmost one of its file is doubled.
-    if (rearmost<C>(own & file_mask[f]) != k) v -= doubled_penalty[r];
+    // Every pawn in front of the rearmost one of its file is doubled. Like
+    // every pawn term, the penalties go by the rank seen from the pawn's side.
+    if (rearmost<C>(own & file_mask[f]) != k) v += term(t, weight::DOUBLED_PAWN + own_rank, C, -1);
 
     for (const int step : {back_east, back_west})
-        if (pos.piece_on(sq + step) == own_pawn) v += passed ? DEFENDED_PASSER : DEFENDED;
+        if (pos.piece_on(sq + step) == own_pawn) v += term(t, passed ? weight::DEFENDED_PASSER : weight::DEFENDED_PAWN, C);
 
     // Squares of this file in front of the pawn; it is a candidate only when
     // no enemy pawn stands on them.
@@ -65,53 +50,54 @@ score_t score_pawn(const position_t &pos, int sq, const pawn_entry_t &entry) {
     if (f != 0 && f != 7) {
         const uint64_t left = own & file_mask[f - 1], right = own & file_mask[f + 1];
         if ((own & isolated_mask[f]) == 0) {
-            v -= isolated_penalty[r];
+            v += term(t, weight::ISOLATED_PAWN + own_rank, C, -1);
             return v;
         }
         if (passed) {
             // The lowest-rank pawn of each neighbour file, for either colour.
             for (const uint64_t side_file : {left, right})
-                if (side_file != 0 && (enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) v += CONNECTED_PASSER;
+                if (side_file != 0 && (enemy & passer_mask[C][std::countr_zero(side_file)]) == 0)
+                    v += term(t, weight::CONNECTED_PASSER, C);
         } else if (half_open && contested != 0) {
             const int s = rsu[rearmost<C>(contested)];
             const int attackers = (pos.piece_on(s + ahead_east) == enemy_pawn) + (pos.piece_on(s + ahead_west) == enemy_pawn);
             const int defenders = (pos.piece_on(s + back_east) == own_pawn) + (pos.piece_on(s + back_west) == own_pawn);
-            if (attackers < defenders) v += candidate[own_rank];
+            if (attackers < defenders) v += term(t, weight::CANDIDATE_PAWN + own_rank, C);
         }
         // Backward: the rearmost own pawns of both neighbour files stand in
         // front of it. With own pawns on one side only it hangs, and only a
         // pawn on the right-hand file (toward h) can leave it backward too.
         if (left != 0 && right != 0) {
             if (in_front<C>(rearmost<C>(left), r) && in_front<C>(rearmost<C>(right), r)) {
-                v -= backwards_penalty[r];
-                if ((enemy & file_mask[f]) == 0) v -= BACKWARD_OPEN;
+                v += term(t, weight::BACKWARD_PAWN + own_rank, C, -1);
+                if ((enemy & file_mask[f]) == 0) v += term(t, weight::BACKWARD_OPEN, C, -1);
             }
         } else {
-            v -= hanging_penalty[r];
-            if (right != 0 && in_front<C>(rearmost<C>(right), r)) v -= backwards_penalty[r];
+            v += term(t, weight::HANGING_PAWN + own_rank, C, -1);
+            if (right != 0 && in_front<C>(rearmost<C>(right), r)) v += term(t, weight::BACKWARD_PAWN + own_rank, C, -1);
         }
     } else {
         const uint64_t side_file = own & file_mask[f == 0 ? 1 : 6];
         if (side_file == 0) {
-            v -= isolated_penalty[r];
+            v += term(t, weight::ISOLATED_PAWN + own_rank, C, -1);
             return v;
         }
-        if (in_front<C>(rearmost<C>(side_file), r)) v -= backwards_penalty[r];
+        if (in_front<C>(rearmost<C>(side_file), r)) v += term(t, weight::BACKWARD_PAWN + own_rank, C, -1);
         if (passed) {
-            if ((enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) v += CONNECTED_PASSER;
+            if ((enemy & passer_mask[C][std::countr_zero(side_file)]) == 0) v += term(t, weight::CONNECTED_PASSER, C);
         } else if (half_open && contested != 0) {
             // On the edge only the supporting pawn on the neighbour file counts.
             const int s = rsu[rearmost<C>(contested)];
             const int support = s + (f == 0 ? back_east : back_west);
-            if (pos.piece_on(support) == own_pawn) v += candidate[own_rank];
+            if (pos.piece_on(support) == own_pawn) v += term(t, weight::CANDIDATE_PAWN + own_rank, C);
         }
     }
     return v;
 }
 
-template <int C>
-void eval_pawn(const position_t &pos, int sq, pawn_entry_t *entry) {
-    const score_t v = score_pawn<C>(pos, sq, *entry);
+template <int C, class Trace>
+void eval_pawn(const position_t &pos, int sq, pawn_entry_t *entry, Trace &t) {
+    const score_t v = score_pawn<C>(pos, sq, *entry, t);
     entry->mg[C] = static_cast<int16_t>(entry->mg[C] + v.mg);
     entry->eg[C] = static_cast<int16_t>(entry->eg[C] + v.eg);
 }
@@ -129,18 +115,32 @@ bool pawn_table_init(pawn_table_t &table) {
     return true;
 }
 
-void eval_white_pawn(const position_t &pos, int sq, pawn_entry_t *entry) { eval_pawn<WHITE>(pos, sq, entry); }
-void eval_black_pawn(const position_t &pos, int sq, pawn_entry_t *entry) { eval_pawn<BLACK>(pos, sq, entry); }
+void eval_white_pawn(const position_t &pos, int sq, pawn_entry_t *entry) {
+    no_trace_t none;
+    eval_pawn<WHITE>(pos, sq, entry, none);
+}
+void eval_black_pawn(const position_t &pos, int sq, pawn_entry_t *entry) {
+    no_trace_t none;
+    eval_pawn<BLACK>(pos, sq, entry, none);
+}
 
-void pawn_entry_fill(const position_t &pos, pawn_entry_t *entry) {
+template <class Trace>
+void pawn_entry_compute(const position_t &pos, pawn_entry_t *entry, Trace &t) {
     const uint64_t white = pos.pawn_bb[WHITE], black = pos.pawn_bb[BLACK];
     entry->key = pos.pawn_key;
     entry->mg[0] = entry->mg[1] = entry->eg[0] = entry->eg[1] = 0;
     // The candidate test reads the attack sets, so they come first.
     entry->attacks[WHITE] = ((white & ~file_mask[7]) << 9) | ((white & ~file_mask[0]) << 7);
     entry->attacks[BLACK] = ((black & ~file_mask[7]) >> 7) | ((black & ~file_mask[0]) >> 9);
-    for (const int sq : pos.pieces_of(W_PAWN)) eval_white_pawn(pos, sq, entry);
-    for (const int sq : pos.pieces_of(B_PAWN)) eval_black_pawn(pos, sq, entry);
+    for (const int sq : pos.pieces_of(W_PAWN)) eval_pawn<WHITE>(pos, sq, entry, t);
+    for (const int sq : pos.pieces_of(B_PAWN)) eval_pawn<BLACK>(pos, sq, entry, t);
+}
+template void pawn_entry_compute(const position_t &, pawn_entry_t *, no_trace_t &);
+template void pawn_entry_compute(const position_t &, pawn_entry_t *, eval_trace_t &);
+
+void pawn_entry_fill(const position_t &pos, pawn_entry_t *entry) {
+    no_trace_t none;
+    pawn_entry_compute(pos, entry, none);
 }
 
 const pawn_entry_t *pawn_probe(const position_t &pos, pawn_table_t &table) {

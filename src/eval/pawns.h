@@ -36,8 +36,11 @@ bool pawn_table_init(pawn_table_t &table);
 const pawn_entry_t *pawn_probe(const position_t &pos, pawn_table_t &table);
 
 // Computes the entry of the pawn structure of pos into entry from scratch
-// (key, attack sets, scores); the probe's miss path.
+// (key, attack sets, scores); the probe's miss path. The traced form, for
+// both trace policies, records the pawn terms in the trace.
 void pawn_entry_fill(const position_t &pos, pawn_entry_t *entry);
+template <class Trace>
+void pawn_entry_compute(const position_t &pos, pawn_entry_t *entry, Trace &trace);
 
 // Score one pawn of that colour on the 0x88 square into entry's mg and eg of
 // its colour. The entry's attack sets must already be those of pos.

@@ -6,20 +6,21 @@
 #include <bit>
 #include <cstdint>
 
+#include "eval/weights.h"
 #include "position/position.h"
 #include "position/geometry.h"
 
 static_assert(WHITE == 0 && BLACK == 1, "the colour helpers of geometry.h count white as 0");
 
-// A term's middle-game and endgame values, as the tables hold them.
-struct score_pair_t {
-    int32_t mg, eg;
-};
-
 // A running middle-game and endgame sum of such terms.
 struct score_t {
     int mg, eg;
     constexpr score_t &operator+=(score_pair_t t) {
+        mg += t.mg;
+        eg += t.eg;
+        return *this;
+    }
+    constexpr score_t &operator+=(const score_t &t) {
         mg += t.mg;
         eg += t.eg;
         return *this;
@@ -31,11 +32,26 @@ struct score_t {
     }
 };
 
-// Piece-square values by piece code and 0x88 square; each black row is the
-// white row mirrored top to bottom.
-extern const std::array<std::array<int16_t, 128>, 15> psq_table;
+// The piece-square weight of a piece of colour and type on the 0x88 square
+// sq; black reads white's table mirrored top to bottom.
+inline constexpr int psq_block[7] = {0,
+                                     weight::PSQ_PAWN,
+                                     weight::PSQ_KNIGHT,
+                                     weight::PSQ_BISHOP,
+                                     weight::PSQ_ROOK,
+                                     weight::PSQ_QUEEN,
+                                     weight::PSQ_KING};
+template <class Trace>
+inline score_pair_t psq_term(Trace &trace, int colour, int type, int sq) {
+    return term(trace, psq_block[type] + square_index(colour, sq), colour);
+}
 
-// Bishop pair and material imbalance of one colour, shared by both evaluators.
+// Material, bishop pair and material imbalance of one colour, shared by both
+// evaluators (instantiated for both trace policies).
+template <class Trace>
+score_pair_t eval_material(const position_t &pos, int colour, Trace &trace);
+
+// The bishop pair and imbalance part of it, middle-game value.
 int eval_imbalance(const position_t &pos, int colour);
 
 // Square tables are written as a board is read, rank 8 first and files a to

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "eval/wdl.h"
 #include "frontend/diagram.h"
 #include "frontend/game_result.h"
 #include "frontend/input.h"
@@ -344,10 +345,13 @@ bool parse_input(const char *line) {
         if (!board_from_fen(after_first_word(line))) std::printf("Illegal position (FEN) !\n");
         else game_over = false;
     } else if (alone("eval")) {
+        // The normalised score, and the chances of the side to move.
         const int score = static_eval();
-        float value = static_cast<float>(score) / 100.0f;
+        float value = static_cast<float>(normalised_score(score)) / 100.0f;
         if (score != 0 && opt->engine_side == 1) value = -value;
         std::printf(" %.2f \n", value);
+        const wdl_t w = wdl_of_score(score, wdl_material(board_));
+        std::printf(" wdl %d %d %d\n", w.win, w.draw, w.loss);
         tb_print_eval();
     } else {
         return false;

@@ -12,6 +12,7 @@ void options_init() {
     opt->reset_timer = 0;
     opt->multipv = 1;
     opt->move_overhead = 50;
+    opt->show_wdl = 0;
 }
 
 int32_t time_ms() {

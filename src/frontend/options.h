@@ -26,6 +26,7 @@ struct options_t {
     uint8_t until_stop;   // go infinite or ponder: the answer waits for stop or ponderhit
     uint8_t pondering;    // go ponder: a ponderhit turns it into a timed search
     uint8_t analyse_mode; // "UCI_AnalyseMode": the book is not used
+    uint8_t show_wdl;     // "UCI_ShowWDL": score lines carry the win/draw/loss chances
     int32_t multipv;      // "MultiPV": root lines searched and reported, 1..64
     int32_t move_overhead;  // "Move Overhead": ms the hard limit leaves on the clock
     uint8_t stop_on_input;  // a console game search: a typed line or the end of input stops it

@@ -52,6 +52,7 @@ void print_id() {
     std::printf("option name Move Overhead type spin default 50 min 0 max %d\n", OVERHEAD_MAX_MS);
     std::printf("option name UCI_AnalyseMode type check default false\n");
     std::printf("option name UCI_Chess960 type check default false\n");
+    std::printf("option name UCI_ShowWDL type check default false\n");
     std::printf("option name UCI_LimitStrength type check default false\n");
     std::printf("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_ELO_DEFAULT, STRENGTH_ELO_MIN,
                 STRENGTH_ELO_MAX);
@@ -243,6 +244,8 @@ void set_option(const char *line) {
         if (!check_value("UCI_Chess960", value, opt->chess960, &flag)) return;
         opt->chess960 = flag;
         move_set_chess960(flag);
+    } else if (is("UCI_ShowWDL")) {
+        if (check_value("UCI_ShowWDL", value, opt->show_wdl, &flag)) opt->show_wdl = flag;
     } else if (is("UCI_LimitStrength")) {
         if (check_value("UCI_LimitStrength", value, strength_limited(), &flag)) strength_set_limit(flag);
     } else if (is("UCI_Elo")) {

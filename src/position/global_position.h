@@ -97,13 +97,11 @@ inline void eval_white_pawn(int sq, pawn_entry_t *entry) { eval_white_pawn(board
 inline void eval_black_pawn(int sq, pawn_entry_t *entry) { eval_black_pawn(board_, sq, entry); }
 inline king_safety_t eval_white_king_safety() { return eval_white_king_safety(board_); }
 inline king_safety_t eval_black_king_safety() { return eval_black_king_safety(board_); }
-inline int eval_white_rook(int sq) { return eval_white_rook(board_, sq); }
-inline int eval_black_rook(int sq) { return eval_black_rook(board_, sq); }
-inline int eval_white_bishop(int sq) { return eval_white_bishop(board_, sq); }
-inline int eval_black_bishop(int sq) { return eval_black_bishop(board_, sq); }
+inline score_pair_t eval_white_rook(int sq) { return eval_white_rook(board_, sq); }
+inline score_pair_t eval_black_rook(int sq) { return eval_black_rook(board_, sq); }
+inline score_pair_t eval_white_bishop(int sq) { return eval_white_bishop(board_, sq); }
+inline score_pair_t eval_black_bishop(int sq) { return eval_black_bishop(board_, sq); }
 inline int eval_imbalance(int colour) { return eval_imbalance(board_, colour); }
-inline int evaluate() { return evaluate(board_, pawn_table_); }
-inline int evaluate_endgame() { return evaluate_endgame(board_, pawn_table_); }
 inline int static_eval() { return static_eval(board_, pawn_table_); }
 
 // Exchange evaluation, notation, perft, the book's key and the console's

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "eval/wdl.h"
 #include "frontend/options.h"
 #include "moves/san.h"
 #include "position/attack.h"
@@ -40,13 +41,29 @@ struct move_text_t {
     explicit move_text_t(uint32_t move) { text[move_to_text(board_, move, text) - 1] = '\0'; }
 };
 
-// "score cp 35" or "score mate -3", with a bound word when it is one.
+// Tablebase wins and losses score beyond this and short of every mate.
+constexpr int TB_SCORE_BOUND = TB_WIN_SCORE - MAX_PLY;
+
+bool mate_score(int v) { return v > MATE_BOUND || v < -MATE_BOUND; }
+bool decided_score(int v) { return v >= TB_SCORE_BOUND || v <= -TB_SCORE_BOUND; }
+
+// The score as reported: normalised, mates and tablebase results as they are.
+int shown_score(int v) { return decided_score(v) ? v : normalised_score(v); }
+
+// "score cp 35" or "score mate -3", with the win/draw/loss chances when
+// UCI_ShowWDL is on (a mate or a tablebase result is certain), and a bound
+// word when it is one.
 void print_score(int v, bound_t bound) {
-    if (v > MATE_BOUND || v < -MATE_BOUND) {
+    if (mate_score(v)) {
         const int mate = v > 0 ? (MATE_SCORE + 1 - v) / 2 : (-MATE_SCORE - v) / 2;
         std::printf("score mate %d", mate);
     } else {
-        std::printf("score cp %d", v);
+        std::printf("score cp %d", shown_score(v));
+    }
+    if (opt->show_wdl) {
+        const wdl_t w = decided_score(v) ? (v > 0 ? wdl_t{1000, 0, 0} : wdl_t{0, 0, 1000})
+                                         : wdl_of_score(v, wdl_material(board_));
+        std::printf(" wdl %d %d %d", w.win, w.draw, w.loss);
     }
     if (bound == bound_t::lower) std::printf(" lowerbound");
     else if (bound == bound_t::upper) std::printf(" upperbound");
@@ -67,7 +84,7 @@ void print_pv_line(int plies, int multipv, int v, bound_t bound, const uint32_t 
 
 // Console: the score from White's point of view, aligned after the node count.
 void print_console_line(int v, int plies, const uint32_t *pv, int n) {
-    float f = static_cast<float>(v) * 0.01f;
+    float f = static_cast<float>(shown_score(v)) * 0.01f;
     if (v != 0 && opt->engine_side == 1) f = -f;
     char number[24];
     const int digits = std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(si->nodes));

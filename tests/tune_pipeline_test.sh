@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The tuning pipeline in a small form: quoll_datagen plays a few fast games
+# (the same file for one seed with one worker or three), quoll_tune fits the
+# weights to them for a few epochs and must lower the error, and the
+# weights.cpp it writes compiles and links with the evaluation's header.
+# The writer alone reproduces today's src/eval/weights.cpp byte for byte.
+set -euo pipefail
+datagen=$1 tune=$2 root=$3 cxx=$4 syzygy=$5
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "tune pipeline test: $*"; exit 1; }
+
+"$datagen" --games 24 --nodes 1500 --workers 1 --seed 7 --syzygy "$syzygy" --out "$dir/one.txt" 2>"$dir/one.log" ||
+  fail "datagen failed: $(cat "$dir/one.log")"
+"$datagen" --games 24 --nodes 1500 --workers 3 --seed 7 --syzygy "$syzygy" --out "$dir/three.txt" 2>/dev/null ||
+  fail "datagen with three workers failed"
+cmp -s "$dir/one.txt" "$dir/three.txt" || fail "one seed gave two files"
+[ "$(grep -c '^# game ' "$dir/one.txt")" -eq 24 ] || fail "not 24 games"
+positions=$(grep -c ' | ' "$dir/one.txt")
+[ "$positions" -ge 1000 ] || fail "only $positions positions"
+grep -q 'games 24, positions' "$dir/one.log" || fail "no summary line"
+# Every data line has the documented form.
+if grep -v '^# game ' "$dir/one.txt" | grep -Evq '^[1-8pnbrqkPNBRQK/]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+ \| -?[0-9]+ \| (1|0|0\.5)$'; then
+  fail "a malformed line"
+fi
+
+"$tune" --data "$dir/one.txt" --epochs 25 --threads 2 --out "$dir/weights.cpp" >"$dir/tune.log" ||
+  fail "tune failed"
+first=$(awk '/^epoch 1 error/ { print $4 }' "$dir/tune.log")
+last=$(awk '/^epoch 25 error/ { print $4 }' "$dir/tune.log")
+[ -n "$first" ] && [ -n "$last" ] || fail "no error printed per epoch"
+awk -v a="$first" -v b="$last" 'BEGIN { exit !(b < a) }' || fail "the error did not fall: $first to $last"
+
+# The written file builds with the header and holds what a program reads.
+cat >"$dir/check.cpp" <<'CPP'
+#include <cstdio>
+#include "eval/weights.h"
+void eval_weights_changed() {}
+int main() { std::printf("%d %d\n", eval_weights[weight::PIECE_VALUE + 4].mg, eval_weights[weight::COUNT - 1].eg); }
+CPP
+"$cxx" -std=c++20 -I "$root/src" "$dir/weights.cpp" "$dir/check.cpp" -o "$dir/check" 2>"$dir/cxx.log" ||
+  fail "the written weights do not compile: $(cat "$dir/cxx.log")"
+queen=$(awk '/\/\/ PIECE_VALUE/ { getline; gsub(/[{},]/, " "); print $9 }' "$dir/weights.cpp")
+[ "$("$dir/check" | cut -d' ' -f1)" = "$queen" ] || fail "the program reads another queen value than the file holds"
+
+"$tune" --write "$dir/today.cpp"
+cmp -s "$dir/today.cpp" "$root/src/eval/weights.cpp" || fail "the writer does not reproduce src/eval/weights.cpp"
+echo "tune pipeline test: $positions positions, error $first to $last"

@@ -1,0 +1,382 @@
+// quoll_datagen: plays Quoll against itself at a fixed number of nodes a
+// move and writes the quiet positions of every game, with the search's score
+// and the game's result, for the evaluation tuner (format in positions.h).
+//
+//   quoll_datagen --games N --out FILE [--nodes 6000] [--workers 4]
+//                 [--seed 1] [--random-plies 8] [--openings FILE]
+//                 [--opening-limit 150] [--syzygy PATH] [--all]
+//
+// Each game starts from the standard position (or a random line of the
+// openings file: FENs or coordinate moves) followed by random legal plies,
+// kept only when a short search scores it within --opening-limit
+// centipawns. A game ends by the rules of chess, by the tablebases once they
+// cover the position, by both sides agreeing on a score of 1000 or more for
+// eight plies (a win), on a score within 10 for twenty plies after the
+// eightieth ply (a draw), or at 400 plies (a draw).
+//
+// A position is written when the side to move is not in check, the search's
+// best move is neither a capture nor a promotion, the score is no mate, and
+// the static evaluation equals the quiescence search's score (the position
+// is its own quiescence leaf); --all writes every position.
+//
+// The games run in worker processes (the search keeps one global state),
+// game g in worker g mod W; each game depends only on the seed and g, and
+// the output lists the games in order, so a seed gives the same file for any
+// number of workers.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frontend/options.h"
+#include "openings.h"
+#include "position/board.h"
+#include "positions.h"
+#include "search/qsearch.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/searchinfo.h"
+#include "search/think.h"
+#include "search/tt.h"
+
+#ifdef QUOLL_TABLEBASES
+#include <tbprobe.h>
+#endif
+
+namespace {
+
+struct settings_t {
+    int64_t games = 0;
+    std::string out;
+    uint64_t nodes = 6000;
+    int workers = 4;
+    uint64_t seed = 1;
+    int random_plies = 8;
+    int opening_limit = 150;
+    std::string openings;
+    std::string syzygy;
+    bool all = false;
+};
+
+constexpr int MAX_GAME_PLIES = 400;
+constexpr int WIN_SCORE = 1000, WIN_PLIES = 8;
+constexpr int DRAW_SCORE = 10, DRAW_PLIES = 20, DRAW_FROM_PLY = 80;
+constexpr uint64_t OPENING_NODES = 20000;
+
+struct counters_t {
+    std::atomic<uint64_t> games, positions;
+};
+
+uint64_t splitmix(uint64_t &state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+std::vector<uint32_t> legal_moves() {
+    move_t list[MAX_MOVES];
+    const int count = move_gen(list);
+    std::vector<uint32_t> legal;
+    for (int i = 0; i < count; ++i)
+        if (make_if_legal(move_word(list[i]))) {
+            move_undo();
+            legal.push_back(move_word(list[i]));
+        }
+    return legal;
+}
+
+// A search of the current position within nodes; the best move (0 for none)
+// and its score for the side to move.
+uint32_t search_nodes(uint64_t nodes, int *score) {
+    opt->max_nodes = nodes;
+    si->searchmove_count = 0;
+    think_iterations(50);
+    *score = si->lines[0].score;
+    return move_word(si->best_move);
+}
+
+// Sets up the start of game g on the board; false when this draw of random
+// plies gives no playable, balanced start (the caller draws again).
+bool set_up_opening(const settings_t &s, const std::vector<Opening> &openings, uint64_t &rng) {
+    const Opening *o = openings.empty() ? nullptr : &openings[splitmix(rng) % openings.size()];
+    if (!board_from_fen(o && !o->fen.empty() ? o->fen.c_str() : START_FEN)) return false;
+    if (o)
+        for (const std::string &text : o->moves) {
+            move_t m;
+            if (!parse_move(text.c_str(), &m) || !make_if_legal(move_word(m))) return false;
+        }
+    for (int i = 0; i < s.random_plies; ++i) {
+        const std::vector<uint32_t> legal = legal_moves();
+        if (legal.empty()) return false;
+        move_make(legal[splitmix(rng) % legal.size()]);
+    }
+    if (legal_moves().empty() || game_result() != game_result_t::none) return false;
+    // Each game starts from empty tables, so that it depends on its seed alone.
+    tt_clear();
+    std::memset(&si_, 0, sizeof(si_));
+    int score = 0;
+    search_nodes(OPENING_NODES, &score);
+    return score >= -s.opening_limit && score <= s.opening_limit;
+}
+
+// The tablebases' result for white (1, 0.5, 0) or -1 when they do not cover the position.
+float tablebase_result() {
+#ifdef QUOLL_TABLEBASES
+    const int men = __builtin_popcountll(board_.occupied_bb());
+    if (TB_LARGEST == 0 || men > static_cast<int>(TB_LARGEST) || board_.castle != 0) return -1;
+    const unsigned wdl =
+        tb_probe_wdl(board_.colour_bb[WHITE], board_.colour_bb[BLACK], board_.type_bb[KING], board_.type_bb[QUEEN],
+                     board_.type_bb[ROOK], board_.type_bb[BISHOP], board_.type_bb[KNIGHT], board_.type_bb[PAWN], 0,
+                     0, board_.ep != 0 ? static_cast<unsigned>(rsz[board_.ep]) : 0, board_.side == WHITE);
+    if (wdl == TB_RESULT_FAILED) return -1;
+    const float mover = wdl == TB_WIN ? 1.0f : wdl == TB_LOSS ? 0.0f : 0.5f;
+    return board_.side == WHITE ? mover : 1.0f - mover;
+#else
+    return -1;
+#endif
+}
+
+// Whether the position is its own quiescence leaf: not in check and no
+// capture changes the static score.
+bool quiet_position() {
+    if (in_check_noting()) return false;
+    const uint64_t saved_nodes = opt->max_nodes;
+    opt->max_nodes = 0;
+    si->stop = 0;  // the last search ended on its node limit
+    const int q = qsearch(-INF_SCORE, INF_SCORE);
+    opt->max_nodes = saved_nodes;
+    return q == static_eval();
+}
+
+struct game_t {
+    std::vector<training_position_t> positions;
+    float result = 0.5f;
+    const char *ending = "";
+    int plies = 0;
+};
+
+game_t play_game(const settings_t &s, const std::vector<Opening> &openings, int64_t index) {
+    uint64_t rng = s.seed * 0x2545F4914F6CDD1DULL ^ static_cast<uint64_t>(index) * 0x9E3779B97F4A7C15ULL;
+    while (!set_up_opening(s, openings, rng)) {
+    }
+
+    game_t game;
+    int win_run = 0, loss_run = 0, draw_run = 0;
+    char fen[128];
+    for (int ply = 0;; ++ply) {
+        const game_result_t rule = game_result();
+        if (rule != game_result_t::none) {
+            game.result = rule == game_result_t::white_mates ? 1.0f : rule == game_result_t::black_mates ? 0.0f : 0.5f;
+            game.ending = rule == game_result_t::white_mates || rule == game_result_t::black_mates ? "checkmate"
+                          : rule == game_result_t::stalemate                                         ? "stalemate"
+                          : rule == game_result_t::repetition                                        ? "repetition"
+                          : rule == game_result_t::fifty_moves                                       ? "fifty moves"
+                                                                                                     : "insufficient material";
+            break;
+        }
+        const float tb = tablebase_result();
+        if (tb >= 0) {
+            game.result = tb;
+            game.ending = "tablebases";
+            break;
+        }
+        if (ply >= MAX_GAME_PLIES) {
+            game.ending = "move limit";
+            break;
+        }
+        int score = 0;
+        const uint32_t best = search_nodes(s.nodes, &score);
+        if (best == 0) break;  // cannot happen: the rules above end a game without moves
+        const int white_score = board_.side == WHITE ? score : -score;
+        const bool noisy = (move_flags(best) & (MOVE_CAPTURE | MOVE_EP | MOVE_PROMOTION)) != 0;
+        const bool mate = score > MATE_BOUND || score < -MATE_BOUND;
+        if (s.all || (!noisy && !mate && quiet_position())) {
+            board_to_fen(fen);
+            game.positions.push_back({fen, white_score, 0.5f});
+        }
+        // Adjudication: both sides see the same large score, or a dead draw.
+        win_run = white_score >= WIN_SCORE ? win_run + 1 : 0;
+        loss_run = white_score <= -WIN_SCORE ? loss_run + 1 : 0;
+        draw_run = ply >= DRAW_FROM_PLY && white_score >= -DRAW_SCORE && white_score <= DRAW_SCORE ? draw_run + 1 : 0;
+        if (win_run >= WIN_PLIES || loss_run >= WIN_PLIES) {
+            game.result = win_run >= WIN_PLIES ? 1.0f : 0.0f;
+            game.ending = "adjudicated win";
+            break;
+        }
+        if (draw_run >= DRAW_PLIES) {
+            game.ending = "adjudicated draw";
+            break;
+        }
+        move_make(best);
+        game.plies = ply + 1;
+    }
+    for (training_position_t &p : game.positions) p.result = game.result;
+    return game;
+}
+
+void run_worker(const settings_t &s, const std::vector<Opening> &openings, int worker, counters_t *counters) {
+    // The search looks at standard input at its checkups: give it a pipe that
+    // stays silent.
+    int silent[2];
+    if (pipe(silent) == 0) dup2(silent[0], 0);
+    opt->mode = protocol_t::uci;
+    opt->max_depth = 0;
+    opt->infinite = 1;
+    opt->fixed_time = 0;
+    opt->mate_limit = 0;
+    opt->multipv = 1;
+    opt->own_book = 0;
+    root_set_silent(true);
+    tt_init(16);
+
+    const std::string part = s.out + ".part" + std::to_string(worker);
+    FILE *f = std::fopen(part.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "quoll_datagen: cannot write %s\n", part.c_str());
+        std::_Exit(1);
+    }
+    for (int64_t g = worker; g < s.games; g += s.workers) {
+        const game_t game = play_game(s, openings, g);
+        for (const training_position_t &p : game.positions) std::fprintf(f, "%s\n", training_line(p).c_str());
+        std::fprintf(f, "# game %lld %s %s, %d plies\n", static_cast<long long>(g),
+                     game.result == 1.0f ? "1-0" : game.result == 0.0f ? "0-1" : "1/2-1/2", game.ending, game.plies);
+        counters->games += 1;
+        counters->positions += game.positions.size();
+    }
+    std::fclose(f);
+    std::_Exit(0);
+}
+
+// Concatenates the workers' files game by game, in the order of the games.
+bool merge(const settings_t &s) {
+    std::vector<std::ifstream> parts;
+    for (int w = 0; w < s.workers; ++w) parts.emplace_back(s.out + ".part" + std::to_string(w));
+    std::ofstream out(s.out);
+    if (!out) return false;
+    std::string line;
+    for (int64_t g = 0; g < s.games; ++g) {
+        std::ifstream &in = parts[g % s.workers];
+        while (std::getline(in, line)) {
+            out << line << '\n';
+            if (line.rfind("# game ", 0) == 0) break;
+        }
+    }
+    for (int w = 0; w < s.workers; ++w) std::remove((s.out + ".part" + std::to_string(w)).c_str());
+    return static_cast<bool>(out);
+}
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr,
+                 "usage: quoll_datagen --games N --out FILE [--nodes 6000] [--workers 4] [--seed 1]\n"
+                 "                     [--random-plies 8] [--openings FILE] [--opening-limit 150]\n"
+                 "                     [--syzygy PATH] [--all]\n");
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    settings_t s;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage();
+            return argv[++i];
+        };
+        if (a == "--games") s.games = std::atoll(value().c_str());
+        else if (a == "--out") s.out = value();
+        else if (a == "--nodes") s.nodes = std::strtoull(value().c_str(), nullptr, 10);
+        else if (a == "--workers") s.workers = std::atoi(value().c_str());
+        else if (a == "--seed") s.seed = std::strtoull(value().c_str(), nullptr, 10);
+        else if (a == "--random-plies") s.random_plies = std::atoi(value().c_str());
+        else if (a == "--openings") s.openings = value();
+        else if (a == "--opening-limit") s.opening_limit = std::atoi(value().c_str());
+        else if (a == "--syzygy") s.syzygy = value();
+        else if (a == "--all") s.all = true;
+        else usage();
+    }
+    if (s.games <= 0 || s.out.empty() || s.nodes == 0 || s.workers < 1 || s.workers > 256 || s.random_plies < 0)
+        usage();
+
+    std::vector<Opening> openings;
+    if (!s.openings.empty()) {
+        std::string error;
+        if (!read_openings(s.openings, &openings, &error)) {
+            std::fprintf(stderr, "quoll_datagen: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!s.syzygy.empty()) {
+#ifdef QUOLL_TABLEBASES
+        if (!tb_init(s.syzygy.c_str()) || TB_LARGEST == 0)
+            std::fprintf(stderr, "quoll_datagen: no tablebases in %s, playing without\n", s.syzygy.c_str());
+#else
+        std::fprintf(stderr, "quoll_datagen: built without tablebases, playing without\n");
+#endif
+    }
+    board_from_fen(START_FEN);
+    options_init();
+    if (!pawn_table_init()) return 1;
+
+    auto *counters = static_cast<counters_t *>(
+        mmap(nullptr, sizeof(counters_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    if (counters == MAP_FAILED) return 1;
+    new (counters) counters_t{};
+
+    std::fflush(nullptr);
+    std::vector<pid_t> pids;
+    for (int w = 0; w < s.workers; ++w) {
+        const pid_t pid = fork();
+        if (pid < 0) return 1;
+        if (pid == 0) run_worker(s, openings, w, counters);
+        pids.push_back(pid);
+    }
+
+    // Progress every ten seconds until the workers are done.
+    const auto start = std::chrono::steady_clock::now();
+    int running = s.workers, failed = 0;
+    int status = 0;
+    auto last = start;
+    while (running > 0) {
+        const pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done > 0) {
+            --running;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+            continue;
+        }
+        usleep(100000);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last >= std::chrono::seconds(10)) {
+            last = now;
+            const double seconds = std::chrono::duration<double>(now - start).count();
+            std::fprintf(stderr, "games %llu/%lld, positions %llu, %.0f positions/s\n",
+                         static_cast<unsigned long long>(counters->games.load()), static_cast<long long>(s.games),
+                         static_cast<unsigned long long>(counters->positions.load()),
+                         counters->positions.load() / seconds);
+        }
+    }
+    if (failed != 0) {
+        std::fprintf(stderr, "quoll_datagen: %d worker(s) failed\n", failed);
+        return 1;
+    }
+    if (!merge(s)) {
+        std::fprintf(stderr, "quoll_datagen: cannot write %s\n", s.out.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "games %llu, positions %llu in %.0f s\n",
+                 static_cast<unsigned long long>(counters->games.load()),
+                 static_cast<unsigned long long>(counters->positions.load()), seconds);
+    return 0;
+}
