@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "eval/eval.h"
 #include "eval/pawns.h"
 #include "frontend/poll.h"
 #include "moves/evasion.h"
@@ -149,11 +150,32 @@ int search(int alpha, int beta, int depth, int allow_null) {
     int check_extension = 0;
     bool mate_threat = false;
 
+    const bool pv_node = entry_beta - entry_alpha > 1;
+    // The static evaluation decides the pruning near the leaves; in check
+    // there is none to trust.
+    const int static_score = check ? -INF_SCORE : static_eval();
+    const int plies = depth / ONE_PLY;
+
+    if (!check && !pv_node) {
+        // Reverse futility: so far above beta that no quiet reply of the
+        // opponent's can bring the score back down.
+        if (depth <= RFP_DEPTH && beta > -MATE_BOUND && static_score < MATE_BOUND &&
+            static_score - RFP_MARGIN * depth / ONE_PLY >= beta)
+            return static_score;
+        // Razoring: so far below alpha that only captures can help; the
+        // quiescence search decides.
+        if (depth <= RAZOR_DEPTH && static_score + RAZOR_MARGIN * plies <= alpha) {
+            const int v = qsearch(alpha, alpha + 1);
+            if (si->stop) return 0;
+            if (v <= alpha) return v;
+        }
+    }
+
     if (check) {
         count = move_gen_evasions(list);
         check_extension = count == 1 ? SINGLE_REPLY_EXTENSION : CHECK_EXTENSION;
     } else {
-        if (allow_null && depth > NULL_MIN_DEPTH && material_condition()) {
+        if (allow_null && depth > NULL_MIN_DEPTH && static_score >= beta && material_condition()) {
             const board_t &b = board_;
             const bool deep =
                 depth > NULL_DEEP_DEPTH && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > NULL_DEEP_MATERIAL;
@@ -170,7 +192,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
 
     // Internal iterative deepening finds a move to try first at open-window
     // nodes that have none.
-    if (hash_move == 0 && entry_beta - entry_alpha > 1 && depth >= IID_MIN_DEPTH) {
+    if (hash_move == 0 && pv_node && depth >= IID_MIN_DEPTH) {
         const int v = search(alpha, beta, depth - IID_REDUCTION, 1);
         if (v <= alpha) search(-INF_SCORE, beta, depth - IID_REDUCTION, 1);
         if (si->stop) return 0;
@@ -178,23 +200,12 @@ int search(int alpha, int beta, int depth, int allow_null) {
         pv_clear(ply);  // the shallower search's variation is not this node's
     }
 
-    // Futility: far behind on material near the leaves, quiet moves cannot
-    // catch up. Three plies from the leaves the node may be razored to two.
+    // Futility: far below alpha near the leaves, quiet moves cannot catch up.
     bool futility = false;
     int futility_base = 0;
-    if (!check && entry_beta - entry_alpha <= 1 && !mate_threat) {
-        const board_t &b = board_;
-        const int side = b.side, xside = b.xside;
-        const int material = (b.piece_mat[side] - b.piece_mat[xside]) + (b.pawn_mat[side] - b.pawn_mat[xside]);
-        if (depth == RAZOR_DEPTH && material + RAZOR_MARGIN <= alpha && b.piece_count[xside] > RAZOR_ENEMY_PIECES)
-            depth = 2 * ONE_PLY;
-        if (depth == 2 * ONE_PLY && material + FUTILITY_MARGIN_TWO_PLIES <= alpha) {
-            futility = true;
-            futility_base = material + FUTILITY_MARGIN_TWO_PLIES;
-        } else if (depth == ONE_PLY && material + FUTILITY_MARGIN_ONE_PLY <= alpha) {
-            futility = true;
-            futility_base = material + FUTILITY_MARGIN_ONE_PLY;
-        }
+    if (!check && !pv_node && !mate_threat && depth <= FUTILITY_DEPTH) {
+        futility_base = static_score + FUTILITY_MARGIN * (plies > 0 ? plies : 1);
+        futility = futility_base <= alpha;
     }
 
     ordering(list, count, hash_move);
