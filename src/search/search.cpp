@@ -210,6 +210,9 @@ int search(int alpha, int beta, int depth, int allow_null) {
 
     ordering(list, count, hash_move);
     int tried = 0, searched = 0;
+    // The quiet moves searched before the one that fails high lose history.
+    uint16_t quiets[MAX_MOVES];
+    int quiet_count = 0;
     uint32_t best = hash_move;
     int bound = TT_UPPER;
 
@@ -247,18 +250,25 @@ int search(int alpha, int beta, int depth, int allow_null) {
         ++tried;
         ++searched;
 
+        const bool quiet = !(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION));
         if (v > alpha) {
             best = word;
             if (entry_beta - entry_alpha > 1) pv_update(ply, word);
             if (v >= beta) {
-                store_killer(word);
+                if (quiet) {
+                    store_killer(word);
+                    const int bonus = history_bonus(depth);
+                    history_update(si->history[m.from][m.to], bonus);
+                    for (int q = 0; q < quiet_count; ++q)
+                        history_update(si->history[quiets[q] & 0xFF][quiets[q] >> 8], -bonus);
+                }
                 tt_save(depth, v, TT_LOWER, word);
                 return v;
             }
             alpha = v;
             bound = TT_EXACT;
-            si->history[m.from][m.to] += depth / ONE_PLY;
         }
+        if (quiet) quiets[quiet_count++] = static_cast<uint16_t>(m.from | m.to << 8);
     }
 
     if (tried > 0 && searched == 0) {
