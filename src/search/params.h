@@ -48,6 +48,11 @@ constexpr int RAZOR_MARGIN = 250;
 constexpr int FUTILITY_DEPTH = 6 * ONE_PLY;
 constexpr int FUTILITY_MARGIN = 110;
 
+// Late-move pruning: up to this depth, at nodes that are not on the PV and
+// not in check, quiet moves beyond the first LMP_BASE + plies^2 are skipped.
+constexpr int LMP_DEPTH = 8 * ONE_PLY;
+constexpr int LMP_BASE = 3;
+
 // Late-move reductions: once more than LMR_AFTER_MOVES moves have been tried,
 // above LMR_MIN_DEPTH, a reducible move loses LMR_REDUCTION, or
 // LMR_DEEP_REDUCTION above LMR_DEEP_DEPTH when it is no capture.

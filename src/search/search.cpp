@@ -215,6 +215,12 @@ int search(int alpha, int beta, int depth, int allow_null) {
     int quiet_count = 0;
     uint32_t best = hash_move;
     int bound = TT_UPPER;
+    // Late-move pruning: near the leaves, once enough quiet moves have been
+    // tried, the rest are not searched.
+    const int quiet_limit = !pv_node && !check && !mate_threat && depth <= LMP_DEPTH && material_condition()
+                                ? LMP_BASE + plies * plies
+                                : MAX_MOVES;
+    int quiets_tried = 0;
 
     // The scores do not change in the loop, so the move after this one can
     // be picked before this one is searched: its child's bucket then loads
@@ -224,9 +230,15 @@ int search(int alpha, int beta, int depth, int allow_null) {
         const move_t &m = list[i];  // picked in the step before
         const uint32_t word = move_word(m);
         if (i + 1 < count) tt_prefetch(key_after(pick_move(list, i + 1, count)));
+        const bool quiet = !(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION));
+        if (quiet && quiets_tried >= quiet_limit && word != hash_move) {
+            ++tried;
+            continue;
+        }
         const bool may_reduce =
             tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
+        if (quiet) ++quiets_tried;
 
         const move_traits_t t = made_move_traits(word);
         if (futility && t.reducible && t.extension == 0) {
@@ -250,7 +262,6 @@ int search(int alpha, int beta, int depth, int allow_null) {
         ++tried;
         ++searched;
 
-        const bool quiet = !(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION));
         if (v > alpha) {
             best = word;
             if (entry_beta - entry_alpha > 1) pv_update(ply, word);
