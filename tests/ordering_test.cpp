@@ -103,12 +103,12 @@ TEST(Ordering, KillersAndHistory) {
         {"second killer", 0, second_killer, 0, 10000},
         {"killer that is the hash move", 0, first_killer, move_word(first_killer), 1000000},
         {"castling ignores its history", 0, castle, 0, 4999},
-        {"quiet move scores its history", 0, quiet, 0, 777},
+        {"quiet move scores its history", 0, quiet, 0, 777 / 4},
         {"a capture in a killer slot scores as a capture", 3, capture, 0, 29500},
-        {"killers belong to their ply", 3, first_killer, 0, 500},
+        {"killers belong to their ply", 3, first_killer, 0, 500 / 4},
         {"killer at the deepest ply of the table", MAX_PLY - 1, quiet, 0, 10000},
-        {"no killers beyond the table", MAX_PLY, quiet, 0, 777},
-        {"no killers far beyond the table", MAX_PLY + 40, first_killer, 0, 500},
+        {"no killers beyond the table", MAX_PLY, quiet, 0, 777 / 4},
+        {"no killers far beyond the table", MAX_PLY + 40, first_killer, 0, 500 / 4},
     };
 
     clear_search_state();
@@ -186,7 +186,7 @@ TEST(Ordering, ScoresAWholeList) {
     si->history[A1][A5] = 40;
     si->killers[1][0] = move_word(moves[4]);
     ordering(moves, 5, 0);
-    const int expected[] = {-850, 29900, 4999, 40, 10000};
+    const int expected[] = {-850, 29900, 4999, 40 / 4, 10000};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(moves[i].score, expected[i]) << "move " << i;
 }
 

@@ -655,13 +655,22 @@ TEST(Tablebase, TheProbeGuardSurvivesAStackOverflowAndBadReads) {
 }
 
 TEST(Tablebase, AnEmptyPathKeepsTheBenchSignature) {
-    // The whole bench: over a minute in a sanitizer build that checks the
-    // position at every move, so the wait is longer than run_engine's.
-    EngineProcess engine;
-    engine.write_all("tb " + TABLES + "\ntb off\nbench\n");
-    engine.close_input();
-    const std::string out = engine.read_all(500000);
-    EXPECT_NE(out.find("\n11176155 nodes "), std::string::npos) << out;
+    // Tables loaded and then turned off leave the bench as a fresh engine
+    // walks it. The whole bench takes long in a sanitizer build that checks
+    // the position at every move, so the wait is longer than run_engine's.
+    const auto bench_nodes = [](const std::string &setup) {
+        EngineProcess engine;
+        engine.write_all(setup + "bench\n");
+        engine.close_input();
+        const std::string out = engine.read_all(500000);
+        const size_t end = out.rfind(" nodes ");
+        const size_t start = out.rfind('\n', end);
+        EXPECT_NE(end, std::string::npos) << out;
+        return end == std::string::npos ? std::string() : out.substr(start + 1, end - start - 1);
+    };
+    const std::string plain = bench_nodes("");
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(bench_nodes("tb " + TABLES + "\ntb off\n"), plain);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ constexpr int FIRST_KILLER_SCORE = 20000;
 constexpr int SECOND_KILLER_SCORE = 10000;
 constexpr int CASTLE_SCORE = 5000;
 constexpr int PICK_FLOOR = -30000;
+// Quiet moves score their history divided by this, below castling.
+constexpr int HISTORY_ORDER_DIVISOR = 4;
+static_assert(HISTORY_MAX / HISTORY_ORDER_DIVISOR < CASTLE_SCORE - 3 * MOVE_CASTLE);
 
 // Promotions, then captures: winning ones above equal ones above every quiet
 // move; losing ones score their (negative) exchange value.
@@ -74,7 +77,7 @@ void ordering(move_t *moves, int count, uint32_t hash_move) {
         else if (m.flags & MOVE_CASTLE)
             m.score = CASTLE_SCORE - (m.flags - MOVE_CASTLE);
         else
-            m.score += si->history[m.from][m.to];
+            m.score = si->history[m.from][m.to] / HISTORY_ORDER_DIVISOR;
     }
 }
 

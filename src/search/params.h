@@ -32,18 +32,26 @@ constexpr int MATE_THREAT_SCORE = -MATE_BOUND - 1;
 constexpr int IID_MIN_DEPTH = 3 * ONE_PLY;
 constexpr int IID_REDUCTION = 2 * ONE_PLY;
 
-// Razoring: three plies from the leaves, a node this far below alpha on
-// material (the enemy keeping more than RAZOR_ENEMY_PIECES pieces) is
-// searched as a two-ply node.
-constexpr int RAZOR_DEPTH = 3 * ONE_PLY;
-constexpr int RAZOR_MARGIN = 950;
-constexpr int RAZOR_ENEMY_PIECES = 3;
+// Reverse futility: up to this depth a node whose static evaluation stands
+// RFP_MARGIN per ply above beta fails high without a search.
+constexpr int RFP_DEPTH = 8 * ONE_PLY;
+constexpr int RFP_MARGIN = 75;
 
-// Futility: at two plies and at one ply from the leaves, material plus the
-// margin plus what a move wins in material must reach above alpha, or the
+// Razoring: up to this depth a node whose static evaluation stands
+// RAZOR_MARGIN per ply below alpha is handed to the quiescence search.
+constexpr int RAZOR_DEPTH = 3 * ONE_PLY;
+constexpr int RAZOR_MARGIN = 250;
+
+// Futility: up to this depth, when the static evaluation plus FUTILITY_MARGIN
+// per ply (and what a move wins in material) cannot reach above alpha, the
 // move is not searched (unless it checks or is extended).
-constexpr int FUTILITY_MARGIN_TWO_PLIES = 700;
-constexpr int FUTILITY_MARGIN_ONE_PLY = 421;
+constexpr int FUTILITY_DEPTH = 6 * ONE_PLY;
+constexpr int FUTILITY_MARGIN = 110;
+
+// Late-move pruning: up to this depth, at nodes that are not on the PV and
+// not in check, quiet moves beyond the first LMP_BASE + plies^2 are skipped.
+constexpr int LMP_DEPTH = 8 * ONE_PLY;
+constexpr int LMP_BASE = 3;
 
 // Late-move reductions: once more than LMR_AFTER_MOVES moves have been tried,
 // above LMR_MIN_DEPTH, a reducible move loses LMR_REDUCTION, or

@@ -160,7 +160,6 @@ int root_search(int alpha, int beta, int depth) {
                 return v;
             }
             alpha = v;
-            si->history[m.from][m.to] += plies;
         }
     }
     return alpha;

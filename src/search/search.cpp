@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "eval/eval.h"
 #include "eval/pawns.h"
 #include "frontend/poll.h"
 #include "moves/evasion.h"
@@ -149,11 +150,32 @@ int search(int alpha, int beta, int depth, int allow_null) {
     int check_extension = 0;
     bool mate_threat = false;
 
+    const bool pv_node = entry_beta - entry_alpha > 1;
+    // The static evaluation decides the pruning near the leaves; in check
+    // there is none to trust.
+    const int static_score = check ? -INF_SCORE : static_eval();
+    const int plies = depth / ONE_PLY;
+
+    if (!check && !pv_node) {
+        // Reverse futility: so far above beta that no quiet reply of the
+        // opponent's can bring the score back down.
+        if (depth <= RFP_DEPTH && beta > -MATE_BOUND && static_score < MATE_BOUND &&
+            static_score - RFP_MARGIN * depth / ONE_PLY >= beta)
+            return static_score;
+        // Razoring: so far below alpha that only captures can help; the
+        // quiescence search decides.
+        if (depth <= RAZOR_DEPTH && static_score + RAZOR_MARGIN * plies <= alpha) {
+            const int v = qsearch(alpha, alpha + 1);
+            if (si->stop) return 0;
+            if (v <= alpha) return v;
+        }
+    }
+
     if (check) {
         count = move_gen_evasions(list);
         check_extension = count == 1 ? SINGLE_REPLY_EXTENSION : CHECK_EXTENSION;
     } else {
-        if (allow_null && depth > NULL_MIN_DEPTH && material_condition()) {
+        if (allow_null && depth > NULL_MIN_DEPTH && static_score >= beta && material_condition()) {
             const board_t &b = board_;
             const bool deep =
                 depth > NULL_DEEP_DEPTH && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > NULL_DEEP_MATERIAL;
@@ -170,7 +192,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
 
     // Internal iterative deepening finds a move to try first at open-window
     // nodes that have none.
-    if (hash_move == 0 && entry_beta - entry_alpha > 1 && depth >= IID_MIN_DEPTH) {
+    if (hash_move == 0 && pv_node && depth >= IID_MIN_DEPTH) {
         const int v = search(alpha, beta, depth - IID_REDUCTION, 1);
         if (v <= alpha) search(-INF_SCORE, beta, depth - IID_REDUCTION, 1);
         if (si->stop) return 0;
@@ -178,29 +200,27 @@ int search(int alpha, int beta, int depth, int allow_null) {
         pv_clear(ply);  // the shallower search's variation is not this node's
     }
 
-    // Futility: far behind on material near the leaves, quiet moves cannot
-    // catch up. Three plies from the leaves the node may be razored to two.
+    // Futility: far below alpha near the leaves, quiet moves cannot catch up.
     bool futility = false;
     int futility_base = 0;
-    if (!check && entry_beta - entry_alpha <= 1 && !mate_threat) {
-        const board_t &b = board_;
-        const int side = b.side, xside = b.xside;
-        const int material = (b.piece_mat[side] - b.piece_mat[xside]) + (b.pawn_mat[side] - b.pawn_mat[xside]);
-        if (depth == RAZOR_DEPTH && material + RAZOR_MARGIN <= alpha && b.piece_count[xside] > RAZOR_ENEMY_PIECES)
-            depth = 2 * ONE_PLY;
-        if (depth == 2 * ONE_PLY && material + FUTILITY_MARGIN_TWO_PLIES <= alpha) {
-            futility = true;
-            futility_base = material + FUTILITY_MARGIN_TWO_PLIES;
-        } else if (depth == ONE_PLY && material + FUTILITY_MARGIN_ONE_PLY <= alpha) {
-            futility = true;
-            futility_base = material + FUTILITY_MARGIN_ONE_PLY;
-        }
+    if (!check && !pv_node && !mate_threat && depth <= FUTILITY_DEPTH) {
+        futility_base = static_score + FUTILITY_MARGIN * (plies > 0 ? plies : 1);
+        futility = futility_base <= alpha;
     }
 
     ordering(list, count, hash_move);
     int tried = 0, searched = 0;
+    // The quiet moves searched before the one that fails high lose history.
+    uint16_t quiets[MAX_MOVES];
+    int quiet_count = 0;
     uint32_t best = hash_move;
     int bound = TT_UPPER;
+    // Late-move pruning: near the leaves, once enough quiet moves have been
+    // tried, the rest are not searched.
+    const int quiet_limit = !pv_node && !check && !mate_threat && depth <= LMP_DEPTH && material_condition()
+                                ? LMP_BASE + plies * plies
+                                : MAX_MOVES;
+    int quiets_tried = 0;
 
     // The scores do not change in the loop, so the move after this one can
     // be picked before this one is searched: its child's bucket then loads
@@ -210,9 +230,15 @@ int search(int alpha, int beta, int depth, int allow_null) {
         const move_t &m = list[i];  // picked in the step before
         const uint32_t word = move_word(m);
         if (i + 1 < count) tt_prefetch(key_after(pick_move(list, i + 1, count)));
+        const bool quiet = !(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION));
+        if (quiet && quiets_tried >= quiet_limit && word != hash_move) {
+            ++tried;
+            continue;
+        }
         const bool may_reduce =
             tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat && ok_to_reduce(word, m.score);
         if (!move_make(word)) continue;
+        if (quiet) ++quiets_tried;
 
         const move_traits_t t = made_move_traits(word);
         if (futility && t.reducible && t.extension == 0) {
@@ -240,14 +266,20 @@ int search(int alpha, int beta, int depth, int allow_null) {
             best = word;
             if (entry_beta - entry_alpha > 1) pv_update(ply, word);
             if (v >= beta) {
-                store_killer(word);
+                if (quiet) {
+                    store_killer(word);
+                    const int bonus = history_bonus(depth);
+                    history_update(si->history[m.from][m.to], bonus);
+                    for (int q = 0; q < quiet_count; ++q)
+                        history_update(si->history[quiets[q] & 0xFF][quiets[q] >> 8], -bonus);
+                }
                 tt_save(depth, v, TT_LOWER, word);
                 return v;
             }
             alpha = v;
             bound = TT_EXACT;
-            si->history[m.from][m.to] += depth / ONE_PLY;
         }
+        if (quiet) quiets[quiet_count++] = static_cast<uint16_t>(m.from | m.to << 8);
     }
 
     if (tried > 0 && searched == 0) {

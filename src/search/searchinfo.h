@@ -19,13 +19,30 @@ struct root_line_t {
     uint32_t pv[PV_MAX];  // starts with move
 };
 
+// The history of quiet moves: each fail high adds a bonus to the move and
+// takes it from the quiet moves tried before it, each update pulling the
+// value toward the bound so that it stays within +-HISTORY_MAX and recent
+// results weigh most.
+constexpr int HISTORY_MAX = 16384;
+constexpr int HISTORY_BONUS_MAX = 1536;
+
+inline int history_bonus(int depth) {
+    const int plies = depth / 4;
+    const int bonus = 32 * plies * plies;
+    return bonus < HISTORY_BONUS_MAX ? bonus : HISTORY_BONUS_MAX;
+}
+
+inline void history_update(int32_t &entry, int bonus) {
+    entry += bonus - entry * (bonus < 0 ? -bonus : bonus) / HISTORY_MAX;
+}
+
 struct search_info_t {
     uint64_t nodes;
     int32_t checkup_countdown;  // checkup calls left before the next look at input and clock
     int32_t root_moves;         // root moves made in the current iteration
     move_t best_move;           // the move the engine will play
     uint8_t stop;               // the search must end at once
-    int32_t history[128][128];  // by from and to square
+    int32_t history[128][128];  // quiet moves by from and to square, within +-HISTORY_MAX
     uint32_t killers[2][MAX_PLY];
     uint64_t tt_stores;         // for the hashfull figure
     int32_t seldepth;           // deepest ply reached in the current iteration

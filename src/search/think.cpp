@@ -40,7 +40,6 @@ void prepare() {
     si->nodes = 0;
     si->best_move = move_t{};
     si->stop = 0;
-    std::memset(si->history, 0, sizeof(si->history));
     si->tt_stores = 0;
     si->excluded_count = 0;
     si->line_count = 0;
