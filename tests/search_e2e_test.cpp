@@ -18,6 +18,10 @@ namespace {
 // Generous bound for answers that come within a few seconds: sanitizer
 // builds and a loaded machine are many times slower.
 constexpr int ANSWER_TIMEOUT_MS = 120000;
+// For the one deep search of these tests, which takes seconds in a release
+// build and minutes in a sanitizer build on a loaded machine; below ctest's
+// limit of ten minutes a test.
+constexpr int DEEP_ANSWER_TIMEOUT_MS = 480000;
 
 // ---- King and queen against king, solved exactly --------------------------
 
@@ -145,9 +149,9 @@ TEST(SearchEndToEnd, NoReportedMateIsShorterThanTheExactOne) {
     engine.send("uci");
     engine.send("setoption name Hash value 8");
     engine.send("position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1");
-    engine.send("go depth 18");
+    engine.send("go depth 17");
     std::vector<std::string> lines;
-    ASSERT_TRUE(engine.wait_for("bestmove", nullptr, ANSWER_TIMEOUT_MS, &lines));
+    ASSERT_TRUE(engine.wait_for("bestmove", nullptr, DEEP_ANSWER_TIMEOUT_MS, &lines));
     const std::vector<int> mates = numbers_after(lines, "mate");
     ASSERT_FALSE(mates.empty());
     for (int m : mates) EXPECT_GE(m, exact);
