@@ -111,8 +111,6 @@ inline bool parse_move(const char *text, move_t *out) { return parse_move(board_
 inline san_status san_to_move(const char *text, uint32_t *move) { return san_to_move(board_, text, move); }
 inline int move_to_san(uint32_t move, char *out) { return move_to_san(board_, move, out); }
 inline int last_move_to_san(char *out) { return last_move_to_san(board_, out); }
-inline uint64_t perft(int depth) { return perft(board_, depth); }
-inline uint64_t perft_count(int depth) { return perft_count(board_, depth); }
 inline void perft_command(const char *line) { perft_command(board_, line); }
 inline void divide_command(const char *line) { divide_command(board_, line); }
 inline void pawndiv_command(const char *line) { pawndiv_command(board_, line); }
