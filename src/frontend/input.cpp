@@ -65,6 +65,8 @@ bool read_line(std::string &line) {
 
 void keep_line(const std::string &line) { kept.push_back(line); }
 
+bool input_ended() { return ended; }
+
 int poll() {
     fd_set readable;
     FD_ZERO(&readable);

@@ -16,6 +16,9 @@ bool read_new_line(std::string &line);
 // Keeps a line for a later read_line, after the lines kept before it.
 void keep_line(const std::string &line);
 
+// Whether the end of standard input has been read.
+bool input_ended();
+
 // 1 when standard input can be read without blocking (a line or the end of
 // input is pending), else 0. Never waits; kept lines do not count.
 int poll();

@@ -116,7 +116,6 @@ inline void divide_command(const char *line) { divide_command(board_, line); }
 inline void pawndiv_command(const char *line) { pawndiv_command(board_, line); }
 inline void epdtest_command(const char *line) { epdtest_command(board_, line); }
 inline uint64_t book_key() { return book_key(board_); }
-inline bool book_move(move_t *out) { return book_move(board_, out); }
 inline game_result_t game_result() { return game_result(board_); }
 inline bool insufficient_material() { return insufficient_material(board_); }
 inline std::string board_diagram() { return board_diagram(board_); }
