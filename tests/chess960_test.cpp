@@ -44,7 +44,8 @@ TEST(Chess960Perft, ReferenceCounts) {
 #endif
     std::ifstream file(std::string(QUOLL_TEST_DATA) + "/chess960_perft.epd");
     ASSERT_TRUE(file) << "tests/data/chess960_perft.epd";
-    ASSERT_TRUE(perft_table_alloc());
+    perft_table_t table;
+    ASSERT_TRUE(table.allocate());
     int positions = 0;
     bool wrong = false;  // after a wrong count the board may be broken (a castle onto a piece): stop
     for (std::string line; !wrong && std::getline(file, line);) {
@@ -57,14 +58,13 @@ TEST(Chess960Perft, ReferenceCounts) {
             int depth = 0;
             unsigned long long count = 0;
             if (std::sscanf(op.c_str(), "D%d %llu", &depth, &count) != 2 || depth > DEEPEST) continue;
-            EXPECT_EQ(perft_count(depth), count) << fen << " depth " << depth;
-            wrong = perft_count(depth) != count;
+            EXPECT_EQ(perft_count(board_, table, depth), count) << fen << " depth " << depth;
+            wrong = perft_count(board_, table, depth) != count;
         }
         if (!wrong) {
             EXPECT_EQ(snapshot_diff(before, take_snapshot(), ALL_CODES, false), "") << fen;
         }
     }
-    perft_table_free();
     EXPECT_GT(positions, 0);
 }
 

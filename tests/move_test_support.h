@@ -47,6 +47,25 @@ inline std::vector<uint32_t> legal_moves() {
     return out;
 }
 
+// The same for a position of its own.
+inline std::string current_fen(position_t &pos) {
+    char fen[256];
+    board_to_fen(pos, fen);
+    return fen;
+}
+
+inline std::vector<uint32_t> legal_moves(position_t &pos) {
+    move_t list[MAX_MOVES];
+    const int n = move_gen(pos, list);
+    std::vector<uint32_t> out;
+    for (int i = 0; i < n; ++i)
+        if (move_make(pos, move_word(list[i]))) {
+            out.push_back(move_word(list[i]));
+            move_undo(pos);
+        }
+    return out;
+}
+
 inline std::vector<int> list_of(int code) {
     std::vector<int> squares;
     for (int sq : pieces_of(code)) squares.push_back(sq);

@@ -135,7 +135,7 @@ bool pv_stops_at_draw(const std::vector<std::string> &line) {
         move_t parsed;
         if (!parse_move(m.c_str(), &parsed) || !make_if_legal(move_word(parsed))) break;
         ++made;
-        if ((board->fifty > 99 || is_repetition()) && made < static_cast<int>(line.size())) {
+        if ((board->fifty > 99 || is_repetition(board_)) && made < static_cast<int>(line.size())) {
             ok = false;
             break;
         }

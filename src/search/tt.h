@@ -31,10 +31,9 @@ struct tt_slot_t {
 };
 static_assert(sizeof(tt_slot_t) == 16, "four entries fill one 64-byte bucket");
 
-// The sizes a table may have, in MB: the most a 32-bit process can hold is
-// far less than a 64-bit one.
+// The sizes a table may have, in MB.
 constexpr int TT_MIN_MB = 8;
-constexpr int TT_MAX_MB = sizeof(void *) >= 8 ? 65536 : 1024;
+constexpr int TT_MAX_MB = 1024;
 
 class transposition_table_t {
 public:
