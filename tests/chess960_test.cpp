@@ -18,7 +18,7 @@
 #include "moves/move.h"
 #include "moves/perft.h"
 #include "moves/san.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "position/chess960.h"
 
 namespace {
@@ -156,17 +156,15 @@ TEST(Chess960Castling, KingStepBesideTheCastle) {
     EXPECT_EQ(move_from(step), move_from(castle));
     EXPECT_EQ(move_to(step), move_to(castle));
     char text[8];
-    move_set_chess960(true);
-    move_to_text(*board, castle, text);
+    move_to_text(*board, castle, text, notation_t::uci, true);
     EXPECT_STREQ(text, "f1h1 ");
-    move_to_text(*board, step, text);
+    move_to_text(*board, step, text, notation_t::uci, true);
     EXPECT_STREQ(text, "f1g1 ");
     move_t parsed;
-    ASSERT_TRUE(parse_move("f1h1", &parsed));
+    ASSERT_TRUE(parse_move(board_, "f1h1", &parsed, true));
     EXPECT_EQ(generated_move(move_word(parsed)), castle);
-    ASSERT_TRUE(parse_move("f1g1", &parsed));
+    ASSERT_TRUE(parse_move(board_, "f1g1", &parsed, true));
     EXPECT_EQ(generated_move(move_word(parsed)), step);
-    move_set_chess960(false);
     ASSERT_TRUE(parse_move("f1g1", &parsed));
     EXPECT_EQ(generated_move(move_word(parsed)), step) << "without Chess960 notation f1g1 is the king's step";
     ASSERT_TRUE(parse_move("f1h1", &parsed));

@@ -17,7 +17,7 @@
 #include "eval_support.h"
 #include "frontend/console.h"
 #include "frontend/engine.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

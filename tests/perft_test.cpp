@@ -13,7 +13,7 @@
 #include "engine_process.h"
 #include "move_test_support.h"
 #include "moves/perft.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "moves/perft.h"
 #include "moves/san.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "search/see.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // tests of the lower layers use them.
 #include <gtest/gtest.h>
 
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

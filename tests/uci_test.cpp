@@ -22,7 +22,7 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "search/search.h"
 #include "search/strength.h"
 

@@ -104,10 +104,10 @@ void engine_move(engine_t &engine, console_t &console) {
     position_t &game = engine.game;
     keep_history_room(game);
     console.engine_side = game.side;
-    input_mark();
+    engine.input.mark();
     const search_options_t options = engine_search_options(engine, console.engine_side);
     search_control_t control;
-    poll_context_t context{&control, protocol_t::console, false, true};
+    poll_context_t context{&control, &engine.input, protocol_t::console, false, true};
     control.serve_input = serve_input;
     control.input_context = &context;
     const uint32_t move = engine_search(engine, control, console.limits, options);
@@ -369,7 +369,7 @@ command_result_t console_command(engine_t &engine, console_t &console, const cha
 
 void console_loop(engine_t &engine, console_t &console) {
     std::string line;
-    while (read_line(line)) {
+    while (engine.input.read_line(line)) {
         const command_result_t result = console_command(engine, console, line.c_str());
         if (result == command_result_t::quit) return;
         if (result == command_result_t::not_command) user_move(engine, console, line.c_str());

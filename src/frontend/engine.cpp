@@ -31,6 +31,7 @@ search_options_t engine_search_options(engine_t &engine, int engine_side) {
     o.reset_timer = s.reset_timer;
     o.analyse_mode = s.analyse_mode;
     o.show_wdl = s.show_wdl;
+    o.chess960 = s.chess960;
     o.limit_strength = s.limit_strength;
     o.elo = s.elo;
     o.book = book_in_use(engine.book) && !s.chess960 ? &engine.book : nullptr;

@@ -1,12 +1,13 @@
 #pragma once
 // The engine as the front end runs it: the game's position, the user's
-// settings and the protocol spoken, and what the searches share: the
-// transposition table, the opening book, the tablebases and the search
-// worker. The console and the UCI loop each act on one of these.
+// settings and the protocol spoken, standard input, and what the searches
+// share: the transposition table, the opening book, the tablebases and the
+// search worker. The console and the UCI loop each act on one of these.
 #include <cstdint>
 #include <memory>
 
 #include "book/book.h"
+#include "frontend/input.h"
 #include "frontend/options.h"
 #include "position/position.h"
 #include "search/limits.h"
@@ -22,6 +23,7 @@ struct engine_t {
     book_t book;
     tablebases_t tablebases;
     std::unique_ptr<search_worker_t> worker = std::make_unique<search_worker_t>();
+    input_t input;  // standard input, read by the loops and by the looks of a search
 };
 
 // Sets up a fresh engine: the start position, the table of the default

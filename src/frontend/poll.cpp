@@ -45,7 +45,7 @@ void serve(poll_context_t &c, const std::string &text) {
             time_ponderhit(control, c.reset_timer);
         }
     } else {
-        keep_line(text);
+        c.input->keep_line(text);
     }
 }
 
@@ -53,16 +53,17 @@ void serve(poll_context_t &c, const std::string &text) {
 
 void serve_input(void *context, bool wait) {
     poll_context_t &c = *static_cast<poll_context_t *>(context);
-    static std::string line;  // reused, so a look allocates nothing once warm
+    input_t &input = *c.input;
+    std::string &line = input.scratch;
     if (c.protocol == protocol_t::console) {
         // Lines typed meanwhile are kept for the console; the console's own
         // game search stops at one, or at the end of input.
-        if (input_since_mark() && c.stop_on_input) c.control->stop.store(true);
+        if (input.since_mark() && c.stop_on_input) c.control->stop.store(true);
         return;
     }
     if (wait) {
         while (c.control->until_stop.load()) {
-            if (!read_new_line(line)) {
+            if (!input.read_new_line(line)) {
                 end_of_input(c);
                 return;
             }
@@ -72,8 +73,8 @@ void serve_input(void *context, bool wait) {
     }
     // Every line already waiting is read; once the search is stopped the
     // rest belongs to the UCI loop and stays unread.
-    while (!c.control->stop.load() && !input_ended() && poll()) {
-        if (!read_new_line(line)) {
+    while (!c.control->stop.load() && !input.ended() && poll()) {
+        if (!input.read_new_line(line)) {
             end_of_input(c);
             return;
         }

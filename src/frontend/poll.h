@@ -3,12 +3,14 @@
 // at standard input through here at every look at the clock, so that an
 // interface can stop it, turn a ponder search into a normal one and ask
 // whether it is alive.
+#include "frontend/input.h"
 #include "search/limits.h"
 #include "search/worker.h"
 
 // What the look acts on.
 struct poll_context_t {
     search_control_t *control;
+    input_t *input;
     protocol_t protocol;
     bool reset_timer;        // "Reset Timer On Ponderhit"
     bool stop_on_input;      // a console game search: a typed line or the end of input stops it

@@ -79,11 +79,11 @@ bool same_text(const std::string &a, const char *b) {
     return true;
 }
 
-// The generated move of the position that the text names, 0 when it names
-// no legal one.
-uint32_t legal_move_named(position_t &pos, const char *text) {
+// The generated move of the position that the text names (castling in the
+// Chess960 form with chess960), 0 when it names no legal one.
+uint32_t legal_move_named(position_t &pos, const char *text, bool chess960) {
     move_t parsed;
-    if (!parse_move(pos, text, &parsed)) return 0;
+    if (!parse_move(pos, text, &parsed, chess960)) return 0;
     const uint32_t move = generated_move(pos, move_word(parsed));
     if (move == 0 || !move_make(pos, move)) return 0;
     move_undo(pos);
@@ -91,13 +91,13 @@ uint32_t legal_move_named(position_t &pos, const char *text) {
 }
 
 // Plays the moves words[first..]; stops at the first move that is not legal.
-void play_moves(position_t &pos, const words_t &words, std::size_t first) {
+void play_moves(position_t &pos, const words_t &words, std::size_t first, bool chess960) {
     for (std::size_t i = first; i < words.size(); ++i) {
         // Long games must not run out of undo history.
         if (pos.hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history(pos);
         // A word is read as far as it names a move: e2e4x is e2e4.
         move_t move;
-        parse_move(pos, words[i].c_str(), &move);
+        parse_move(pos, words[i].c_str(), &move, chess960);
         if (!make_if_legal(pos, move_word(move))) {
             info_string("illegal move %s, list ended", words[i].c_str());
             return;
@@ -117,7 +117,7 @@ int array_number(const words_t &words, std::size_t at) {
 // sets up the Chess960 start position of array N, dfrc the Double Fischer
 // Random one of arrays N (white) and M (black). A line of any other shape,
 // or a FEN the engine cannot play, keeps the position the engine has.
-void set_position(position_t &pos, const char *line) {
+void set_position(position_t &pos, const char *line, bool chess960) {
     const words_t words = words_of(line);
     std::string fen;
     std::size_t at = 1;
@@ -143,7 +143,7 @@ void set_position(position_t &pos, const char *line) {
         info_string("illegal position: %s", fen.c_str());
         return;
     }
-    play_moves(pos, words, at + 1);
+    play_moves(pos, words, at + 1, chess960);
 }
 
 // Refusals and notes of setoption name the option and what it takes.
@@ -257,7 +257,6 @@ void set_option(engine_t &engine, const char *line) {
     } else if (is("UCI_Chess960")) {
         if (!check_value("UCI_Chess960", value, settings.chess960, &flag)) return;
         settings.chess960 = flag;
-        move_set_chess960(flag);
     } else if (is("UCI_ShowWDL")) {
         if (check_value("UCI_ShowWDL", value, settings.show_wdl, &flag)) settings.show_wdl = flag;
     } else if (is("UCI_LimitStrength")) {
@@ -276,13 +275,14 @@ void set_option(engine_t &engine, const char *line) {
 // go ... searchmoves m1 m2 ...: the legal moves named from words[first] up
 // to the first word that is no move; none named legal leaves every root
 // move allowed. Returns the index of the word after the list.
-std::size_t read_searchmoves(position_t &pos, const words_t &words, std::size_t first, search_limits_t &limits) {
+std::size_t read_searchmoves(position_t &pos, const words_t &words, std::size_t first, search_limits_t &limits,
+                             bool chess960) {
     limits.searchmove_count = 0;
     std::size_t i = first;
     for (; i < words.size(); ++i) {
         move_t parsed;
-        if (!parse_move(pos, words[i].c_str(), &parsed)) break;
-        const uint32_t move = legal_move_named(pos, words[i].c_str());
+        if (!parse_move(pos, words[i].c_str(), &parsed, chess960)) break;
+        const uint32_t move = legal_move_named(pos, words[i].c_str(), chess960);
         if (move == 0) continue;  // an illegal move is passed over
         bool listed = false;
         for (int k = 0; k < limits.searchmove_count; ++k) listed = listed || limits.searchmoves[k] == move;
@@ -295,11 +295,12 @@ std::size_t read_searchmoves(position_t &pos, const words_t &words, std::size_t 
 // clock; false when the program must end (quit during the search, or the
 // end of input while the answer waited for a release).
 bool go(engine_t &engine, uci_state_t &state, const char *text) {
-    const search_limits_t limits = uci_go_limits(text, engine.game, engine.settings.move_overhead, state.soft_time);
+    const search_limits_t limits = uci_go_limits(text, engine.game, engine.settings.move_overhead, state.soft_time,
+                                                  engine.settings.chess960);
     state.soft_time = limits.soft_time;
     const search_options_t options = engine_search_options(engine);
     search_control_t control;
-    poll_context_t context{&control, protocol_t::uci, engine.settings.reset_timer, false};
+    poll_context_t context{&control, &engine.input, protocol_t::uci, engine.settings.reset_timer, false};
     control.serve_input = serve_input;
     control.input_context = &context;
     engine_search(engine, control, limits, options);
@@ -317,7 +318,7 @@ bool serve_line(engine_t &engine, uci_state_t &state, const std::string &line) {
     } else if (command == "quit") {
         return false;
     } else if (command == "position") {
-        set_position(engine.game, text);
+        set_position(engine.game, text, engine.settings.chess960);
     } else if (command == "ucinewgame") {
         // The engine as a fresh process has it, so that the same commands
         // give the same answers.
@@ -338,7 +339,8 @@ bool serve_line(engine_t &engine, uci_state_t &state, const std::string &line) {
 
 }  // namespace
 
-search_limits_t uci_go_limits(const char *line, position_t &pos, int move_overhead, int32_t soft_before) {
+search_limits_t uci_go_limits(const char *line, position_t &pos, int move_overhead, int32_t soft_before,
+                              bool chess960) {
     search_limits_t limits;
     const words_t words = words_of(line);
     const bool white = pos.side == WHITE;
@@ -352,7 +354,7 @@ search_limits_t uci_go_limits(const char *line, position_t &pos, int move_overhe
         } else if (word == "infinite") {
             infinite = true;
         } else if (word == "searchmoves") {
-            i = read_searchmoves(pos, words, i + 1, limits) - 1;
+            i = read_searchmoves(pos, words, i + 1, limits, chess960) - 1;
         } else if (int64_t value = 0; i + 1 < words.size() && whole_integer(words[i + 1], &value)) {
             // The keywords that take a number; any other word is passed over.
             bool known = true;
@@ -390,11 +392,10 @@ search_limits_t uci_go_limits(const char *line, position_t &pos, int move_overhe
 
 void uci(engine_t &engine, const char *first_line) {
     engine.protocol = protocol_t::uci;
-    move_set_notation(notation_t::uci);
     uci_state_t state;
     if (first_line == nullptr) print_id();
     else if (!serve_line(engine, state, first_line)) return;
     std::string line;
-    while (read_line(line))
+    while (engine.input.read_line(line))
         if (!serve_line(engine, state, line)) return;
 }

@@ -23,6 +23,8 @@ void uci(engine_t &engine, const char *first_line = nullptr);
 
 // The search limits of a UCI go command for the side to move of pos (the
 // searchmoves checked legal there), with the move overhead and the soft
-// budget of the last go, which a plain movetime keeps; split out so that the
+// budget of the last go, which a plain movetime keeps (searchmoves castling
+// in the Chess960 form with chess960); split out so that the
 // time table can be tested.
-search_limits_t uci_go_limits(const char *line, position_t &pos, int move_overhead, int32_t soft_before);
+search_limits_t uci_go_limits(const char *line, position_t &pos, int move_overhead, int32_t soft_before,
+                              bool chess960 = false);

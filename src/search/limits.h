@@ -38,6 +38,7 @@ struct search_options_t {
     bool reset_timer = false;    // "Reset Timer On Ponderhit"
     bool analyse_mode = false;   // "UCI_AnalyseMode": the book is not used
     bool show_wdl = false;       // "UCI_ShowWDL": score lines carry the win/draw/loss chances
+    bool chess960 = false;       // "UCI_Chess960": moves are written with castling as the king taking its rook
     bool limit_strength = false; // "UCI_LimitStrength", the console's elo command
     int32_t elo = 1500;          // "UCI_Elo"
     book_t *book = nullptr;      // asked before searching; none when OwnBook or UCI_Chess960 says so

@@ -27,10 +27,10 @@ public:
                                                                                   : sizeof text_ - 1;
     }
     // The moves one after another, separated by blanks.
-    void add_moves(const position_t &pos, const uint32_t *pv, int n) {
+    void add_moves(const position_t &pos, const uint32_t *pv, int n, notation_t form, bool chess960) {
         for (int i = 0; i < n && i < PV_MAX; ++i) {
             char move[8];
-            move_to_text(pos, pv[i], move);
+            move_to_text(pos, pv[i], move, form, chess960);
             add("%s", move);
         }
         if (n > 0 && length_ > 0) text_[--length_] = '\0';  // the blank after the last move
@@ -54,7 +54,9 @@ unsigned long long nps(unsigned long long nodes, int64_t us) {
 // One move as text, without the blank that move_to_text writes after it.
 struct move_text_t {
     char text[8];
-    move_text_t(const position_t &pos, uint32_t move) { text[move_to_text(pos, move, text) - 1] = '\0'; }
+    move_text_t(const search_worker_t &w, uint32_t move, notation_t form) {
+        text[move_to_text(w.pos, move, text, form, w.options->chess960) - 1] = '\0';
+    }
 };
 
 // Tablebase wins and losses score beyond this and short of every mate.
@@ -105,7 +107,7 @@ void print_pv_line(const search_worker_t &w, int plies, int multipv, int v, boun
     add_score(line, w, v, bound);
     add_statistics(line, w);
     line.add(" pv ");
-    line.add_moves(w.pos, pv, n);
+    line.add_moves(w.pos, pv, n, notation_t::uci, w.options->chess960);
     line.add("\n");
     line.write();
 }
@@ -120,7 +122,7 @@ void print_console_line(const search_worker_t &w, int v, int plies, const uint32
     line.add("%2d %s", plies, number);
     for (int pad = (f >= 0 ? 11 : 10) - digits; pad > 0; --pad) line.add(" ");
     line.add(" %.2f ", f);
-    line.add_moves(w.pos, pv, n);
+    line.add_moves(w.pos, pv, n, notation_t::console, false);
     line.add("\n");
     line.write();
 }
@@ -155,7 +157,7 @@ void report_lines(const search_worker_t &w, int plies, const root_line_t *lines,
 void report_currmove(const search_worker_t &w, uint32_t move, int number) {
     if (!w.reports() || !uci(w)) return;
     line_t line;
-    line.add("info currmove %s currmovenumber %d\n", move_text_t(w.pos, move).text, number);
+    line.add("info currmove %s currmovenumber %d\n", move_text_t(w, move, notation_t::uci).text, number);
     line.write();
     if (number % 7 == 0) {
         line_t statistics;
@@ -175,9 +177,10 @@ void report_answer(search_worker_t &w, uint32_t best, uint32_t ponder, bool in_c
             line.add("info depth 0 score %s\n", in_check || ::in_check(w.pos) ? "mate 0" : "cp 0");
             line.add("bestmove 0000\n");
         } else if (ponder != 0) {
-            line.add("bestmove %s ponder %s\n", move_text_t(w.pos, best).text, move_text_t(w.pos, ponder).text);
+            line.add("bestmove %s ponder %s\n", move_text_t(w, best, notation_t::uci).text,
+                     move_text_t(w, ponder, notation_t::uci).text);
         } else {
-            line.add("bestmove %s\n", move_text_t(w.pos, best).text);
+            line.add("bestmove %s\n", move_text_t(w, best, notation_t::uci).text);
         }
         line.write();
         return;
@@ -191,7 +194,7 @@ void report_answer(search_worker_t &w, uint32_t best, uint32_t ponder, bool in_c
     // person, its algebraic notation.
     char san[SAN_SIZE];
     last_move_to_san(w.pos, san);
-    line.add("\nmove %s (%s)\n\n", move_text_t(w.pos, best).text, san);
+    line.add("\nmove %s (%s)\n\n", move_text_t(w, best, notation_t::console).text, san);
     line.write();
 }
 
