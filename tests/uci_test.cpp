@@ -887,7 +887,7 @@ TEST(Uci, StopPositionAndGoWrittenInOnePiece) {
     EXPECT_EQ(session.quit(), 0);
 }
 
-TEST(Uci, EveryWaitingLineIsReadAtACheckup) {
+TEST(Uci, EveryLineDuringASearchIsServed) {
     Session session;
     EngineProcess &engine = session.engine();
     const Game game{START_FEN, words("d2d4")};
@@ -898,7 +898,7 @@ TEST(Uci, EveryWaitingLineIsReadAtACheckup) {
     std::string burst;
     for (int i = 0; i < 1000; ++i) burst += "isready\n";
     engine.write_all(burst + "stop\n");
-    // One line a checkup would take thousands of checkups to reach the stop.
+    // A thousand lines ahead of the stop do not hold it up.
     const auto start = std::chrono::steady_clock::now();
     const SearchOutput out = session.finish(game, seen);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

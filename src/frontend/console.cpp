@@ -16,7 +16,7 @@
 #include "frontend/game_result.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
-#include "frontend/poll.h"
+#include "frontend/search_input.h"
 #include "frontend/uci.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -104,12 +104,10 @@ void engine_move(engine_t &engine, console_t &console) {
     position_t &game = engine.game;
     keep_history_room(game);
     console.engine_side = game.side;
-    engine.input.mark();
     const search_options_t options = engine_search_options(engine, console.engine_side);
     search_control_t control;
-    poll_context_t context{&control, &engine.input, protocol_t::console, false, true};
-    control.serve_input = serve_input;
-    control.input_context = &context;
+    control.start(console.limits);
+    const search_listener_t listener(engine.input, control, protocol_t::console, false, true);
     const uint32_t move = engine_search(engine, control, console.limits, options);
     if (move != 0 && make_if_legal(game, move)) after_move(engine, console);
 }

@@ -56,7 +56,6 @@ uint32_t engine_search(engine_t &engine, search_control_t &control, const search
     search_worker_t &w = *engine.worker;
     w.pos = engine.game;
     worker_bind(w, &engine.tt, &control, &limits, &options);
-    control.start(limits);
     const uint32_t best = think(w);
     worker_bind(w, nullptr, nullptr, nullptr, nullptr);
     return best;

@@ -44,8 +44,8 @@ bool engine_set_hash(engine_t &engine, int size_mb);
 void engine_new_game(engine_t &engine);
 
 // Searches the game's position with the limits and options on the calling
-// thread, steered by control (started here; its serve_input the caller sets),
-// and returns the move answered (0 for none). The game itself is not
+// thread, steered by control (which the caller has started and listens
+// for), and returns the move answered (0 for none). The game itself is not
 // changed; on the console the move is made on the worker's position only.
 uint32_t engine_search(engine_t &engine, search_control_t &control, const search_limits_t &limits,
                        const search_options_t &options);

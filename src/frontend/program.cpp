@@ -9,10 +9,9 @@
 #include "support/text.h"
 
 int run_program(int argc, char **argv, uint64_t console_node_limit) {
-    // Unbuffered both ways: every answer reaches the interface at once, and
-    // the input poll sees exactly what has not been read yet.
+    // Unbuffered: every answer reaches the interface at once, each line in
+    // one piece.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
 
     // Some interfaces wait for a first line before they send uci; the others
     // pass over it.
@@ -29,6 +28,9 @@ int run_program(int argc, char **argv, uint64_t console_node_limit) {
         console_command(engine, console, line.c_str());
         return 0;
     }
+
+    // Standard input is read from here on, while the arguments are served.
+    engine.input.start();
 
     // Each argument is a console line given before the first input line.
     for (int i = 1; i < argc; ++i)

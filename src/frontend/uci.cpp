@@ -12,7 +12,7 @@
 #include "frontend/engine.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
-#include "frontend/poll.h"
+#include "frontend/search_input.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
@@ -291,8 +291,8 @@ std::size_t read_searchmoves(position_t &pos, const words_t &words, std::size_t 
     return i;
 }
 
-// go: the search with the limits of the line, served at each look at the
-// clock; false when the program must end (quit during the search, or the
+// go: the search with the limits of the line, listening to the input while
+// it runs; false when the program must end (quit during the search, or the
 // end of input while the answer waited for a release).
 bool go(engine_t &engine, uci_state_t &state, const char *text) {
     const search_limits_t limits = uci_go_limits(text, engine.game, engine.settings.move_overhead, state.soft_time,
@@ -300,11 +300,10 @@ bool go(engine_t &engine, uci_state_t &state, const char *text) {
     state.soft_time = limits.soft_time;
     const search_options_t options = engine_search_options(engine);
     search_control_t control;
-    poll_context_t context{&control, &engine.input, protocol_t::uci, engine.settings.reset_timer, false};
-    control.serve_input = serve_input;
-    control.input_context = &context;
+    control.start(limits);
+    const search_listener_t listener(engine.input, control, protocol_t::uci, engine.settings.reset_timer, false);
     engine_search(engine, control, limits, options);
-    return !context.quit;
+    return !listener.quit();
 }
 
 // Serves one line of the UCI conversation outside a search; false when the

@@ -38,7 +38,6 @@ void checkup_now(search_worker_t &w) {
         return;
     }
     search_control_t &control = *w.control;
-    if (!stopped(w) && control.serve_input != nullptr) control.serve_input(control.input_context, false);
     if (control.restart_count.exchange(false)) {
         // The count starts again at the ponder hit: the main worker's own,
         // and the helpers' from what they had searched by then.

@@ -169,7 +169,9 @@ void report_currmove(const search_worker_t &w, uint32_t move, int number) {
 }
 
 void report_answer(search_worker_t &w, uint32_t best, uint32_t ponder, bool in_check) {
-    if (!w.is_main() || w.control->abandoned.load()) return;
+    if (!w.is_main()) return;
+    w.control->answered.store(true);
+    if (w.control->abandoned.load()) return;
     line_t line;
     if (uci(w)) {
         if (best == 0) {

@@ -31,7 +31,8 @@ void report_currmove(const search_worker_t &w, uint32_t move, int number);
 // move when there is one (0 for none), or the console's move line for a move
 // already made on the worker's position, with its algebraic notation. best 0
 // means no legal move: the null move for UCI, checkmate or stalemate on the
-// console.
+// console. The control is marked answered first, also when the program ends
+// without an answer.
 void report_answer(search_worker_t &w, uint32_t best, uint32_t ponder, bool in_check);
 
 // Console only: the speed line of a finished search and the mate note.

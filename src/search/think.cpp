@@ -277,7 +277,7 @@ uint32_t book_answer(search_worker_t &w) {
 // answers only when the interface releases it with stop or ponderhit.
 void wait_for_release(search_worker_t &w) {
     search_control_t &control = *w.control;
-    if (control.until_stop.load() && control.serve_input != nullptr) control.serve_input(control.input_context, true);
+    if (control.until_stop.load() && control.wait_release != nullptr) control.wait_release(control.release_context);
 }
 
 // The worker whose answer is played: of those that finished an iteration,

@@ -9,6 +9,7 @@ void search_control_t::start(const search_limits_t &limits) {
     infinite.store(limits.infinite);
     restart_count.store(false);
     abandoned.store(false);
+    answered.store(false);
     start_us.store(time_now_us());
 }
 

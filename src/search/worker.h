@@ -26,12 +26,14 @@ struct search_control_t {
     std::atomic<int64_t> start_us{0};     // the steady clock at the start, or at a ponder hit that reset the timer
     std::atomic<bool> restart_count{false};  // a ponder hit reset the timer: the node count starts again
     std::atomic<bool> abandoned{false};   // the program ends: the search stops without an answer
-    // The front end's look at its input while the search runs on the front
-    // end's own thread: at each look of the main worker the lines already
-    // waiting (wait false), and before a held answer the lines up to its
-    // release (wait true).
-    void (*serve_input)(void *context, bool wait) = nullptr;
-    void *input_context = nullptr;
+    // The answer is about to be printed: every line from now on was sent
+    // after it, for the commands that follow, and is no longer this search's.
+    std::atomic<bool> answered{false};
+    // The front end's wait, before the held answer of a go infinite or go
+    // ponder search that has ended, until stop or ponderhit releases it
+    // (until_stop false); none for a search that nothing can release.
+    void (*wait_release)(void *context) = nullptr;
+    void *release_context = nullptr;
 
     // Readies the control for a search with these limits, its clock started.
     void start(const search_limits_t &limits);
