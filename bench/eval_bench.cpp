@@ -20,15 +20,21 @@
 #include "eval/pawns.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
-#include "position/board.h"
+#include "position/position.h"
 
 namespace {
 
+// The position evaluated and its pawn table.
+position_t pos;
+pawn_table_t pawns;
+
+using eval_function_t = int (*)(const position_t &, pawn_table_t &);
+
 // The record up to its history, and from its material counts to the end:
 // everything the evaluation reads.
-constexpr std::size_t HEAD = offsetof(board_t, hs);
-constexpr std::size_t TAIL = offsetof(board_t, pawn_count);
-constexpr std::size_t TAIL_SIZE = sizeof(board_t) - TAIL;
+constexpr std::size_t HEAD = offsetof(position_t, hs);
+constexpr std::size_t TAIL = offsetof(position_t, pawn_count);
+constexpr std::size_t TAIL_SIZE = sizeof(position_t) - TAIL;
 
 struct snapshot_t {
     unsigned char head[HEAD];
@@ -37,14 +43,14 @@ struct snapshot_t {
 
 snapshot_t take() {
     snapshot_t s;
-    std::memcpy(s.head, &board_, HEAD);
-    std::memcpy(s.tail, reinterpret_cast<const unsigned char *>(&board_) + TAIL, TAIL_SIZE);
+    std::memcpy(s.head, &pos, HEAD);
+    std::memcpy(s.tail, reinterpret_cast<const unsigned char *>(&pos) + TAIL, TAIL_SIZE);
     return s;
 }
 
 inline void restore(const snapshot_t &s) {
-    std::memcpy(&board_, s.head, HEAD);
-    std::memcpy(reinterpret_cast<unsigned char *>(&board_) + TAIL, s.tail, TAIL_SIZE);
+    std::memcpy(&pos, s.head, HEAD);
+    std::memcpy(reinterpret_cast<unsigned char *>(&pos) + TAIL, s.tail, TAIL_SIZE);
 }
 
 struct rng_t {
@@ -59,10 +65,10 @@ struct rng_t {
 
 bool play_random_move(rng_t &rng) {
     move_t list[MAX_MOVES];
-    int count = move_gen(list);
+    int count = move_gen(pos, list);
     while (count > 0) {
         const int pick = static_cast<int>(rng.next() % static_cast<uint64_t>(count));
-        if (move_make(move_word(list[pick]))) return true;
+        if (move_make(pos, move_word(list[pick]))) return true;
         list[pick] = list[--count];
     }
     return false;
@@ -89,7 +95,7 @@ std::vector<snapshot_t> build_positions() {
     for (std::size_t i = 0; i < fens.size(); ++i) {
         const int games = i == 0 ? 16 : 1;
         for (int game = 0; game < games; ++game) {
-            if (!board_from_fen(fens[i].c_str())) break;
+            if (!board_from_fen(pos, fens[i].c_str())) break;
             if (game == 0) positions.push_back(take());
             int ply = 0;
             for (const int target : sample_plies) {
@@ -108,14 +114,14 @@ using clock_type = std::chrono::steady_clock;
 // Seconds for rounds passes over the positions, each restoring a position,
 // optionally making its pawn probe miss, and optionally evaluating it.
 template <bool Evaluate, bool Cold>
-double run(const std::vector<snapshot_t> &positions, int rounds, int (*eval)(), int64_t *sink) {
+double run(const std::vector<snapshot_t> &positions, int rounds, eval_function_t eval, int64_t *sink) {
     int64_t sum = 0;
     const auto start = clock_type::now();
     for (int r = 0; r < rounds; ++r)
         for (const snapshot_t &s : positions) {
             restore(s);
-            if (Cold) pnt[board->pawn_key & (PAWN_TABLE_ENTRIES - 1)].key = ~board->pawn_key;
-            if (Evaluate) sum += eval();
+            if (Cold) pawns.entries[pos.pawn_key & (PAWN_TABLE_ENTRIES - 1)].key = ~pos.pawn_key;
+            if (Evaluate) sum += eval(pos, pawns);
         }
     const std::chrono::duration<double> elapsed = clock_type::now() - start;
     *sink += sum;
@@ -129,7 +135,7 @@ struct rates_t {
 
 // Evaluations per second, the best of a few trials.
 template <bool Cold>
-rates_t rate(const std::vector<snapshot_t> &positions, int rounds, int (*eval)(), int64_t *sink) {
+rates_t rate(const std::vector<snapshot_t> &positions, int rounds, eval_function_t eval, int64_t *sink) {
     rates_t best{0, 0};
     const double calls = double(positions.size()) * rounds;
     for (int trial = 0; trial < 5; ++trial) {
@@ -144,7 +150,7 @@ rates_t rate(const std::vector<snapshot_t> &positions, int rounds, int (*eval)()
 }  // namespace
 
 int main() {
-    if (!pawn_table_init()) {
+    if (!pawn_table_init(pawns)) {
         std::printf("not enough memory.\n");
         return 1;
     }
@@ -154,7 +160,7 @@ int main() {
         restore(s);
         // Split where the evaluation once switched from its middle-game to
         // its endgame evaluator, so that the figures compare with earlier ones.
-        (board->nonpawn_total > 2650 ? middle : endgame).push_back(s);
+        (pos.nonpawn_total > 2650 ? middle : endgame).push_back(s);
     }
     std::printf("positions: %zu (%zu middle-game, %zu endgame)\n", positions.size(), middle.size(), endgame.size());
 
@@ -163,14 +169,14 @@ int main() {
     const auto fill_table = [&] {
         for (const snapshot_t &s : positions) {
             restore(s);
-            sink += static_eval();
+            sink += static_eval(pos, pawns);
         }
     };
     const int rounds = 2000;
     struct row_t {
         const char *name;
         const std::vector<snapshot_t> *set;
-        int (*eval)();
+        eval_function_t eval;
     };
     const row_t rows[] = {
         {"static_eval, middle-game positions", &middle, static_eval},

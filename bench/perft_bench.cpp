@@ -11,7 +11,7 @@
 #include <string>
 
 #include "moves/perft.h"
-#include "position/board.h"
+#include "position/position.h"
 
 namespace {
 
@@ -38,16 +38,18 @@ int expected_counts(const char *text, uint64_t *counts, int room) {
 }  // namespace
 
 int main() {
-    if (!perft_table_alloc()) {
+    perft_table_t table;
+    if (!table.allocate()) {
         std::printf("not enough memory.\n");
         return 1;
     }
     int failures = 0;
 
-    board_from_fen(START_FEN);
+    position_t pos;
+    board_from_fen(pos, START_FEN);
     auto start = std::chrono::steady_clock::now();
     uint64_t start_nodes = 0, depth6 = 0;
-    for (int depth = 1; depth <= 6; ++depth) start_nodes += depth6 = perft_count(depth);
+    for (int depth = 1; depth <= 6; ++depth) start_nodes += depth6 = perft_count(pos, table, depth);
     const double start_seconds = seconds_since(start);
     if (depth6 != 119060324ULL) {
         std::printf("start position depth 6: %llu, expected 119060324\n", static_cast<unsigned long long>(depth6));
@@ -56,15 +58,13 @@ int main() {
     report("start position, depths 1-6", start_nodes, start_seconds);
 
     // Depth 6 alone, with a fresh table.
-    perft_table_free();
-    if (!perft_table_alloc()) {
+    if (!table.allocate()) {
         std::printf("not enough memory.\n");
         return 1;
     }
     start = std::chrono::steady_clock::now();
-    const uint64_t alone = perft_count(6);
+    const uint64_t alone = perft_count(pos, table, 6);
     report("start position, depth 6 only", alone, seconds_since(start));
-    perft_table_free();
 
     const std::string path = std::string(QUOLL_BENCH_DATA) + "/deep.epd";
     std::FILE *file = std::fopen(path.c_str(), "r");
@@ -72,7 +72,7 @@ int main() {
         std::printf("cannot open %s\n", path.c_str());
         return 1;
     }
-    if (!perft_table_alloc()) {
+    if (!table.allocate()) {
         std::printf("not enough memory.\n");
         return 1;
     }
@@ -86,13 +86,13 @@ int main() {
         if (semicolon == nullptr) continue;
         const std::string fen(line, static_cast<std::size_t>(semicolon - line));
         // Position 29 has the side not to move in check and is refused.
-        if (!board_from_fen(fen.c_str())) continue;
+        if (!board_from_fen(pos, fen.c_str())) continue;
         uint64_t expected[64];
         const int depths = expected_counts(line, expected, 64);
         uint64_t nodes = 0;
         start = std::chrono::steady_clock::now();
         for (int depth = 1; depth <= depths; ++depth) {
-            const uint64_t count = perft_count(depth);
+            const uint64_t count = perft_count(pos, table, depth);
             nodes += count;
             if (count != expected[depth - 1]) {
                 std::printf("position %d depth %d: %llu, expected %llu\n", number, depth,
@@ -108,7 +108,6 @@ int main() {
         epd_seconds += seconds;
     }
     std::fclose(file);
-    perft_table_free();
     report("deep.epd total", epd_nodes, epd_seconds);
     report("total", start_nodes + epd_nodes, start_seconds + epd_seconds);
     if (failures) std::printf("%d counts differ\n", failures);

@@ -22,7 +22,7 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "position/bitboard.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "ray_walk_reference.h"
 #include "search/see.h"
 

@@ -14,11 +14,11 @@
 
 #include "book/book.h"
 #include "book/random64.h"
-#include "frontend/options.h"
+#include "frontend/engine.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ protected:
     }
 
     void TearDown() override {
-        book_close();
+        book_close(book);
         fs::current_path(old_dir_);
         fs::remove_all(dir_);
     }
@@ -177,48 +177,48 @@ protected:
     }
 
     // Writes the entries as book.bin and opens it.
-    static void open_book(const std::vector<BookEntry> &entries) {
-        book_close();
+    void open_book(const std::vector<BookEntry> &entries) {
+        book_close(book);
         write_file(book_bytes(entries));
-        book_open();
-        ASSERT_EQ(opt->own_book, 1);
+        book_open(book);
+        ASSERT_TRUE(book_in_use(book));
     }
 
     // The book move for the current position as text, "" for none.
-    static std::string probe() {
+    std::string probe() {
         move_t out{};
-        if (!book_move(&out)) return "";
+        if (!book_move(book, board_, &out)) return "";
         char text[8];
         move_to_text(move_word(out), text);
         return text;
     }
 
+    book_t book;
     fs::path old_dir_;
     fs::path dir_;
 };
 
 TEST_F(Book, NoFileMeansNoBook) {
-    opt->own_book = 1;
-    book_open();
-    EXPECT_EQ(opt->own_book, 0);
+    book_open(book);
+    EXPECT_FALSE(book_in_use(book));
     move_t out{};
-    EXPECT_FALSE(book_move(&out));
-    EXPECT_EQ(opt->own_book, 0);
+    EXPECT_FALSE(book_move(book, board_, &out));
+    EXPECT_FALSE(book_in_use(book));
 }
 
 TEST_F(Book, OneEntryIsFoundAndCopiedWhole) {
     const uint64_t start_key = book_key();
     open_book({{start_key, book_word("e2e4"), 1}});
     move_t out{1, 2, 3, 4, 5};
-    ASSERT_TRUE(book_move(&out));
+    ASSERT_TRUE(book_move(book, board_, &out));
     const move_t expected = generated("e2e4");
     EXPECT_EQ(move_word(out), move_word(expected));
     EXPECT_EQ(out.score, 0);
 
     // A position the book does not hold costs only the lookup.
     ASSERT_TRUE(play_from_start("e2e4"));
-    EXPECT_FALSE(book_move(&out));
-    EXPECT_EQ(opt->own_book, 1);
+    EXPECT_FALSE(book_move(book, board_, &out));
+    EXPECT_TRUE(book_in_use(book));
 }
 
 TEST_F(Book, BinarySearchFindsTheRunOfEveryPosition) {
@@ -253,14 +253,14 @@ TEST_F(Book, BinarySearchFindsTheRunOfEveryPosition) {
             ASSERT_NE(move_word(expected), 0u) << replies[i];
             for (int draw = 0; draw < 20; ++draw) {
                 move_t out{};
-                ASSERT_TRUE(book_move(&out)) << known_keys[i].fen << " in a book of " << entries->size();
+                ASSERT_TRUE(book_move(book, board_, &out)) << known_keys[i].fen << " in a book of " << entries->size();
                 EXPECT_EQ(move_word(out), move_word(expected)) << known_keys[i].fen;
             }
         }
         // A key between the entries is absent.
         ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
         EXPECT_EQ(probe(), "");
-        EXPECT_EQ(opt->own_book, 1);
+        EXPECT_TRUE(book_in_use(book));
     }
 }
 
@@ -286,7 +286,7 @@ TEST_F(Book, WeightZeroIsNeverChosen) {
 
     open_book({{key, book_word("g1f3"), 0}, {key, book_word("e2e4"), 0}});
     EXPECT_EQ(probe(), "");
-    EXPECT_EQ(opt->own_book, 1);
+    EXPECT_TRUE(book_in_use(book));
 }
 
 TEST_F(Book, CastlingIsWrittenAsTheKingTakingItsRook) {
@@ -311,7 +311,7 @@ TEST_F(Book, CastlingIsWrittenAsTheKingTakingItsRook) {
         ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
         open_book({{book_key(), book_word(c.book_text), 1}});
         move_t out{};
-        ASSERT_TRUE(book_move(&out)) << c.fen << " " << c.book_text;
+        ASSERT_TRUE(book_move(book, board_, &out)) << c.fen << " " << c.book_text;
         EXPECT_EQ(move_word(out), move_word(generated(c.expected))) << c.fen << " " << c.book_text;
         EXPECT_EQ(out.flags, c.flags) << c.fen << " " << c.book_text;
     }
@@ -327,14 +327,18 @@ TEST_F(Book, NotProbedInChess960) {
     ASSERT_TRUE(board_from_fen(START_FEN));
     open_book({{start_key, book_word("e2e4"), 1}, {array0_key, book_word("e2e4"), 1}});
     EXPECT_EQ(probe(), "e2e4 ");
-    opt->chess960 = 1;
-    EXPECT_EQ(probe(), "");
-    opt->chess960 = 0;
-    EXPECT_EQ(opt->own_book, 1);
     ASSERT_TRUE(board_from_fen(array0));
     EXPECT_EQ(probe(), "");
+    EXPECT_TRUE(book_in_use(book));
     ASSERT_TRUE(board_from_fen(START_FEN));
     EXPECT_EQ(probe(), "e2e4 ");
+    // With UCI_Chess960 on a search is handed no book at all.
+    engine_t engine;
+    ASSERT_TRUE(book_open(engine.book));
+    EXPECT_EQ(engine_search_options(engine).book, &engine.book);
+    engine.settings.chess960 = true;
+    EXPECT_EQ(engine_search_options(engine).book, nullptr);
+    EXPECT_TRUE(book_in_use(engine.book));
 }
 
 TEST_F(Book, PromotionFieldGivesThePieceOfTheSideToMove) {
@@ -366,7 +370,7 @@ TEST_F(Book, PromotionFieldGivesThePieceOfTheSideToMove) {
         ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
         open_book({{book_key(), book_word(c.book_text, c.field), 1}});
         move_t out{};
-        const bool found = book_move(&out);
+        const bool found = book_move(book, board_, &out);
         ASSERT_EQ(found, c.promotion != 0) << c.fen << " " << c.book_text << " field " << c.field;
         if (!found) continue;
         EXPECT_EQ(out.promotion, c.promotion) << c.book_text << " field " << c.field;
@@ -382,7 +386,7 @@ TEST_F(Book, MoveThatIsNotGeneratedGivesNothing) {
         ASSERT_TRUE(board_from_fen(START_FEN));
         open_book({{book_key(), book_word(text), 1}});
         EXPECT_EQ(probe(), "") << text;
-        EXPECT_EQ(opt->own_book, 1) << text;
+        EXPECT_TRUE(book_in_use(book)) << text;
     }
 }
 
@@ -394,18 +398,18 @@ TEST_F(Book, TrailingPartialEntryIsIgnored) {
     const std::vector<unsigned char> partial = book_bytes({{key, book_word("d2d4"), 65535}});
     bytes.insert(bytes.end(), partial.begin(), partial.begin() + 12);
     write_file(bytes);
-    book_open();
-    ASSERT_EQ(opt->own_book, 1);
+    book_open(book);
+    ASSERT_TRUE(book_in_use(book));
     for (int i = 0; i < 100; ++i) ASSERT_EQ(probe(), "e2e4 ");
 
     // Less than one entry: the book opens, and the first probe finds it
     // empty and stops the book.
-    book_close();
+    book_close(book);
     write_file(std::vector<unsigned char>(partial.begin(), partial.begin() + 15));
-    book_open();
-    ASSERT_EQ(opt->own_book, 1);
+    book_open(book);
+    ASSERT_TRUE(book_in_use(book));
     EXPECT_EQ(probe(), "");
-    EXPECT_EQ(opt->own_book, 0);
+    EXPECT_FALSE(book_in_use(book));
 }
 
 TEST_F(Book, FileThatShrinksWhileOpenGivesNothing) {
@@ -429,16 +433,16 @@ TEST_F(Book, FileThatShrinksWhileOpenGivesNothing) {
 
 TEST_F(Book, CloseAndReopen) {
     open_book({{book_key(), book_word("e2e4"), 1}});
-    book_close();
-    EXPECT_EQ(opt->own_book, 0);
+    book_close(book);
+    EXPECT_FALSE(book_in_use(book));
     EXPECT_EQ(probe(), "");
 
     const int descriptors = open_descriptors();
-    book_open();
-    book_open();  // as OwnBook set to true twice in a row
-    EXPECT_EQ(opt->own_book, 1);
+    book_open(book);
+    book_open(book);  // as OwnBook set to true twice in a row
+    EXPECT_TRUE(book_in_use(book));
     EXPECT_EQ(probe(), "e2e4 ");
-    book_close();
+    book_close(book);
     EXPECT_EQ(open_descriptors(), descriptors);
 }
 

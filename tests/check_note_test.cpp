@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "position/attack.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "moves/move.h"
 #include "moves/perft.h"
 #include "moves/san.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "position/chess960.h"
 
 namespace {
@@ -44,7 +44,8 @@ TEST(Chess960Perft, ReferenceCounts) {
 #endif
     std::ifstream file(std::string(QUOLL_TEST_DATA) + "/chess960_perft.epd");
     ASSERT_TRUE(file) << "tests/data/chess960_perft.epd";
-    ASSERT_TRUE(perft_table_alloc());
+    perft_table_t table;
+    ASSERT_TRUE(table.allocate());
     int positions = 0;
     bool wrong = false;  // after a wrong count the board may be broken (a castle onto a piece): stop
     for (std::string line; !wrong && std::getline(file, line);) {
@@ -57,14 +58,13 @@ TEST(Chess960Perft, ReferenceCounts) {
             int depth = 0;
             unsigned long long count = 0;
             if (std::sscanf(op.c_str(), "D%d %llu", &depth, &count) != 2 || depth > DEEPEST) continue;
-            EXPECT_EQ(perft_count(depth), count) << fen << " depth " << depth;
-            wrong = perft_count(depth) != count;
+            EXPECT_EQ(perft_count(board_, table, depth), count) << fen << " depth " << depth;
+            wrong = perft_count(board_, table, depth) != count;
         }
         if (!wrong) {
             EXPECT_EQ(snapshot_diff(before, take_snapshot(), ALL_CODES, false), "") << fen;
         }
     }
-    perft_table_free();
     EXPECT_GT(positions, 0);
 }
 
@@ -156,17 +156,15 @@ TEST(Chess960Castling, KingStepBesideTheCastle) {
     EXPECT_EQ(move_from(step), move_from(castle));
     EXPECT_EQ(move_to(step), move_to(castle));
     char text[8];
-    move_set_chess960(true);
-    move_to_text(*board, castle, text);
+    move_to_text(*board, castle, text, notation_t::uci, true);
     EXPECT_STREQ(text, "f1h1 ");
-    move_to_text(*board, step, text);
+    move_to_text(*board, step, text, notation_t::uci, true);
     EXPECT_STREQ(text, "f1g1 ");
     move_t parsed;
-    ASSERT_TRUE(parse_move("f1h1", &parsed));
+    ASSERT_TRUE(parse_move(board_, "f1h1", &parsed, true));
     EXPECT_EQ(generated_move(move_word(parsed)), castle);
-    ASSERT_TRUE(parse_move("f1g1", &parsed));
+    ASSERT_TRUE(parse_move(board_, "f1g1", &parsed, true));
     EXPECT_EQ(generated_move(move_word(parsed)), step);
-    move_set_chess960(false);
     ASSERT_TRUE(parse_move("f1g1", &parsed));
     EXPECT_EQ(generated_move(move_word(parsed)), step) << "without Chess960 notation f1g1 is the king's step";
     ASSERT_TRUE(parse_move("f1h1", &parsed));

@@ -7,7 +7,7 @@
 
 #include "eval/endgame.h"
 #include "eval_support.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "eval/pawns.h"
 #include "eval_support.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "eval/weights.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace eval_support {
 

@@ -16,8 +16,8 @@
 #include "eval/wdl.h"
 #include "eval_support.h"
 #include "frontend/console.h"
-#include "frontend/options.h"
-#include "position/board.h"
+#include "frontend/engine.h"
+#include "test_position.h"
 
 namespace {
 
@@ -174,15 +174,15 @@ TEST(EvalDriver, BishopPairAndImbalance) {
 }
 
 std::string eval_output(const char *fen, int engine_side) {
-    use_pawn_table();
-    EXPECT_TRUE(board_from_fen(fen));
-    const int32_t saved = opt->engine_side;
-    opt->engine_side = engine_side;
+    static engine_t engine;  // the command needs a pawn table, not a book or a table
+    EXPECT_TRUE(worker_new_game(*engine.worker));
+    EXPECT_TRUE(board_from_fen(engine.game, fen));
+    console_t console;
+    console.engine_side = engine_side;
     testing::internal::CaptureStdout();
-    const bool handled = parse_input("eval");
+    const command_result_t handled = console_command(engine, console, "eval");
     std::string out = testing::internal::GetCapturedStdout();
-    opt->engine_side = saved;
-    EXPECT_TRUE(handled);
+    EXPECT_EQ(handled, command_result_t::done);
     return out;
 }
 

@@ -13,7 +13,7 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "frontend/game_result.h"
 #include "moves/evasion.h"
 #include "moves/move.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

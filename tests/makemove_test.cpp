@@ -12,7 +12,7 @@
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

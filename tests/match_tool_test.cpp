@@ -15,7 +15,6 @@
 
 #include "engine_pipe.h"
 #include "openings.h"
-#include "position/board.h"
 #include "referee.h"
 
 namespace {
@@ -111,7 +110,6 @@ TEST(Referee, EndsGamesByTheRules) {
     // Black's king stands in check with White to move.
     EXPECT_FALSE(game.start({"7k/8/8/8/8/8/8/Q6K w - - 0 1", {}, ""}, &why));
     EXPECT_NE(why.find("refuses the FEN 7k/8/8/8/8/8/8/Q6K w - - 0 1"), std::string::npos) << why;
-    ASSERT_TRUE(board_from_fen(START_FEN));
 }
 
 TEST(MatchOpenings, BuiltInSetIsLegalShortAndVaried) {
@@ -134,7 +132,6 @@ TEST(MatchOpenings, BuiltInSetIsLegalShortAndVaried) {
         first_moves.insert(o.moves[0]);
     }
     EXPECT_GE(first_moves.size(), 5u) << "openings from several first moves";
-    ASSERT_TRUE(board_from_fen(START_FEN));
 }
 
 TEST(MatchOpenings, ReadsAFileOfMoveListsAndFens) {
@@ -167,7 +164,6 @@ TEST(MatchOpenings, ReadsAFileOfMoveListsAndFens) {
         std::string why;
         EXPECT_TRUE(game.start(openings[i], &why)) << i << ": " << why;
     }
-    ASSERT_TRUE(board_from_fen(START_FEN));
     TempFile empty("# nothing\n");
     EXPECT_FALSE(read_openings(empty.path, &openings, &error));
     EXPECT_FALSE(read_openings("/nonexistent/openings.txt", &openings, &error));
@@ -263,7 +259,7 @@ TEST(MatchTool, PlaysLegalGamesAndSummarises) {
             Ending how;
             ASSERT_TRUE(game.ended(&how, c.move_limit)) << line;
             EXPECT_EQ(ending_name(how), ending) << line;
-            EXPECT_EQ(result, how == Ending::checkmate ? (board->side == WHITE ? "0-1" : "1-0") : "1/2-1/2") << line;
+            EXPECT_EQ(result, how == Ending::checkmate ? (game.side_to_move() == WHITE ? "0-1" : "1-0") : "1/2-1/2") << line;
         }
         std::set<int> all;
         for (int g = 1; g <= c.games; ++g) all.insert(g);
@@ -277,7 +273,6 @@ TEST(MatchTool, PlaysLegalGamesAndSummarises) {
         EXPECT_NE(summary.find("losses on time 0, faults 0"), std::string::npos) << summary;
         EXPECT_EQ(expected, c.expected) << out;
     }
-    ASSERT_TRUE(board_from_fen(START_FEN));
 }
 
 // The referee sends the game from its FEN and the node limit instead of a

@@ -11,7 +11,7 @@
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "position/geometry.h"
 
 namespace move_test {
@@ -43,6 +43,25 @@ inline std::vector<uint32_t> legal_moves() {
         if (move_make(move_word(list[i]))) {
             out.push_back(move_word(list[i]));
             move_undo();
+        }
+    return out;
+}
+
+// The same for a position of its own.
+inline std::string current_fen(position_t &pos) {
+    char fen[256];
+    board_to_fen(pos, fen);
+    return fen;
+}
+
+inline std::vector<uint32_t> legal_moves(position_t &pos) {
+    move_t list[MAX_MOVES];
+    const int n = move_gen(pos, list);
+    std::vector<uint32_t> out;
+    for (int i = 0; i < n; ++i)
+        if (move_make(pos, move_word(list[i]))) {
+            out.push_back(move_word(list[i]));
+            move_undo(pos);
         }
     return out;
 }

@@ -9,7 +9,7 @@
 #include "frontend/options.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 
@@ -144,10 +144,8 @@ TEST(MoveText, PrintAndParse) {
     EXPECT_STREQ((move_to_text(move_word(move_t{A2, B1, 0x60, B_KNIGHT, 0}), text), text), "a2b1N ");
     EXPECT_STREQ((move_to_text(move_word(move_t{E2, E4, 0, 0, 0}), text), text), "e2e4 ");
     // The UCI protocol spells promotions in lower case.
-    move_set_notation(notation_t::uci);
-    EXPECT_STREQ((move_to_text(queen, text), text), "e7e8q ");
-    EXPECT_STREQ((move_to_text(move_word(move_t{A2, B1, 0x60, B_KNIGHT, 0}), text), text), "a2b1n ");
-    move_set_notation(notation_t::console);
+    EXPECT_STREQ((move_to_text(queen, text, notation_t::uci), text), "e7e8q ");
+    EXPECT_STREQ((move_to_text(move_word(move_t{A2, B1, 0x60, B_KNIGHT, 0}), text, notation_t::uci), text), "a2b1n ");
 
     struct Case {
         const char *text;

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "moves/move.h"
-#include "position/board.h"
+#include <memory>
+
+#include "position/position.h"
 #include "search/ordering.h"
 #include "search/searchinfo.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -58,33 +61,42 @@ const OrderingCase ordering_cases[] = {
     {"quiet move without history", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {E1, D2, 0, 0, 0}, false, 0},
 };
 
-void clear_search_state() { std::memset(&si_, 0, sizeof si_); }
+// A worker of its own, whose position and killers the cases set.
+class Ordering : public ::testing::Test {
+protected:
+    void clear_search_state() { w.si.clear(); }
 
-TEST(Ordering, Scores) {
+    std::unique_ptr<search_worker_t> owned = std::make_unique<search_worker_t>();
+    search_worker_t &w = *owned;
+    search_info_t &si = w.si;
+    position_t &pos = w.pos;
+};
+
+TEST_F(Ordering, Scores) {
     clear_search_state();
     for (const OrderingCase &c : ordering_cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.name;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.name;
         move_t m = c.move;
-        ordering(&m, 1, c.is_hash_move ? move_word(m) : 0);
+        ordering(w, &m, 1, c.is_hash_move ? move_word(m) : 0);
         EXPECT_EQ(m.score, c.expected) << c.name;
     }
 }
 
-TEST(Ordering, CaptureScoringMatchesFullOrdering) {
+TEST_F(Ordering, CaptureScoringMatchesFullOrdering) {
     // The quiescence search scores its captures and promotions exactly as
     // the full ordering does without a hash move.
     clear_search_state();
     for (const OrderingCase &c : ordering_cases) {
         if (c.is_hash_move || !(c.move.flags & (MOVE_CAPTURE | MOVE_PROMOTION))) continue;
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.name;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.name;
         move_t m = c.move;
-        ordering_captures(&m, 1);
+        ordering_captures(w, &m, 1);
         EXPECT_EQ(m.score, c.expected) << c.name;
     }
 }
 
-TEST(Ordering, KillersAndHistory) {
-    ASSERT_TRUE(board_from_fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+TEST_F(Ordering, KillersAndHistory) {
+    ASSERT_TRUE(board_from_fen(pos, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
     const move_t first_killer{H1, H4, 0, 0, 0};
     const move_t second_killer{A1, A4, 0, 0, 0};
     const move_t castle{E1, G1, MOVE_CASTLE | CASTLE_WK, 0, 0};
@@ -112,28 +124,28 @@ TEST(Ordering, KillersAndHistory) {
     };
 
     clear_search_state();
-    si->killers[0][0] = move_word(first_killer);
-    si->killers[1][0] = move_word(second_killer);
-    si->killers[1][MAX_PLY - 1] = move_word(quiet);
-    for (uint32_t &k : si->killers[0])
+    si.killers[0][0] = move_word(first_killer);
+    si.killers[1][0] = move_word(second_killer);
+    si.killers[1][MAX_PLY - 1] = move_word(quiet);
+    for (uint32_t &k : si.killers[0])
         if (k == 0) k = move_word(capture);  // a capture in a killer slot of every other ply
-    si->history[H1][H4] = 500;
-    si->history[A1][A4] = 500;
-    si->history[E1][G1] = 300;
-    si->history[E1][F1] = 777;
+    si.history[H1][H4] = 500;
+    si.history[A1][A4] = 500;
+    si.history[E1][G1] = 300;
+    si.history[E1][F1] = 777;
 
     for (const Case &c : cases) {
-        board->ply = c.ply;
+        pos.ply = c.ply;
         move_t m = c.move;
-        ordering(&m, 1, c.hash_move);
+        ordering(w, &m, 1, c.hash_move);
         EXPECT_EQ(m.score, c.expected) << c.name;
     }
-    board->ply = 0;
+    pos.ply = 0;
 }
 
 // The root and the tree store their cutoff moves the same way: two quiet
 // killers a ply, the newest first, no repeats, nothing beyond the table.
-TEST(Ordering, StoreKillerKeepsTwoQuietCutoffMoves) {
+TEST_F(Ordering, StoreKillerKeepsTwoQuietCutoffMoves) {
     const uint32_t a = move_word({H1, H4, 0, 0, 0}), b = move_word({A1, A4, 0, 0, 0});
     const uint32_t capture = move_word({A1, A8, CAP, 0, 0});
     const uint32_t promotion = move_word({B7, B8, PROMO, W_QUEEN, 0});
@@ -155,27 +167,27 @@ TEST(Ordering, StoreKillerKeepsTwoQuietCutoffMoves) {
     };
     clear_search_state();
     for (const Step &s : steps) {
-        board->ply = s.ply;
-        store_killer(s.move);
-        EXPECT_EQ(si->killers[0][s.ply], s.first) << s.what;
-        EXPECT_EQ(si->killers[1][s.ply], s.second) << s.what;
+        pos.ply = s.ply;
+        store_killer(w, s.move);
+        EXPECT_EQ(si.killers[0][s.ply], s.first) << s.what;
+        EXPECT_EQ(si.killers[1][s.ply], s.second) << s.what;
     }
     // Beyond the table nothing is written: not the rows, not what follows them.
     uint32_t rows[2][MAX_PLY];
-    std::memcpy(rows, si->killers, sizeof rows);
-    const uint64_t after_rows = si->tt_stores;
-    board->ply = MAX_PLY;
-    store_killer(b);
-    EXPECT_EQ(std::memcmp(rows, si->killers, sizeof rows), 0);
-    EXPECT_EQ(si->tt_stores, after_rows);
-    board->ply = 0;
+    std::memcpy(rows, si.killers, sizeof rows);
+    si.seldepth = 12345;  // the field after the rows
+    pos.ply = MAX_PLY;
+    store_killer(w, b);
+    EXPECT_EQ(std::memcmp(rows, si.killers, sizeof rows), 0);
+    EXPECT_EQ(si.seldepth, 12345);
+    pos.ply = 0;
 }
 
-TEST(Ordering, ScoresAWholeList) {
+TEST_F(Ordering, ScoresAWholeList) {
     // One pass over a list scores each move by its own rule and leaves the
     // order of the list alone.
     clear_search_state();
-    ASSERT_TRUE(board_from_fen("3rk3/8/4p3/3p4/4P3/8/8/R2QK2R w K - 0 1"));
+    ASSERT_TRUE(board_from_fen(pos, "3rk3/8/4p3/3p4/4P3/8/8/R2QK2R w K - 0 1"));
     move_t moves[] = {
         {D1, D5, CAP, 0, 0},  // queen takes defended pawn
         {E4, D5, CAP, 0, 0},  // pawn takes pawn
@@ -183,9 +195,9 @@ TEST(Ordering, ScoresAWholeList) {
         {A1, A5, 0, 0, 0},
         {H1, H5, 0, 0, 0},
     };
-    si->history[A1][A5] = 40;
-    si->killers[1][0] = move_word(moves[4]);
-    ordering(moves, 5, 0);
+    si.history[A1][A5] = 40;
+    si.killers[1][0] = move_word(moves[4]);
+    ordering(w, moves, 5, 0);
     const int expected[] = {-850, 29900, 4999, 40 / 4, 10000};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(moves[i].score, expected[i]) << "move " << i;
 }
@@ -206,7 +218,7 @@ std::vector<int> pick_order(const std::vector<int> &scores) {
     return order;
 }
 
-TEST(Ordering, SelectionTakesTheEarliestBest) {
+TEST_F(Ordering, SelectionTakesTheEarliestBest) {
     struct Case {
         const char *name;
         std::vector<int> scores;

@@ -13,7 +13,7 @@
 #include "engine_process.h"
 #include "move_test_support.h"
 #include "moves/perft.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 
@@ -68,19 +68,18 @@ TEST(Perft, PublishedCounts) {
         {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", {15, 126, 1928, 13931}},
         {"k1b5/8/8/3pP3/8/7K/8/8 w - d6 0 2", {5}},
     };
-    ASSERT_TRUE(perft_table_alloc());
+    perft_table_t table;
+    ASSERT_TRUE(table.allocate());
     for (const Case &c : cases) {
         ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
         const move_test::snapshot_t before = move_test::take_snapshot();
         for (std::size_t d = 1; d <= c.counts.size(); ++d)
-            EXPECT_EQ(perft_count(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+            EXPECT_EQ(perft_count(board_, table, static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
         // The same counts again come from the table.
-        EXPECT_EQ(perft_count(static_cast<int>(c.counts.size())), c.counts.back()) << c.fen;
-        EXPECT_EQ(perft(0), 1u);
+        EXPECT_EQ(perft_count(board_, table, static_cast<int>(c.counts.size())), c.counts.back()) << c.fen;
+        EXPECT_EQ(perft(board_, table, 0), 1u);
         EXPECT_EQ(move_test::snapshot_diff(before, move_test::take_snapshot(), move_test::ALL_CODES, false), "") << c.fen;
     }
-    perft_table_free();
-    EXPECT_EQ(pht, nullptr);
 }
 
 TEST(PerftCommands, PerftPrintsEachDepth) {

@@ -19,7 +19,7 @@
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "moves/perft.h"
 #include "moves/san.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "search/see.h"
 
 namespace {
@@ -212,16 +212,16 @@ TEST(PositionObject, PerftOnItsOwnPositionMatchesTheGlobalOne) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fen);
         ASSERT_TRUE(board_from_fen(c.fen));
-        ASSERT_TRUE(perft_table_alloc());
-        const uint64_t global_count = perft_count(3);
-        perft_table_free();
+        perft_table_t global_table;
+        ASSERT_TRUE(global_table.allocate());
+        const uint64_t global_count = perft_count(board_, global_table, 3);
 
         // The global position holds another position meanwhile.
         ASSERT_TRUE(board_from_fen(START_FEN));
         auto pos = position_of(c.fen);
-        ASSERT_TRUE(perft_table_alloc());
-        EXPECT_EQ(perft_count(*pos, 3), c.depth3);
-        perft_table_free();
+        perft_table_t table;
+        ASSERT_TRUE(table.allocate());
+        EXPECT_EQ(perft_count(*pos, table, 3), c.depth3);
         EXPECT_EQ(global_count, c.depth3);
         EXPECT_EQ(fen_of(*pos), c.fen);
         EXPECT_EQ(move_test::current_fen(), START_FEN);

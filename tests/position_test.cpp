@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "position/attack.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "position/geometry.h"
 
 namespace {

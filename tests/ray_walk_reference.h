@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "moves/move.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "position/geometry.h"
 
 namespace ray_walk {

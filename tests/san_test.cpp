@@ -8,7 +8,7 @@
 #include "move_test_support.h"
 #include "moves/makemove.h"
 #include "moves/san.h"
-#include "position/board.h"
+#include "test_position.h"
 
 namespace {
 

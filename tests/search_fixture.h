@@ -1,34 +1,45 @@
 #pragma once
-// A fixture for tests that run the search in the test process: an empty
-// table and search state, console mode (lines the checkup reads are
-// dropped), no clock and no node or mate limit, the root's output off; the
-// options record is restored afterwards.
+// A fixture for tests that run the search in the test process: a worker of
+// its own bound to an empty table, no clock and no node or mate limit, the
+// console's options with every line of the search's output off.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <memory>
 
-#include "frontend/options.h"
-#include "search/root.h"
-#include "search/searchinfo.h"
+#include "position/position.h"
+#include "search/limits.h"
 #include "search/tt.h"
+#include "search/worker.h"
 
 class QuietSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (tt == nullptr) tt_init(16);
-        tt_clear();
-        std::memset(&si_, 0, sizeof(si_));
-        saved_ = opt_;
-        opt->mode = protocol_t::console;
-        opt->infinite = 1;
-        opt->max_nodes = 0;
-        opt->mate_limit = 0;
-        root_set_silent(true);
-    }
-    void TearDown() override {
-        root_set_silent(false);
-        opt_ = saved_;
+        ASSERT_TRUE(tt.resize(16));
+        ASSERT_TRUE(worker_new_game(w));
+        ASSERT_TRUE(board_from_fen(pos, START_FEN));
+        limits.infinite = true;
+        options.silent = true;
+        bind();
     }
 
-    options_t saved_;
+    // Binds the worker again (after a change of limits or options that the
+    // control must see) and starts its control.
+    void bind() {
+        worker_bind(w, &tt, &control, &limits, &options);
+        control.start(limits);
+    }
+
+    // A search state as after a new game, table included.
+    void fresh() {
+        tt.clear();
+        w.si.clear();
+    }
+
+    transposition_table_t tt;
+    std::unique_ptr<search_worker_t> owned = std::make_unique<search_worker_t>();
+    search_worker_t &w = *owned;
+    position_t &pos = w.pos;
+    search_control_t control;
+    search_limits_t limits;
+    search_options_t options;
 };

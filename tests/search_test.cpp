@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "move_test_support.h"
 #include "search_fixture.h"
-#include "frontend/options.h"
-#include "frontend/poll.h"
 #include "frontend/uci.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "position/position.h"
+#include "search/checkup.h"
 #include "search/bench.h"
 #include "search/qsearch.h"
 #include "search/root.h"
@@ -30,6 +27,7 @@
 
 namespace {
 
+using move_test::current_fen;
 using move_test::legal_moves;
 
 using SearchTest = QuietSearchTest;
@@ -37,48 +35,42 @@ using SearchTest = QuietSearchTest;
 constexpr uint32_t mv(int from, int to) { return uint32_t(from) | uint32_t(to) << 8; }
 
 // Exhaustive proof search: can the side to move force mate within n moves?
-bool forces_mate(int n);
+bool forces_mate(position_t &pos, int n);
 
-bool every_reply_loses(int n) {
-    const std::vector<uint32_t> replies = legal_moves();
-    if (replies.empty()) return in_check();
+bool every_reply_loses(position_t &pos, int n) {
+    const std::vector<uint32_t> replies = legal_moves(pos);
+    if (replies.empty()) return in_check(pos);
     if (n == 1) return false;
     for (uint32_t r : replies) {
-        move_make(r);
-        const bool lost = forces_mate(n - 1);
-        move_undo();
+        move_make(pos, r);
+        const bool lost = forces_mate(pos, n - 1);
+        move_undo(pos);
         if (!lost) return false;
     }
     return true;
 }
 
-bool forces_mate(int n) {
-    for (uint32_t m : legal_moves()) {
-        move_make(m);
-        const bool mates = every_reply_loses(n);
-        move_undo();
+bool forces_mate(position_t &pos, int n) {
+    for (uint32_t m : legal_moves(pos)) {
+        move_make(pos, m);
+        const bool mates = every_reply_loses(pos, n);
+        move_undo(pos);
         if (mates) return true;
     }
     return false;
 }
 
-int shortest_mate(int most) {
+int shortest_mate(position_t &pos, int most) {
     for (int n = 1; n <= most; ++n)
-        if (forces_mate(n)) return n;
+        if (forces_mate(pos, n)) return n;
     return 0;
 }
 
-std::string fen_now() {
-    char fen[256];
-    board_to_fen(fen);
-    return fen;
-}
-
-std::vector<std::vector<int>> all_lists() {
+std::vector<std::vector<int>> all_lists(const position_t &pos) {
     std::vector<std::vector<int>> lists;
     for (int code = 1; code < 15; ++code) {
         std::vector<int> squares;
-        for (int sq : pieces_of(code)) squares.push_back(sq);
+        for (int sq : pos.pieces_of(code)) squares.push_back(sq);
         std::sort(squares.begin(), squares.end());
         lists.push_back(squares);
     }
@@ -104,57 +96,55 @@ TEST_F(SearchTest, FindsMatesAtTheirTrueDistance) {
         {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 0},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        const int proven = shortest_mate(3);
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        const int proven = shortest_mate(pos, 3);
         if (c.moves != 0) {
             ASSERT_EQ(proven, c.moves) << "fixture " << c.fen;
         }
         if (proven == 0) continue;
-        tt_clear();
-        std::memset(&si_, 0, sizeof(si_));
-        think_iterations(2 * proven + 6);
+        fresh();
+        think_iterations(w, 2 * proven + 6);
         // The root's best move leads into the mate found by the proof search.
-        const uint32_t best = move_word(si->best_move);
-        ASSERT_TRUE(make_if_legal(best)) << c.fen;
-        EXPECT_TRUE(every_reply_loses(proven)) << c.fen;
-        move_undo();
+        const uint32_t best = move_word(w.si.best_move);
+        ASSERT_TRUE(make_if_legal(pos, best)) << c.fen;
+        EXPECT_TRUE(every_reply_loses(pos, proven)) << c.fen;
+        move_undo(pos);
         // And the score says how far away it is.
-        tt_clear();
-        std::memset(&si_, 0, sizeof(si_));
+        fresh();
         int v = 0;
-        for (int i = 1; i <= 2 * proven + 6; ++i) v = root_search(-INF_SCORE, INF_SCORE, ONE_PLY * i);
+        for (int i = 1; i <= 2 * proven + 6; ++i) v = root_search(w, -INF_SCORE, INF_SCORE, ONE_PLY * i);
         EXPECT_EQ(v, MATE_SCORE + 1 - 2 * proven) << c.fen;
     }
 }
 
 TEST_F(SearchTest, RepetitionBelowTheRootIsADraw) {
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1"));
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1"));
     // Kings out and back: the position repeats.
-    for (uint32_t m : {mv(E1, D2), mv(E8, D8), mv(D2, E1), mv(D8, E8)}) ASSERT_TRUE(make_if_legal(m));
-    const uint64_t key = board->hash_key;
-    board->ply = 1;  // as if below the root
-    EXPECT_EQ(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
-    EXPECT_EQ(board->hash_key, key);
+    for (uint32_t m : {mv(E1, D2), mv(E8, D8), mv(D2, E1), mv(D8, E8)}) ASSERT_TRUE(make_if_legal(pos, m));
+    const uint64_t key = pos.hash_key;
+    pos.ply = 1;  // as if below the root
+    EXPECT_EQ(search(w, -INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
+    EXPECT_EQ(pos.hash_key, key);
     // Without the repetition white, three queens up, is winning.
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1"));
-    board->ply = 1;
-    EXPECT_GT(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 2000);
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1"));
+    pos.ply = 1;
+    EXPECT_GT(search(w, -INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 2000);
 }
 
 TEST_F(SearchTest, FiftyMoveRuleBelowTheRoot) {
     // A clock of 100 scores 0 before anything is searched.
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80"));
-    board->ply = 1;
-    si->nodes = 1;
-    EXPECT_EQ(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
-    EXPECT_EQ(si->nodes, 1u);
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80"));
+    pos.ply = 1;
+    w.si.nodes = 1;
+    EXPECT_EQ(search(w, -INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
+    EXPECT_EQ(w.si.nodes, 1u);
     // With the clock at 99 a quiet move ends the game drawn, but a capture resets it.
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 99 80"));
-    board->ply = 1;
-    EXPECT_EQ(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/2n5/8/QQQ1K3 w - - 99 80"));
-    board->ply = 1;
-    EXPECT_GT(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 2000);
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/8/QQQ1K3 w - - 99 80"));
+    pos.ply = 1;
+    EXPECT_EQ(search(w, -INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 0);
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/2n5/8/QQQ1K3 w - - 99 80"));
+    pos.ply = 1;
+    EXPECT_GT(search(w, -INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), 2000);
 }
 
 TEST_F(SearchTest, MateOnTheHundredthHalfMoveIsAMate) {
@@ -171,95 +161,96 @@ TEST_F(SearchTest, MateOnTheHundredthHalfMoveIsAMate) {
         {"4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80", 0},                   // a won position, drawn
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        board->ply = 1;
-        EXPECT_EQ(search(-INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), c.score) << c.fen;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        pos.ply = 1;
+        EXPECT_EQ(search(w, -INF_SCORE, INF_SCORE, 4 * ONE_PLY, 1), c.score) << c.fen;
     }
     // So at 99 the mate is played, not a quiet move that ends the game drawn.
-    ASSERT_TRUE(board_from_fen("6k1/5ppp/8/8/8/8/5PPP/4R1K1 w - - 99 80"));
-    think_iterations(6);
-    EXPECT_EQ(move_word(si->best_move) & 0xFFFF, mv(E1, E8));
+    ASSERT_TRUE(board_from_fen(pos, "6k1/5ppp/8/8/8/8/5PPP/4R1K1 w - - 99 80"));
+    think_iterations(w, 6);
+    EXPECT_EQ(move_word(w.si.best_move) & 0xFFFF, mv(E1, E8));
 }
 
 TEST_F(SearchTest, LeavesThePositionAsItFoundIt) {
     for (int i = 0; i < bench_position_count; i += 3) {
-        ASSERT_TRUE(board_from_fen(bench_positions[i]));
-        const std::string fen = fen_now();
-        const uint64_t key = board->hash_key, pawn_key = board->pawn_key;
-        const auto lists = all_lists();
-        tt_clear();
-        think_iterations(5);
-        EXPECT_EQ(fen_now(), fen);
-        EXPECT_EQ(board->hash_key, key);
-        EXPECT_EQ(board->pawn_key, pawn_key);
-        EXPECT_EQ(all_lists(), lists);
-        EXPECT_EQ(board->hist_count, 0);
-        EXPECT_TRUE(board_is_consistent());
+        ASSERT_TRUE(board_from_fen(pos, bench_positions[i]));
+        const std::string fen = current_fen(pos);
+        const uint64_t key = pos.hash_key, pawn_key = pos.pawn_key;
+        const auto lists = all_lists(pos);
+        tt.clear();
+        think_iterations(w, 5);
+        EXPECT_EQ(current_fen(pos), fen);
+        EXPECT_EQ(pos.hash_key, key);
+        EXPECT_EQ(pos.pawn_key, pawn_key);
+        EXPECT_EQ(all_lists(pos), lists);
+        EXPECT_EQ(pos.hist_count, 0);
+        EXPECT_TRUE(board_is_consistent(pos));
         // The move chosen is legal here.
-        const auto legal = legal_moves();
-        EXPECT_NE(std::find(legal.begin(), legal.end(), move_word(si->best_move)), legal.end()) << fen;
+        const auto legal = legal_moves(pos);
+        EXPECT_NE(std::find(legal.begin(), legal.end(), move_word(w.si.best_move)), legal.end()) << fen;
     }
 }
 
 TEST_F(SearchTest, FullUndoHistoryIsSearchedAsLeaves) {
     // Shuffle the kings until the history is almost full, then search.
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"));
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"));
     const uint32_t shuffle[4] = {mv(E1, D2), mv(E8, D8), mv(D2, E1), mv(D8, E8)};
-    for (int i = 0; board->hist_count < HIST_SIZE - 3; ++i) ASSERT_TRUE(make_if_legal(shuffle[i % 4])) << i;
-    board->fifty = 0;  // keep the fifty-move rule out of it
-    const std::string fen = fen_now();
-    const int count = board->hist_count;
-    think_iterations(6);
-    EXPECT_EQ(board->hist_count, count);
-    EXPECT_EQ(fen_now(), fen);
-    const auto legal = legal_moves();
-    EXPECT_NE(std::find(legal.begin(), legal.end(), move_word(si->best_move)), legal.end());
+    for (int i = 0; pos.hist_count < HIST_SIZE - 3; ++i) ASSERT_TRUE(make_if_legal(pos, shuffle[i % 4])) << i;
+    pos.fifty = 0;  // keep the fifty-move rule out of it
+    const std::string fen = current_fen(pos);
+    const int count = pos.hist_count;
+    think_iterations(w, 6);
+    EXPECT_EQ(pos.hist_count, count);
+    EXPECT_EQ(current_fen(pos), fen);
+    const auto legal = legal_moves(pos);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), move_word(w.si.best_move)), legal.end());
 }
 
 TEST_F(SearchTest, DeepPliesLeaveTheKillerTableAlone) {
     // A search whose root sits far from ply 0 must not index killers past
     // their 256 plies.
-    ASSERT_TRUE(board_from_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
-    board->ply = MAX_PLY + 10;
-    const int v = search(-INF_SCORE, INF_SCORE, 5 * ONE_PLY, 1);
+    ASSERT_TRUE(board_from_fen(pos, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
+    pos.ply = MAX_PLY + 10;
+    const int v = search(w, -INF_SCORE, INF_SCORE, 5 * ONE_PLY, 1);
     EXPECT_GT(v, -500);
     EXPECT_LT(v, 500);
-    EXPECT_EQ(board->ply, MAX_PLY + 10);
+    EXPECT_EQ(pos.ply, MAX_PLY + 10);
 }
 
 TEST_F(SearchTest, BenchPositionsAreReadable) {
-    for (int i = 0; i < bench_position_count; ++i) EXPECT_TRUE(board_from_fen(bench_positions[i])) << bench_positions[i];
+    for (int i = 0; i < bench_position_count; ++i) EXPECT_TRUE(board_from_fen(pos, bench_positions[i])) << bench_positions[i];
     EXPECT_GE(bench_position_count, 40);
 }
 
 TEST_F(SearchTest, BenchIsReproducible) {
-    const bench_result_t a = bench_run(4);
-    const bench_result_t b = bench_run(4);
+    const bench_result_t a = bench_run(w, tt, options, 4);
+    const bench_result_t b = bench_run(w, tt, options, 4);
     EXPECT_GT(a.nodes, 0u);
     EXPECT_EQ(a.nodes, b.nodes);
 }
 
 TEST_F(SearchTest, QuiescenceStandsPatAtOrAboveBeta) {
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1"));
-    const uint64_t nodes = si->nodes;
-    const int v = qsearch(-100, 100);
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1"));
+    const uint64_t nodes = w.si.nodes;
+    const int v = qsearch(w, -100, 100);
     EXPECT_GE(v, 100);
-    EXPECT_EQ(si->nodes, nodes + 1);  // no capture was searched
+    EXPECT_EQ(w.si.nodes, nodes + 1);  // no capture was searched
 }
 
 TEST_F(SearchTest, TheClockIsLookedAtFromTheFirstNodes) {
     // An empty clock stops the search at its first look, which comes with
     // the first node however fast the machine: the answer is there at once.
     // The look used to come first after 8192 nodes, whatever the clock.
-    ASSERT_TRUE(board_from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
+    ASSERT_TRUE(board_from_fen(pos, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
     for (const char *go : {"go wtime 1 btime 1", "go wtime 0 btime 5000 winc 0", "go wtime 1 btime 1 movestogo 1"}) {
-        uci_go_limits(go);
-        ASSERT_EQ(opt->infinite, 0) << go;
-        ASSERT_EQ(opt->max_time, 0) << go;
-        ASSERT_EQ(opt->max_time_sub_us, 0) << go;
-        const uint64_t nodes = think_iterations(50);
+        limits = uci_go_limits(go, pos, 50, 30000);
+        ASSERT_FALSE(limits.infinite) << go;
+        ASSERT_EQ(limits.max_time, 0) << go;
+        ASSERT_EQ(limits.max_time_sub_us, 0) << go;
+        bind();
+        const uint64_t nodes = think_iterations(w, 50);
         EXPECT_LT(nodes, 100u) << go;
-        EXPECT_EQ(si->stop, 1) << go;
+        EXPECT_TRUE(stopped(w)) << go;
     }
 }
 
@@ -287,10 +278,10 @@ TEST(Checkup, LooksComeCloserAsTheHardLimitNears) {
 
 // Plays the line from the current position, each move checked legal, and
 // takes it back; the number of moves that were legal in turn.
-int legal_prefix(const uint32_t *pv, int n) {
+int legal_prefix(position_t &pos, const uint32_t *pv, int n) {
     int made = 0;
-    while (made < n && make_if_legal(pv[made])) ++made;
-    for (int i = 0; i < made; ++i) move_undo();
+    while (made < n && make_if_legal(pos, pv[made])) ++made;
+    for (int i = 0; i < made; ++i) move_undo(pos);
     return made;
 }
 
@@ -308,22 +299,21 @@ TEST_F(SearchTest, VariationsAreCollectedInFull) {
     for (int multipv : {1, 3}) {
         for (const char *fen : fens) {
             SCOPED_TRACE(std::string(fen) + " MultiPV " + std::to_string(multipv));
-            ASSERT_TRUE(board_from_fen(fen));
-            tt_clear();
-            std::memset(&si_, 0, sizeof(si_));
-            opt->multipv = multipv;
-            think_iterations(DEPTH);
-            ASSERT_EQ(si->line_count, multipv);
-            for (int k = 0; k < si->line_count; ++k) {
-                const root_line_t &line = si->lines[k];
+            ASSERT_TRUE(board_from_fen(pos, fen));
+            fresh();
+            options.multipv = multipv;
+            think_iterations(w, DEPTH);
+            ASSERT_EQ(w.si.line_count, multipv);
+            for (int k = 0; k < w.si.line_count; ++k) {
+                const root_line_t &line = w.si.lines[k];
                 EXPECT_EQ(line.pv[0], line.move);
                 // A later line can meet an exact entry that the search of
                 // an earlier line left on its path, and the table's walk
                 // from there may end before the depth.
                 EXPECT_GE(line.pv_length, k == 0 ? DEPTH : 2) << "line " << k + 1;
-                EXPECT_EQ(legal_prefix(line.pv, line.pv_length), line.pv_length) << "line " << k + 1;
+                EXPECT_EQ(legal_prefix(pos, line.pv, line.pv_length), line.pv_length) << "line " << k + 1;
             }
-            EXPECT_EQ(si->lines[0].move, move_word(si->best_move));
+            EXPECT_EQ(w.si.lines[0].move, move_word(w.si.best_move));
         }
     }
 }
@@ -332,21 +322,18 @@ TEST_F(SearchTest, ThePonderMoveComesFromTheVariation) {
     // The reply offered for pondering is the second move of the answer's
     // variation; it was looked up in the table, which may have lost it.
     // Searched without a table, only the variation can give it.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const int saved_input = dup(STDIN_FILENO);
-    dup2(fds[0], STDIN_FILENO);  // input that stays empty: the checkup reads nothing
-    tt_free();
-    opt->mode = protocol_t::uci;
-    opt->own_book = 0;
-    ASSERT_TRUE(board_from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
+    tt.release();
+    options.protocol = protocol_t::uci;
+    options.silent = false;
+    ASSERT_TRUE(board_from_fen(pos, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
     for (int multipv : {1, 3}) {
-        opt->multipv = multipv;
-        uci_go_limits("go depth 6");
+        options.multipv = multipv;
+        limits = uci_go_limits("go depth 6", pos, 50, 30000);
+        bind();
         testing::internal::CaptureStdout();
-        think();
+        think(w);
         const std::string out = testing::internal::GetCapturedStdout();
-        const root_line_t &line = si->lines[0];
+        const root_line_t &line = w.si.lines[0];
         ASSERT_GE(line.pv_length, 2) << multipv;
         char best[8], reply[8];
         move_to_text(line.pv[0], best);
@@ -355,11 +342,6 @@ TEST_F(SearchTest, ThePonderMoveComesFromTheVariation) {
         EXPECT_NE(out.find(std::string("bestmove ") + best + "ponder " + reply + "\n"), std::string::npos)
             << multipv << ": " << out;
     }
-    dup2(saved_input, STDIN_FILENO);
-    close(saved_input);
-    close(fds[0]);
-    close(fds[1]);
-    tt_init(16);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "moves/move.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "search/see.h"
 
 namespace {

@@ -8,8 +8,9 @@
 
 #include "move_test_support.h"
 #include "moves/makemove.h"
-#include "position/board.h"
 #include "search/search.h"
+#include "search_fixture.h"
+#include "test_position.h"
 
 namespace {
 
@@ -48,11 +49,12 @@ TEST(SelfCheckDeathTest, MakeAndUndoCheckThePosition) {
     EXPECT_TRUE(move_undo());
 }
 
-TEST(SelfCheckDeathTest, SearchChecksItsWindowAndDepth) {
-    ASSERT_TRUE(board_from_fen(START_FEN));
-    EXPECT_DEATH(search(10, 10, 4 * ONE_PLY, 1), "alpha < beta");
-    EXPECT_DEATH(search(-INF_SCORE - 1, 0, 4 * ONE_PLY, 1), "alpha < beta");
-    EXPECT_DEATH(search(-10, 10, -ONE_PLY, 1), "depth > -ONE_PLY");
+using SelfCheckSearchDeathTest = QuietSearchTest;
+
+TEST_F(SelfCheckSearchDeathTest, SearchChecksItsWindowAndDepth) {
+    EXPECT_DEATH(search(w, 10, 10, 4 * ONE_PLY, 1), "alpha < beta");
+    EXPECT_DEATH(search(w, -INF_SCORE - 1, 0, 4 * ONE_PLY, 1), "alpha < beta");
+    EXPECT_DEATH(search(w, -10, 10, -ONE_PLY, 1), "depth > -ONE_PLY");
 }
 #else
 TEST(SelfCheck, OnlyInBuildsWithAsserts) { GTEST_SKIP() << "a release build carries no self-checks"; }

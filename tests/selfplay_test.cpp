@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine_process.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "referee.h"
 
 namespace {

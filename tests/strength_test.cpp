@@ -10,10 +10,9 @@
 
 #include "move_test_support.h"
 #include "search_fixture.h"
-#include "frontend/options.h"
 #include "moves/makemove.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "position/position.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
@@ -32,20 +31,20 @@ using move_test::text_of;
 const char BACK_RANK[] = "4r1k1/3b1ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
 
 // The test's own answer: after the move, some reply mates.
-bool reply_mates(uint32_t move) {
-    EXPECT_TRUE(move_make(move));
+bool reply_mates(position_t &pos, uint32_t move) {
+    EXPECT_TRUE(move_make(pos, move));
     bool mate = false;
-    for (uint32_t reply : legal_moves()) {
-        move_make(reply);
-        mate = mate || (in_check() && legal_moves().empty());
-        move_undo();
+    for (uint32_t reply : legal_moves(pos)) {
+        move_make(pos, reply);
+        mate = mate || (in_check(pos) && legal_moves(pos).empty());
+        move_undo(pos);
     }
-    move_undo();
+    move_undo(pos);
     return mate;
 }
 
-uint32_t named(const std::string &text) {
-    for (uint32_t m : legal_moves())
+uint32_t named(position_t &pos, const std::string &text) {
+    for (uint32_t m : legal_moves(pos))
         if (text_of(m) == text) return m;
     ADD_FAILURE() << "no legal move " << text;
     return 0;
@@ -55,14 +54,14 @@ class StrengthTest : public QuietSearchTest {
 protected:
     void SetUp() override {
         QuietSearchTest::SetUp();
-        ASSERT_TRUE(board_from_fen(BACK_RANK));
+        ASSERT_TRUE(board_from_fen(pos, BACK_RANK));
     }
 
     void set_lines(const std::vector<std::pair<std::string, int>> &lines) {
-        si->line_count = static_cast<int32_t>(lines.size());
+        w.si.line_count = static_cast<int32_t>(lines.size());
         for (std::size_t k = 0; k < lines.size(); ++k) {
-            root_line_t &line = si->lines[k];
-            line.move = named(lines[k].first);
+            root_line_t &line = w.si.lines[k];
+            line.move = named(pos, lines[k].first);
             line.score = lines[k].second;
             line.pv[0] = line.move;
             line.pv_length = 1;
@@ -72,10 +71,10 @@ protected:
 };
 
 TEST_F(StrengthTest, TheFixtureHasMatesInOneAndDefences) {
-    for (const char *blunder : {"d1d7", "d1d2", "d1d5"}) EXPECT_TRUE(reply_mates(named(blunder))) << blunder;
+    for (const char *blunder : {"d1d7", "d1d2", "d1d5"}) EXPECT_TRUE(reply_mates(pos, named(pos, blunder))) << blunder;
     for (const char *defence : {"d1a1", "d1c1", "g1f1", "h2h3", "g2g3"})
-        EXPECT_FALSE(reply_mates(named(defence))) << defence;
-    for (uint32_t m : legal_moves()) EXPECT_EQ(allows_mate_in_one(m), reply_mates(m)) << text_of(m);
+        EXPECT_FALSE(reply_mates(pos, named(pos, defence))) << defence;
+    for (uint32_t m : legal_moves(pos)) EXPECT_EQ(allows_mate_in_one(pos, m), reply_mates(pos, m)) << text_of(m);
 }
 
 // Lines as a shallow or a deep search could leave them, with a margin wide
@@ -99,12 +98,12 @@ TEST_F(StrengthTest, PickNeverAllowsMateInOneWhileADefenceExists) {
         set_lines(c.lines);
         std::set<std::string> chosen;
         for (uint64_t seed = 1; seed <= 200; ++seed) {
-            strength_seed(seed);
+            w.strength_random = seed;
             int score = 12345;
-            const uint32_t move = strength_pick(si->lines[0].move, c.margin, &score);
+            const uint32_t move = strength_pick(w, w.si.lines[0].move, c.margin, &score);
             const std::string text = text_of(move);
             chosen.insert(text);
-            ASSERT_FALSE(reply_mates(move)) << c.what << ": seed " << seed << " chose " << text;
+            ASSERT_FALSE(reply_mates(pos, move)) << c.what << ": seed " << seed << " chose " << text;
             if (!c.allowed.empty()) {
                 EXPECT_TRUE(c.allowed.count(text)) << c.what << ": chose " << text;
             }
@@ -118,28 +117,28 @@ TEST_F(StrengthTest, PickNeverAllowsMateInOneWhileADefenceExists) {
 
 TEST_F(StrengthTest, PickFromARealSearchAt1500) {
     const strength_level_t level = strength_level(1500);
-    opt->multipv = level.lines;
-    think_iterations(4);
-    ASSERT_GT(si->line_count, 1);
+    options.multipv = level.lines;
+    think_iterations(w, 4);
+    ASSERT_GT(w.si.line_count, 1);
     std::set<uint32_t> chosen;
     for (uint64_t seed = 1; seed <= 100; ++seed) {
-        strength_seed(seed);
+        w.strength_random = seed;
         int score = 0;
-        const uint32_t move = strength_pick(si->lines[0].move, level.margin, &score);
+        const uint32_t move = strength_pick(w, w.si.lines[0].move, level.margin, &score);
         chosen.insert(move);
-        EXPECT_FALSE(reply_mates(move)) << "seed " << seed << " chose " << text_of(move);
+        EXPECT_FALSE(reply_mates(pos, move)) << "seed " << seed << " chose " << text_of(move);
         EXPECT_GT(score, -MATE_BOUND);
     }
-    EXPECT_EQ(move_test::current_fen(), BACK_RANK);
+    EXPECT_EQ(move_test::current_fen(pos), BACK_RANK);
 }
 
 TEST_F(StrengthTest, SameSeedSamePick) {
     set_lines({{"h2h3", 0}, {"g2g3", 0}, {"g1f1", 0}, {"d1c1", 0}});
     std::vector<uint32_t> first, again;
-    strength_seed(42);
-    for (int i = 0; i < 20; ++i) first.push_back(strength_pick(si->lines[0].move, 100, nullptr));
-    strength_seed(42);
-    for (int i = 0; i < 20; ++i) again.push_back(strength_pick(si->lines[0].move, 100, nullptr));
+    w.strength_random = 42;
+    for (int i = 0; i < 20; ++i) first.push_back(strength_pick(w, w.si.lines[0].move, 100, nullptr));
+    w.strength_random = 42;
+    for (int i = 0; i < 20; ++i) again.push_back(strength_pick(w, w.si.lines[0].move, 100, nullptr));
     EXPECT_EQ(first, again);
 }
 

@@ -24,7 +24,7 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "search/tablebase.h"
 #include "search/tablebase_file.h"
 

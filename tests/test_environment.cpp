@@ -1,11 +1,8 @@
-// Brings the engine's global tables up once for the whole test program, as
-// the program's start-up does.
+// Brings the test program's own position and pawn table up once, as the
+// tests of the lower layers use them.
 #include <gtest/gtest.h>
 
-#include "eval/pawns.h"
-#include "frontend/options.h"
-#include "position/board.h"
-#include "search/tt.h"
+#include "test_position.h"
 
 namespace {
 
@@ -13,9 +10,7 @@ class EngineEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         ASSERT_TRUE(board_from_fen(START_FEN));
-        if (tt == nullptr) tt_init(16);
         ASSERT_TRUE(pawn_table_init());
-        options_init();
     }
 };
 

@@ -2,10 +2,11 @@
 // keeps the hard limit inside the clock, and the node and mate limits.
 #include <gtest/gtest.h>
 
-#include "frontend/options.h"
 #include "frontend/uci.h"
-#include "position/board.h"
+#include "position/position.h"
+#include "search/limits.h"
 #include "search/timeman.h"
+#include "search/worker.h"
 
 #include <algorithm>
 
@@ -15,11 +16,14 @@ struct Limits {
     int soft, hard, fixed, infinite, depth;
 };
 
-Limits limits_of(const char *fen, const char *go) {
-    EXPECT_TRUE(board_from_fen(fen));
-    opt->soft_time = 30000;
-    uci_go_limits(go);
-    return {opt->soft_time, opt->max_time, opt->fixed_time, opt->infinite, opt->max_depth};
+// The limits of the last go read, in full.
+search_limits_t last;
+
+Limits limits_of(const char *fen, const char *go, int overhead = 50) {
+    static position_t pos;
+    EXPECT_TRUE(board_from_fen(pos, fen));
+    last = uci_go_limits(go, pos, overhead, 30000);
+    return {last.soft_time, last.max_time, last.fixed_time, last.infinite, last.max_depth};
 }
 
 constexpr const char *WHITE_TO_MOVE = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -52,8 +56,6 @@ TEST(UciLimits, TimeTable) {
         {WHITE_TO_MOVE, "go", {0, 0, 0, 0, 50}},
     };
     for (const Case &c : cases) {
-        opt->max_time = 50000;
-        opt->fixed_time = 0;
         const Limits got = limits_of(c.fen, c.go);
         EXPECT_EQ(got.soft, c.want.soft) << c.go;
         EXPECT_EQ(got.hard, c.want.hard) << c.go;
@@ -102,14 +104,14 @@ TEST(UciLimits, HardLimitStaysInsideTheClock) {
 
 TEST(UciLimits, NodeAndMateLimits) {
     limits_of(WHITE_TO_MOVE, "go nodes 5000");
-    EXPECT_EQ(opt->max_nodes, 5000u);
-    EXPECT_EQ(opt->infinite, 1);  // no clock: the node count is the limit
+    EXPECT_EQ(last.max_nodes, 5000u);
+    EXPECT_TRUE(last.infinite);  // no clock: the node count is the limit
     limits_of(WHITE_TO_MOVE, "go wtime 60000 btime 60000");
-    EXPECT_EQ(opt->max_nodes, 0u);
-    EXPECT_EQ(opt->mate_limit, 0);
+    EXPECT_EQ(last.max_nodes, 0u);
+    EXPECT_EQ(last.mate_limit, 0);
     limits_of(WHITE_TO_MOVE, "go mate 3");
-    EXPECT_EQ(opt->mate_limit, 3);
-    EXPECT_EQ(opt->infinite, 1);
+    EXPECT_EQ(last.mate_limit, 3);
+    EXPECT_TRUE(last.infinite);
 }
 
 TEST(UciLimits, MoveOverheadIsTheClockMargin) {
@@ -129,14 +131,11 @@ TEST(UciLimits, MoveOverheadIsTheClockMargin) {
         {5000, "go wtime 4000 winc 9000", 3600, 3600},
         {5000, "go movetime 3000", 30000, 2925},          // a fixed time leaves its own margin
     };
-    const int saved = opt->move_overhead;
     for (const Case &c : cases) {
-        opt->move_overhead = c.overhead;
-        const Limits got = limits_of(WHITE_TO_MOVE, c.go);
+        const Limits got = limits_of(WHITE_TO_MOVE, c.go, c.overhead);
         EXPECT_EQ(got.soft, c.soft) << c.overhead << " " << c.go;
         EXPECT_EQ(got.hard, c.hard) << c.overhead << " " << c.go;
     }
-    opt->move_overhead = saved;
 }
 
 TEST(UciLimits, ExtremeClocksGiveSaneLimits) {
@@ -166,10 +165,11 @@ TEST(UciLimits, ExtremeClocksGiveSaneLimits) {
     // A clock of some hundred hours: the soft budget is not wrapped into a
     // stop right after the first iterations.
     limits_of(WHITE_TO_MOVE, "go wtime 2147483647 btime 2147483647");
-    EXPECT_GT(opt->soft_time, 50000000);
-    time_start();
-    EXPECT_FALSE(time_soft_stop(9));
-    EXPECT_FALSE(time_hard_stop());
+    EXPECT_GT(last.soft_time, 50000000);
+    search_control_t control;
+    control.start(last);
+    EXPECT_FALSE(time_soft_stop(last, control, 9));
+    EXPECT_FALSE(time_hard_stop(last, control));
     // A negative clock counts as an empty one: answer at once.
     EXPECT_EQ(limits_of(WHITE_TO_MOVE, "go wtime -9223372036854775807 movestogo 1").hard, 0);
 }

@@ -22,7 +22,7 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "position/board.h"
+#include "test_position.h"
 #include "search/search.h"
 #include "search/strength.h"
 
@@ -135,7 +135,7 @@ bool pv_stops_at_draw(const std::vector<std::string> &line) {
         move_t parsed;
         if (!parse_move(m.c_str(), &parsed) || !make_if_legal(move_word(parsed))) break;
         ++made;
-        if ((board->fifty > 99 || is_repetition()) && made < static_cast<int>(line.size())) {
+        if ((board->fifty > 99 || is_repetition(board_)) && made < static_cast<int>(line.size())) {
             ok = false;
             break;
         }
@@ -887,7 +887,7 @@ TEST(Uci, StopPositionAndGoWrittenInOnePiece) {
     EXPECT_EQ(session.quit(), 0);
 }
 
-TEST(Uci, EveryWaitingLineIsReadAtACheckup) {
+TEST(Uci, EveryLineDuringASearchIsServed) {
     Session session;
     EngineProcess &engine = session.engine();
     const Game game{START_FEN, words("d2d4")};
@@ -898,7 +898,7 @@ TEST(Uci, EveryWaitingLineIsReadAtACheckup) {
     std::string burst;
     for (int i = 0; i < 1000; ++i) burst += "isready\n";
     engine.write_all(burst + "stop\n");
-    // One line a checkup would take thousands of checkups to reach the stop.
+    // A thousand lines ahead of the stop do not hold it up.
     const auto start = std::chrono::steady_clock::now();
     const SearchOutput out = session.finish(game, seen);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -19,8 +19,7 @@
 // the static evaluation equals the quiescence search's score (the position
 // is its own quiescence leaf); --all writes every position.
 //
-// The games run in worker processes (the search keeps one global state),
-// game g in worker g mod W; each game depends only on the seed and g, and
+// The games run in worker processes, game g in worker g mod W; each game depends only on the seed and g, and
 // the output lists the games in order, so a seed gives the same file for any
 // number of workers.
 #include <fcntl.h>
@@ -35,19 +34,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
+#include "eval/eval.h"
+#include "frontend/game_result.h"
+#include "moves/evasion.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
 #include "openings.h"
-#include "position/board.h"
+#include "position/position.h"
 #include "positions.h"
 #include "search/qsearch.h"
-#include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "search/worker.h"
 
 #ifdef QUOLL_TABLEBASES
 #include <tbprobe.h>
@@ -55,7 +59,7 @@
 
 namespace {
 
-struct settings_t {
+struct datagen_settings_t {
     int64_t games = 0;
     std::string out;
     uint64_t nodes = 6000;
@@ -77,6 +81,24 @@ struct counters_t {
     std::atomic<uint64_t> games, positions;
 };
 
+// A worker process's search: its table, its worker (whose position is the
+// game), and the limits and options of silent node-limited searches.
+struct searcher_t {
+    transposition_table_t tt;
+    std::unique_ptr<search_worker_t> worker = std::make_unique<search_worker_t>();
+    search_control_t control;
+    search_limits_t limits;
+    search_options_t options;
+    position_t &pos = worker->pos;
+
+    bool init() {
+        limits.infinite = true;
+        options.silent = true;
+        worker_bind(*worker, &tt, &control, &limits, &options);
+        return tt.resize(16) && worker_new_game(*worker);
+    }
+};
+
 uint64_t splitmix(uint64_t &state) {
     uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -84,13 +106,13 @@ uint64_t splitmix(uint64_t &state) {
     return z ^ (z >> 31);
 }
 
-std::vector<uint32_t> legal_moves() {
+std::vector<uint32_t> legal_moves(position_t &pos) {
     move_t list[MAX_MOVES];
-    const int count = move_gen(list);
+    const int count = move_gen(pos, list);
     std::vector<uint32_t> legal;
     for (int i = 0; i < count; ++i)
-        if (make_if_legal(move_word(list[i]))) {
-            move_undo();
+        if (make_if_legal(pos, move_word(list[i]))) {
+            move_undo(pos);
             legal.push_back(move_word(list[i]));
         }
     return legal;
@@ -98,40 +120,42 @@ std::vector<uint32_t> legal_moves() {
 
 // A search of the current position within nodes; the best move (0 for none)
 // and its score for the side to move.
-uint32_t search_nodes(uint64_t nodes, int *score) {
-    opt->max_nodes = nodes;
-    si->searchmove_count = 0;
-    think_iterations(50);
-    *score = si->lines[0].score;
-    return move_word(si->best_move);
+uint32_t search_nodes(searcher_t &g, uint64_t nodes, int *score) {
+    g.limits.max_nodes = nodes;
+    g.control.start(g.limits);
+    think_iterations(*g.worker, 50);
+    *score = g.worker->si.lines[0].score;
+    return move_word(g.worker->si.best_move);
 }
 
 // Sets up the start of game g on the board; false when this draw of random
 // plies gives no playable, balanced start (the caller draws again).
-bool set_up_opening(const settings_t &s, const std::vector<Opening> &openings, uint64_t &rng) {
+bool set_up_opening(searcher_t &g, const datagen_settings_t &s, const std::vector<Opening> &openings,
+                    uint64_t &rng) {
+    position_t &pos = g.pos;
     const Opening *o = openings.empty() ? nullptr : &openings[splitmix(rng) % openings.size()];
-    if (!board_from_fen(o && !o->fen.empty() ? o->fen.c_str() : START_FEN)) return false;
+    if (!board_from_fen(pos, o && !o->fen.empty() ? o->fen.c_str() : START_FEN)) return false;
     if (o)
         for (const std::string &text : o->moves) {
             move_t m;
-            if (!parse_move(text.c_str(), &m) || !make_if_legal(move_word(m))) return false;
+            if (!parse_move(pos, text.c_str(), &m) || !make_if_legal(pos, move_word(m))) return false;
         }
     for (int i = 0; i < s.random_plies; ++i) {
-        const std::vector<uint32_t> legal = legal_moves();
+        const std::vector<uint32_t> legal = legal_moves(pos);
         if (legal.empty()) return false;
-        move_make(legal[splitmix(rng) % legal.size()]);
+        move_make(pos, legal[splitmix(rng) % legal.size()]);
     }
-    if (legal_moves().empty() || game_result() != game_result_t::none) return false;
+    if (legal_moves(pos).empty() || game_result(pos) != game_result_t::none) return false;
     // Each game starts from empty tables, so that it depends on its seed alone.
-    tt_clear();
-    std::memset(&si_, 0, sizeof(si_));
+    g.tt.clear();
+    g.worker->si.clear();
     int score = 0;
-    search_nodes(OPENING_NODES, &score);
+    search_nodes(g, OPENING_NODES, &score);
     return score >= -s.opening_limit && score <= s.opening_limit;
 }
 
 // The tablebases' result for white (1, 0.5, 0) or -1 when they do not cover the position.
-float tablebase_result() {
+float tablebase_result(const position_t &board_) {
 #ifdef QUOLL_TABLEBASES
     const int men = __builtin_popcountll(board_.occupied_bb());
     if (TB_LARGEST == 0 || men > static_cast<int>(TB_LARGEST) || board_.castle != 0) return -1;
@@ -143,20 +167,22 @@ float tablebase_result() {
     const float mover = wdl == TB_WIN ? 1.0f : wdl == TB_LOSS ? 0.0f : 0.5f;
     return board_.side == WHITE ? mover : 1.0f - mover;
 #else
+    (void)board_;
     return -1;
 #endif
 }
 
 // Whether the position is its own quiescence leaf: not in check and no
 // capture changes the static score.
-bool quiet_position() {
-    if (in_check_noting()) return false;
-    const uint64_t saved_nodes = opt->max_nodes;
-    opt->max_nodes = 0;
-    si->stop = 0;  // the last search ended on its node limit
-    const int q = qsearch(-INF_SCORE, INF_SCORE);
-    opt->max_nodes = saved_nodes;
-    return q == static_eval();
+bool quiet_position(searcher_t &g) {
+    search_worker_t &w = *g.worker;
+    if (in_check_noting(w)) return false;
+    const uint64_t saved_nodes = w.max_nodes;
+    w.max_nodes = 0;
+    g.control.stop.store(false);  // the last search ended on its node limit
+    const int q = qsearch(w, -INF_SCORE, INF_SCORE);
+    w.max_nodes = saved_nodes;
+    return q == static_eval(w);
 }
 
 struct game_t {
@@ -166,16 +192,17 @@ struct game_t {
     int plies = 0;
 };
 
-game_t play_game(const settings_t &s, const std::vector<Opening> &openings, int64_t index) {
+game_t play_game(searcher_t &g, const datagen_settings_t &s, const std::vector<Opening> &openings, int64_t index) {
+    position_t &pos = g.pos;
     uint64_t rng = s.seed * 0x2545F4914F6CDD1DULL ^ static_cast<uint64_t>(index) * 0x9E3779B97F4A7C15ULL;
-    while (!set_up_opening(s, openings, rng)) {
+    while (!set_up_opening(g, s, openings, rng)) {
     }
 
     game_t game;
     int win_run = 0, loss_run = 0, draw_run = 0;
     char fen[128];
     for (int ply = 0;; ++ply) {
-        const game_result_t rule = game_result();
+        const game_result_t rule = game_result(pos);
         if (rule != game_result_t::none) {
             game.result = rule == game_result_t::white_mates ? 1.0f : rule == game_result_t::black_mates ? 0.0f : 0.5f;
             game.ending = rule == game_result_t::white_mates || rule == game_result_t::black_mates ? "checkmate"
@@ -185,7 +212,7 @@ game_t play_game(const settings_t &s, const std::vector<Opening> &openings, int6
                                                                                                      : "insufficient material";
             break;
         }
-        const float tb = tablebase_result();
+        const float tb = tablebase_result(pos);
         if (tb >= 0) {
             game.result = tb;
             game.ending = "tablebases";
@@ -196,13 +223,13 @@ game_t play_game(const settings_t &s, const std::vector<Opening> &openings, int6
             break;
         }
         int score = 0;
-        const uint32_t best = search_nodes(s.nodes, &score);
+        const uint32_t best = search_nodes(g, s.nodes, &score);
         if (best == 0) break;  // cannot happen: the rules above end a game without moves
-        const int white_score = board_.side == WHITE ? score : -score;
+        const int white_score = pos.side == WHITE ? score : -score;
         const bool noisy = (move_flags(best) & (MOVE_CAPTURE | MOVE_EP | MOVE_PROMOTION)) != 0;
         const bool mate = score > MATE_BOUND || score < -MATE_BOUND;
-        if (s.all || (!noisy && !mate && quiet_position())) {
-            board_to_fen(fen);
+        if (s.all || (!noisy && !mate && quiet_position(g))) {
+            board_to_fen(pos, fen);
             game.positions.push_back({fen, white_score, 0.5f});
         }
         // Adjudication: both sides see the same large score, or a dead draw.
@@ -218,27 +245,19 @@ game_t play_game(const settings_t &s, const std::vector<Opening> &openings, int6
             game.ending = "adjudicated draw";
             break;
         }
-        move_make(best);
+        move_make(pos, best);
         game.plies = ply + 1;
     }
     for (training_position_t &p : game.positions) p.result = game.result;
     return game;
 }
 
-void run_worker(const settings_t &s, const std::vector<Opening> &openings, int worker, counters_t *counters) {
-    // The search looks at standard input at its checkups: give it a pipe that
-    // stays silent.
-    int silent[2];
-    if (pipe(silent) == 0) dup2(silent[0], 0);
-    opt->mode = protocol_t::uci;
-    opt->max_depth = 0;
-    opt->infinite = 1;
-    opt->fixed_time = 0;
-    opt->mate_limit = 0;
-    opt->multipv = 1;
-    opt->own_book = 0;
-    root_set_silent(true);
-    tt_init(16);
+void run_worker(const datagen_settings_t &s, const std::vector<Opening> &openings, int worker, counters_t *counters) {
+    searcher_t searcher;
+    if (!searcher.init()) {
+        std::fprintf(stderr, "quoll_datagen: not enough memory\n");
+        std::_Exit(1);
+    }
 
     const std::string part = s.out + ".part" + std::to_string(worker);
     FILE *f = std::fopen(part.c_str(), "w");
@@ -247,7 +266,7 @@ void run_worker(const settings_t &s, const std::vector<Opening> &openings, int w
         std::_Exit(1);
     }
     for (int64_t g = worker; g < s.games; g += s.workers) {
-        const game_t game = play_game(s, openings, g);
+        const game_t game = play_game(searcher, s, openings, g);
         for (const training_position_t &p : game.positions) std::fprintf(f, "%s\n", training_line(p).c_str());
         std::fprintf(f, "# game %lld %s %s, %d plies\n", static_cast<long long>(g),
                      game.result == 1.0f ? "1-0" : game.result == 0.0f ? "0-1" : "1/2-1/2", game.ending, game.plies);
@@ -259,7 +278,7 @@ void run_worker(const settings_t &s, const std::vector<Opening> &openings, int w
 }
 
 // Concatenates the workers' files game by game, in the order of the games.
-bool merge(const settings_t &s) {
+bool merge(const datagen_settings_t &s) {
     std::vector<std::ifstream> parts;
     for (int w = 0; w < s.workers; ++w) parts.emplace_back(s.out + ".part" + std::to_string(w));
     std::ofstream out(s.out);
@@ -287,7 +306,7 @@ bool merge(const settings_t &s) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    settings_t s;
+    datagen_settings_t s;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&]() -> std::string {
@@ -325,9 +344,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "quoll_datagen: built without tablebases, playing without\n");
 #endif
     }
-    board_from_fen(START_FEN);
-    options_init();
-    if (!pawn_table_init()) return 1;
 
     auto *counters = static_cast<counters_t *>(
         mmap(nullptr, sizeof(counters_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));

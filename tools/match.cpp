@@ -1,8 +1,7 @@
 // quoll_match: plays a match between two UCI engine configurations and
 // reports the score and the Elo difference. Each game runs in a process of
-// its own (the referee keeps the game on the engine's one global board),
-// with its own pair of engine processes, so that several games can run at
-// once. Each opening is played twice, each side taking white once. Openings
+// its own, with its own pair of engine processes, so that several games can
+// run at once. Each opening is played twice, each side taking white once. Openings
 // may start from a FEN and carry the result expected from them, so that the
 // tool can report how often each side did better than that.
 #include <fcntl.h>
@@ -22,7 +21,7 @@
 #include <vector>
 
 #include "openings.h"
-#include "position/board.h"
+#include "position/position.h"
 #include "referee.h"
 
 namespace {

@@ -7,15 +7,16 @@
 #include "frontend/game_result.h"
 #include "moves/evasion.h"
 #include "moves/move.h"
-#include "position/board.h"
+#include "moves/makemove.h"
+#include "position/position.h"
 
 namespace {
 
 // True when the side has nothing but its king.
-bool bare_king(int side) {
+bool bare_king(const position_t &pos, int side) {
     for (int sq = 0; sq < 128; ++sq)
-        if (on_board(sq) && square[sq] != EMPTY && piece_colour(square[sq]) == side &&
-            piece_type(square[sq]) != KING)
+        if (on_board(sq) && pos.piece_on(sq) != EMPTY && piece_colour(pos.piece_on(sq)) == side &&
+            piece_type(pos.piece_on(sq)) != KING)
             return false;
     return true;
 }
@@ -56,7 +57,7 @@ const char *result_text(int winner) { return winner == WHITE ? "1-0" : winner ==
 bool Referee::start(const Opening &opening, std::string *why) {
     moves_.clear();
     fen_ = opening.fen;
-    if (!board_from_fen(fen_.empty() ? START_FEN : fen_.c_str())) {
+    if (!board_from_fen(pos_, fen_.empty() ? START_FEN : fen_.c_str())) {
         if (why) *why = "the engine refuses the FEN " + fen_;
         return false;
     }
@@ -71,7 +72,7 @@ bool Referee::start(const Opening &opening, std::string *why) {
 bool Referee::play(const std::string &text) {
     move_t m;
     if (static_cast<int>(moves_.size()) >= MOVE_LIMIT_MAX) return false;
-    if (!parse_move(text.c_str(), &m) || !make_if_legal(move_word(m))) return false;
+    if (!parse_move(pos_, text.c_str(), &m) || !make_if_legal(pos_, move_word(m))) return false;
     moves_.push_back(text);
     return true;
 }
@@ -79,7 +80,7 @@ bool Referee::play(const std::string &text) {
 bool Referee::ended(Ending *how, int move_limit) const {
     // The engine's own rules; the whole game stays in the undo history, so
     // that repetitions count from its start.
-    switch (game_result()) {
+    switch (game_result(pos_)) {
         case game_result_t::white_mates:
         case game_result_t::black_mates: *how = Ending::checkmate; return true;
         case game_result_t::stalemate: *how = Ending::stalemate; return true;
@@ -142,7 +143,7 @@ GameRecord play_game(EnginePipe &white, EnginePipe &black, const Opening &openin
     const auto ms = [&](int s) { return std::to_string(std::max<int64_t>(1, clock_us[s] / 1000)); };
     Ending ending;
     while (!game.ended(&ending, rules.move_limit)) {
-        const int side = board->side;
+        const int side = game.side_to_move();
         EnginePipe &engine = *engines[side];
         std::string answer;
         const auto asked = clock::now();
@@ -174,7 +175,7 @@ GameRecord play_game(EnginePipe &white, EnginePipe &black, const Opening &openin
                               std::string(side_name(side)) + " ended without a move after " + game.position_line());
             if (!answered || flag_fell) {
                 // A side that cannot mate by any means draws instead of winning on time.
-                const int winner = bare_king(1 - side) ? -1 : 1 - side;
+                const int winner = bare_king(game.position(), 1 - side) ? -1 : 1 - side;
                 return finish(Ending::time_forfeit, winner,
                               std::string(side_name(side)) + " lost on time (clock " +
                                   std::to_string(clock_us[side] / 1000) + " ms) after " + game.position_line());
@@ -187,5 +188,5 @@ GameRecord play_game(EnginePipe &white, EnginePipe &black, const Opening &openin
                           std::string(side_name(side)) + " played illegal \"" + answer + "\" after " +
                               game.position_line());
     }
-    return finish(ending, ending == Ending::checkmate ? 1 - board->side : -1, "");
+    return finish(ending, ending == Ending::checkmate ? 1 - game.side_to_move() : -1, "");
 }

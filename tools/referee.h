@@ -1,7 +1,7 @@
 #pragma once
 // The referee of games between two engines over UCI, for the self-play test
-// and the match tool. It keeps the game on the engine's one global board,
-// checks every move with the engine's own generator, keeps both clocks by
+// and the match tool. It keeps the game on a position of its own, checks
+// every move with the engine's own generator, keeps both clocks by
 // the time each side really takes (or limits each move by nodes), and ends
 // each game by the engine's own rules of chess, a move limit, a loss on
 // time or a fault of one side.
@@ -11,6 +11,7 @@
 
 #include "engine_pipe.h"
 #include "openings.h"
+#include "position/position.h"
 
 enum class Ending {
     checkmate,
@@ -64,7 +65,7 @@ struct GameRecord {
 // "1-0", "0-1" or "1/2-1/2".
 const char *result_text(int winner);
 
-// The game as the referee keeps it, on the global board.
+// The game as the referee keeps it.
 class Referee {
 public:
     // Sets up the opening's position and plays its moves; false, saying in
@@ -83,7 +84,16 @@ public:
 
     const std::vector<std::string> &moves() const { return moves_; }
 
+    // The side to move, WHITE or BLACK.
+    int side_to_move() const { return pos_.side; }
+
+    // The game's position; it stays the referee's own.
+    const position_t &position() const { return pos_; }
+
 private:
+    // The whole game stays in its undo history, so that repetitions count
+    // from the start; the rules' tests take it without changing it.
+    mutable position_t pos_;
     std::string fen_;  // empty for the standard start position
     std::vector<std::string> moves_;
 };

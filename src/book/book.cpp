@@ -5,16 +5,12 @@
 #include <cstdlib>
 
 #include "book/random64.h"
-#include "frontend/options.h"
 #include "moves/movegen.h"
 #include "position/position.h"
 #include "position/geometry.h"
+#include "support/clock.h"
 
 namespace {
-
-std::FILE *book_file = nullptr;
-// Whole 16-byte entries in the file; a trailing partial entry is not counted.
-long book_size = 0;
 
 constexpr long ENTRY_BYTES = 16;
 
@@ -50,13 +46,13 @@ uint64_t read_be(const unsigned char *bytes, int count) {
     return value;
 }
 
-// Reads entry index (below book_size). False when the seek or the read
+// Reads entry index (below the book's size). False when the seek or the read
 // fails, for instance because the file shrank after it was opened.
-bool read_entry(long index, book_entry_t *entry) {
-    assert(index >= 0 && index < book_size);
+bool read_entry(const book_t &book, long index, book_entry_t *entry) {
+    assert(index >= 0 && index < book.size);
     unsigned char bytes[ENTRY_BYTES];
-    if (std::fseek(book_file, index * ENTRY_BYTES, SEEK_SET) != 0) return false;
-    if (std::fread(bytes, 1, sizeof bytes, book_file) != sizeof bytes) return false;
+    if (std::fseek(book.file, index * ENTRY_BYTES, SEEK_SET) != 0) return false;
+    if (std::fread(bytes, 1, sizeof bytes, book.file) != sizeof bytes) return false;
     entry->key = read_be(bytes, 8);
     entry->move = static_cast<uint16_t>(read_be(bytes + 8, 2));
     entry->weight = static_cast<uint16_t>(read_be(bytes + 10, 2));
@@ -76,44 +72,52 @@ bool ep_capturable(const position_t &pos, int ep) {
            (pos.piece_on(ep - up + WEST) == own_pawn || pos.piece_on(ep - up + EAST) == own_pawn);
 }
 
-void close_file() {
-    if (book_file != nullptr) std::fclose(book_file);
-    book_file = nullptr;
-    book_size = 0;
+// A draw of 31 bits from the book's generator (splitmix64).
+uint32_t next_draw(book_t &book) {
+    uint64_t z = (book.random += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return static_cast<uint32_t>((z ^ (z >> 31)) >> 33);
 }
 
-// An integer from 0 to sum - 1, in proportion r / (RAND_MAX + 1), the draw
-// r scaled to the running weight sum.
-uint64_t scale_draw(int r, uint64_t sum) {
-    return static_cast<uint64_t>(r / (RAND_MAX + 1.0) * static_cast<double>(sum));
+constexpr double DRAWS = 2147483648.0;  // 2^31: a draw is below it
+
+// An integer from 0 to sum - 1, in proportion r / 2^31, the draw r scaled
+// to the running weight sum.
+uint64_t scale_draw(uint32_t r, uint64_t sum) {
+    return static_cast<uint64_t>(r / DRAWS * static_cast<double>(sum));
 }
 
 }  // namespace
 
-void book_open() {
+book_t::~book_t() { book_close(*this); }
+
+bool book_open(book_t &book) {
     // Opening again (OwnBook set to true once more) must not leak the
     // handle held so far.
-    close_file();
-    book_file = std::fopen("book.bin", "rb");
+    book_close(book);
+    book.file = std::fopen("book.bin", "rb");
     // Probes read 16 bytes at scattered places; a stream buffer would only
     // fetch kilobytes around each and keep serving them after the file changed.
-    if (book_file != nullptr) std::setvbuf(book_file, nullptr, _IONBF, 0);
-    if (book_file != nullptr && std::fseek(book_file, 0, SEEK_END) == 0) {
-        const long end = std::ftell(book_file);
+    if (book.file != nullptr) std::setvbuf(book.file, nullptr, _IONBF, 0);
+    if (book.file != nullptr && std::fseek(book.file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(book.file);
         if (end >= 0) {
-            opt->own_book = 1;
-            book_size = end / ENTRY_BYTES;
-            std::srand(static_cast<unsigned>(time_ms()));
-            return;
+            book.in_use = true;
+            book.size = end / ENTRY_BYTES;
+            book.random = static_cast<uint64_t>(static_cast<uint32_t>(time_ms()));
+            return true;
         }
     }
-    close_file();
-    opt->own_book = 0;
+    book_close(book);
+    return false;
 }
 
-void book_close() {
-    close_file();
-    opt->own_book = 0;
+void book_close(book_t &book) {
+    if (book.file != nullptr) std::fclose(book.file);
+    book.file = nullptr;
+    book.size = 0;
+    book.in_use = false;
 }
 
 uint64_t book_key(const position_t &pos) {
@@ -134,28 +138,28 @@ uint64_t book_key(const position_t &pos) {
     return key;
 }
 
-bool book_move(const position_t &pos, move_t *out) {
-    if (book_file == nullptr || book_size == 0) {
-        opt->own_book = 0;
+bool book_move(book_t &book, const position_t &pos, move_t *out) {
+    if (book.file == nullptr || book.size == 0) {
+        book.in_use = false;
         return false;
     }
-    // A Polyglot book holds the standard game: in a Chess960 game (as the
-    // option says) the engine plays its own moves from every array, the
-    // standard one too, and a position of another array is never in it.
-    if (opt->chess960 || pos.chess960) return false;
+    // A Polyglot book holds the standard game: a position of another array
+    // is never in it (and a Chess960 game, as the option says, asks no book
+    // at all, so that the engine plays its own moves from every array).
+    if (pos.chess960) return false;
     const uint64_t key = book_key(pos);
 
     // The first entry whose key is not below the position's.
     long lo = 0;
-    long hi = book_size - 1;
+    long hi = book.size - 1;
     book_entry_t entry;
     while (lo < hi) {
         const long mid = lo + (hi - lo) / 2;
-        if (!read_entry(mid, &entry)) return false;
+        if (!read_entry(book, mid, &entry)) return false;
         if (entry.key < key) lo = mid + 1;
         else hi = mid;
     }
-    if (!read_entry(lo, &entry) || entry.key != key) return false;
+    if (!read_entry(book, lo, &entry) || entry.key != key) return false;
 
     // One pass over the run: each entry replaces the choice so far with
     // probability weight / running sum, which leaves every entry chosen in
@@ -163,11 +167,11 @@ bool book_move(const position_t &pos, move_t *out) {
     uint64_t sum = 0;
     bool chosen = false;
     uint16_t book_word = 0;
-    for (long i = lo; i < book_size; ++i) {
-        if (i != lo && !read_entry(i, &entry)) return false;
+    for (long i = lo; i < book.size; ++i) {
+        if (i != lo && !read_entry(book, i, &entry)) return false;
         if (entry.key != key) break;
         sum += entry.weight;
-        if (scale_draw(std::rand(), sum) < entry.weight) {
+        if (scale_draw(next_draw(book), sum) < entry.weight) {
             book_word = entry.move;
             chosen = true;
         }

@@ -15,4 +15,3 @@ score_pair_t eval_endgame_terms(const position_t &pos, int colour, Trace &trace)
 // and bishop or two bishops on both sides.
 bool drawn_without_pawns(const position_t &pos);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -17,4 +17,3 @@ int static_eval(const position_t &pos, pawn_table_t &pawns);
 // table.
 int static_eval_traced(const position_t &pos, eval_trace_t &trace);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -88,4 +88,3 @@ inline constexpr std::array<std::array<uint64_t, 64>, 2> passer_mask = [] {
 // on that file.
 inline constexpr const std::array<std::array<uint64_t, 64>, 2> &pawn_front = passer_mask;
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -55,4 +55,3 @@ score_pair_t eval_black_bishop(const position_t &pos, int sq);
 score_pair_t eval_knight_outpost(const pawn_entry_t &pawns, int colour, int sq);
 score_pair_t eval_bishop_outpost(const pawn_entry_t &pawns, int colour, int sq);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

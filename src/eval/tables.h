@@ -86,4 +86,3 @@ inline int rearmost(uint64_t set) {
 template <int C>
 inline uint8_t piece_on_relative(const position_t &pos, int sq) { return pos.piece_on(relative_square(C, sq)); }
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -12,21 +12,21 @@
 #include "eval/eval.h"
 #include "eval/wdl.h"
 #include "frontend/diagram.h"
+#include "frontend/engine.h"
 #include "frontend/game_result.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
-#include "frontend/poll.h"
+#include "frontend/search_input.h"
 #include "frontend/uci.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/perft.h"
 #include "moves/san.h"
-#include "position/board.h"
 #include "position/chess960.h"
+#include "position/position.h"
 #include "search/bench.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
-#include "search/think.h"
 #include "search/tt.h"
 #include "support/text.h"
 
@@ -35,7 +35,7 @@ namespace {
 using words_t = std::vector<std::string>;
 
 // The ranges of the numbers the commands take.
-constexpr int64_t HASH_MIN_MB = 8, HASH_MAX_MB = 1024;
+constexpr int64_t HASH_MIN_MB = TT_MIN_MB, HASH_MAX_MB = TT_MAX_MB;
 constexpr int64_t MAX_SECONDS = 2000000;  // within the clock's signed 32-bit milliseconds
 constexpr int64_t PERFT_MAX_DEPTH = 20;   // far beyond any count that ends, within the undo history
 constexpr int64_t BENCH_MAX_DEPTH = 30;
@@ -82,45 +82,43 @@ void print_help() {
         static_cast<long long>(BENCH_MAX_DEPTH), BENCH_DEPTH);
 }
 
-bool show_board = false;  // board on: the diagram after every move
-bool game_over = false;   // a result was announced: the engine answers no more moves
-
 // After each move of the console game: the diagram when asked for, and the
 // result when the move ended the game.
-void after_move() {
-    if (show_board) std::printf("%s\n", board_diagram().c_str());
-    const game_result_t result = game_result();
+void after_move(engine_t &engine, console_t &console) {
+    if (console.show_board) std::printf("%s\n", board_diagram(engine.game).c_str());
+    const game_result_t result = game_result(engine.game);
     if (result == game_result_t::none) return;
     std::printf("%s\n\n", game_result_text(result));
-    game_over = true;
+    console.game_over = true;
 }
 
 // A very long game keeps room in the undo history for the search, on every
 // path that plays a move.
-void keep_history_room() {
-    if (board->hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history();
+void keep_history_room(position_t &pos) {
+    if (pos.hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history(pos);
 }
 
 // The engine moves for the side to move. A line typed meanwhile, or the
 // end of input, makes it move at once; lines typed before are only kept.
-void engine_move() {
-    keep_history_room();
-    opt->engine_side = board->side;
-    const int side = board->side;
-    input_mark();
-    opt->stop_on_input = 1;
-    think();
-    opt->stop_on_input = 0;
-    if (board->side != side) after_move();
+void engine_move(engine_t &engine, console_t &console) {
+    position_t &game = engine.game;
+    keep_history_room(game);
+    console.engine_side = game.side;
+    const search_options_t options = engine_search_options(engine, console.engine_side);
+    search_control_t control;
+    control.start(console.limits);
+    const search_listener_t listener(engine.input, control, protocol_t::console, false, true);
+    const uint32_t move = engine_search(engine, control, console.limits, options);
+    if (move != 0 && make_if_legal(game, move)) after_move(engine, console);
 }
 
 // The move a typed line names, in coordinate notation or else in algebraic
 // notation; 0, with the reason printed, when it names none.
-uint32_t typed_move(const char *line) {
+uint32_t typed_move(position_t &pos, const char *line) {
     move_t typed;
-    if (parse_move(line, &typed)) return move_word(typed);
+    if (parse_move(pos, line, &typed)) return move_word(typed);
     uint32_t move = 0;
-    switch (san_to_move(line, &move)) {
+    switch (san_to_move(pos, line, &move)) {
         case san_status::found: return move;
         case san_status::not_san: std::printf("Unknown option: %s\n\n", line); break;
         case san_status::no_such_move: std::printf("Illegal move (no such move)\n\n"); break;
@@ -131,16 +129,16 @@ uint32_t typed_move(const char *line) {
 
 // A typed move is played when it is legal, and the engine answers it unless
 // the game has ended.
-void user_move(const char *line) {
-    const uint32_t move = typed_move(line);
+void user_move(engine_t &engine, console_t &console, const char *line) {
+    const uint32_t move = typed_move(engine.game, line);
     if (move == 0) return;
-    keep_history_room();
-    if (!make_if_legal(move)) {
+    keep_history_room(engine.game);
+    if (!make_if_legal(engine.game, move)) {
         std::printf("Illegal move\n\n");
         return;
     }
-    after_move();
-    if (!game_over) engine_move();
+    after_move(engine, console);
+    if (!console.game_over) engine_move(engine, console);
 }
 
 // The one number a command takes, words[1], within low..high (NO_LIMIT as
@@ -157,97 +155,97 @@ bool number_argument(const words_t &words, int64_t low, int64_t high, const char
     return false;
 }
 
-void say_depth_limit() {
-    if (opt->max_depth != 0) std::printf(", depth %d plies", opt->max_depth);
+void say_depth_limit(const console_t &console) {
+    if (console.limits.max_depth != 0) std::printf(", depth %d plies", console.limits.max_depth);
 }
 
-void hash_command(const words_t &words) {
+void hash_command(engine_t &engine, const words_t &words) {
     int64_t mb = 0;
     if (!number_argument(words, HASH_MIN_MB, HASH_MAX_MB, "a size in MB", &mb)) {
-        std::printf("; it stays %llu MB\n\n", static_cast<unsigned long long>(opt->tt_bytes >> 20));
+        std::printf("; it stays %llu MB\n\n", static_cast<unsigned long long>(engine.tt.bytes() >> 20));
         return;
     }
-    tt_init(static_cast<int>(mb));
-    std::printf("hash %llu MB\n\n", static_cast<unsigned long long>(opt->tt_bytes >> 20));
+    engine_set_hash(engine, static_cast<int>(mb));
+    std::printf("hash %llu MB\n\n", static_cast<unsigned long long>(engine.tt.bytes() >> 20));
 }
 
 // sd: a depth with no clock.
-void sd_command(const words_t &words) {
+void sd_command(console_t &console, const words_t &words) {
     int64_t depth = 0;
     if (!number_argument(words, 1, NO_LIMIT, "a depth", &depth)) {
         std::printf("; nothing changed\n\n");
         return;
     }
-    opt->max_depth = static_cast<int32_t>(depth);
-    opt->infinite = 1;
-    std::printf("search depth %d plies, no time limit\n\n", opt->max_depth);
+    console.limits.max_depth = static_cast<int32_t>(depth);
+    console.limits.infinite = true;
+    std::printf("search depth %d plies, no time limit\n\n", console.limits.max_depth);
 }
 
 // st: a fixed time a move, within any depth set before.
-void st_command(const words_t &words) {
+void st_command(console_t &console, const words_t &words) {
     int64_t seconds = 0;
     if (!number_argument(words, 1, MAX_SECONDS, "a time in seconds", &seconds)) {
         std::printf("; nothing changed\n\n");
         return;
     }
-    opt->max_time = static_cast<int32_t>(seconds * 1000);
-    opt->infinite = 0;
-    opt->fixed_time = 1;
+    console.limits.max_time = static_cast<int32_t>(seconds * 1000);
+    console.limits.infinite = false;
+    console.limits.fixed_time = true;
     std::printf("search time %lld s a move", static_cast<long long>(seconds));
-    say_depth_limit();
+    say_depth_limit(console);
     std::printf("\n\n");
 }
 
 // elo <n> limits the strength to about n Elo, elo off plays at full
 // strength; either way, and for elo alone, the setting is shown.
-void elo_command(const words_t &words) {
+void elo_command(settings_t &settings, const words_t &words) {
     if (words.size() == 2 && words[1] == "off") {
-        strength_set_limit(false);
+        settings.limit_strength = false;
     } else if (words.size() > 1) {
         int64_t elo = 0;
         if (!number_argument(words, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, "a rating", &elo)) {
-            std::printf(" or off; it stays %s\n\n", strength_limited() ? std::to_string(strength_elo()).c_str() : "off");
+            std::printf(" or off; it stays %s\n\n", settings.limit_strength ? std::to_string(settings.elo).c_str() : "off");
             return;
         }
-        strength_set_elo(static_cast<int>(elo));
-        strength_set_limit(true);
+        settings.elo = static_cast<int>(elo);
+        settings.limit_strength = true;
     }
-    if (strength_limited()) std::printf("elo %d\n\n", strength_elo());
+    if (settings.limit_strength) std::printf("elo %d\n\n", settings.elo);
     else std::printf("elo off\n\n");
 }
 
-void board_command(const words_t &words) {
+void board_command(engine_t &engine, console_t &console, const words_t &words) {
     if (words.size() == 1) {
-        std::printf("\n%s\n", board_diagram().c_str());
+        std::printf("\n%s\n", board_diagram(engine.game).c_str());
     } else if (words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
-        show_board = words[1] == "on";
-        std::printf("board %s\n\n", show_board ? "on" : "off");
+        console.show_board = words[1] == "on";
+        std::printf("board %s\n\n", console.show_board ? "on" : "off");
     } else {
         std::printf("board takes on or off, or nothing to show the board\n\n");
     }
 }
 
 // perft, divide and pawndiv, with the depth checked here.
-void perft_family(const words_t &words, int64_t low, void (*command)(const char *)) {
+void perft_family(position_t &pos, const words_t &words, int64_t low, void (*command)(position_t &, const char *)) {
     int64_t depth = 0;
     if (!number_argument(words, low, PERFT_MAX_DEPTH, "a depth", &depth)) {
         std::printf("\n\n");
         return;
     }
-    command((words[0] + " " + std::to_string(depth)).c_str());
+    command(pos, (words[0] + " " + std::to_string(depth)).c_str());
 }
 
-void bench_console_command(const words_t &words) {
+void bench_console_command(engine_t &engine, const words_t &words) {
     int64_t depth = BENCH_DEPTH;
     if (words.size() > 1 && !number_argument(words, 1, BENCH_MAX_DEPTH, "a depth", &depth)) {
         std::printf("\n\n");
         return;
     }
-    bench_command(std::to_string(depth).c_str());
+    bench_command(*engine.worker, engine.tt, engine_search_options(engine), std::to_string(depth).c_str());
 }
 
 // epdtest <file>: a file that cannot be read is named with the reason.
-void epdtest_console_command(const char *line) {
+void epdtest_console_command(position_t &pos, const char *line) {
     std::string name = after_first_word(line);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     if (name.empty()) {
@@ -265,11 +263,11 @@ void epdtest_console_command(const char *line) {
         std::printf("epdtest: %s is a folder, not an EPD file\n\n", name.c_str());
         return;
     }
-    epdtest_command(("epdtest " + name).c_str());
+    epdtest_command(pos, ("epdtest " + name).c_str());
 }
 
 // new960 [n]: the Chess960 start position of array n, or of a random one.
-void new960_command(const words_t &words) {
+void new960_command(position_t &game, console_t &console, const words_t &words) {
     int64_t n = 0;
     if (words.size() == 1) {
         n = std::random_device{}() % CHESS960_ARRAYS;
@@ -277,8 +275,8 @@ void new960_command(const words_t &words) {
         std::printf("; the position stays\n\n");
         return;
     }
-    board_from_fen(chess960_start_fen(static_cast<int>(n), static_cast<int>(n)).c_str());
-    game_over = false;
+    board_from_fen(game, chess960_start_fen(static_cast<int>(n), static_cast<int>(n)).c_str());
+    console.game_over = false;
     std::printf("Chess960 start position %lld: %s\n\n", static_cast<long long>(n),
                 chess960_array(static_cast<int>(n)).c_str());
 }
@@ -291,79 +289,87 @@ bool starts_uci_conversation(const std::string &command) {
 
 }  // namespace
 
-bool parse_input(const char *line) {
+command_result_t console_command(engine_t &engine, console_t &console, const char *line) {
+    using enum command_result_t;
     const words_t words = words_of(line);
-    if (words.empty()) return true;
+    if (words.empty()) return done;
     const std::string &command = words[0];
+    position_t &game = engine.game;
     // Commands that take nothing more: a line with more words is none of them.
     const auto alone = [&words, &command](const char *name) { return command == name && words.size() == 1; };
 
-    if (alone("uci")) uci();
-    if (starts_uci_conversation(command)) uci(line);
-    if (alone("quit")) uci_exit();
+    if (alone("uci")) {
+        uci(engine);
+        return quit;
+    }
+    if (starts_uci_conversation(command)) {
+        uci(engine, line);
+        return quit;
+    }
+    if (alone("quit")) return quit;
     if (alone("help")) {
         print_help();
     } else if (alone("version")) {
         std::printf("%s %s\n\n", ENGINE_NAME, ENGINE_VERSION);
     } else if (alone("go")) {
-        engine_move();
+        engine_move(engine, console);
     } else if (alone("undo")) {
-        move_undo();
-        game_over = false;
+        move_undo(game);
+        console.game_over = false;
     } else if (alone("new")) {
-        board_from_fen(START_FEN);
-        game_over = false;
+        board_from_fen(game, START_FEN);
+        console.game_over = false;
     } else if (command == "new960") {
-        new960_command(words);
+        new960_command(game, console, words);
     } else if (command == "board" || alone("d")) {
-        board_command(words);
+        board_command(engine, console, words);
     } else if (command == "elo") {
-        elo_command(words);
+        elo_command(engine.settings, words);
     } else if (command == "hash") {
-        hash_command(words);
+        hash_command(engine, words);
     } else if (command == "sd") {
-        sd_command(words);
+        sd_command(console, words);
     } else if (command == "st") {
-        st_command(words);
+        st_command(console, words);
     } else if (command == "bench") {
-        bench_console_command(words);
+        bench_console_command(engine, words);
     } else if (command == "tb") {
-        tb_console_command(after_first_word(line));
+        tb_console_command(engine.tablebases, engine.tt, after_first_word(line));
     } else if (command == "epdtest") {
-        epdtest_console_command(line);
+        epdtest_console_command(game, line);
     } else if (command == "perft") {
-        perft_family(words, 0, perft_command);
+        perft_family(game, words, 0, perft_command);
     } else if (command == "divide") {
-        perft_family(words, 1, divide_command);
+        perft_family(game, words, 1, divide_command);
     } else if (command == "pawndiv") {
-        perft_family(words, 1, pawndiv_command);
+        perft_family(game, words, 1, pawndiv_command);
     } else if (alone("getfen")) {
         char fen[256];
-        board_to_fen(fen);
+        board_to_fen(game, fen);
         std::printf("\n%s\n\n", fen);
     } else if (command == "setboard") {
-        if (!board_from_fen(after_first_word(line))) std::printf("Illegal position (FEN) !\n");
-        else game_over = false;
+        if (!board_from_fen(game, after_first_word(line))) std::printf("Illegal position (FEN) !\n");
+        else console.game_over = false;
     } else if (alone("eval")) {
         // The normalised score, and the chances of the side to move.
-        const int score = static_eval();
+        const int score = static_eval(game, engine.worker->pawns);
         float value = static_cast<float>(normalised_score(score)) / 100.0f;
-        if (score != 0 && opt->engine_side == 1) value = -value;
+        if (score != 0 && console.engine_side == 1) value = -value;
         std::printf(" %.2f \n", value);
-        const wdl_t w = wdl_of_score(score, wdl_material(board_));
+        const wdl_t w = wdl_of_score(score, wdl_material(game));
         std::printf(" wdl %d %d %d\n", w.win, w.draw, w.loss);
-        tb_print_eval();
+        tb_print_eval(engine.tablebases, game);
     } else {
-        return false;
+        return not_command;
     }
-    return true;
+    return done;
 }
 
-void console_loop() {
+void console_loop(engine_t &engine, console_t &console) {
     std::string line;
-    for (;;) {
-        if (!read_line(line)) uci_exit();
-        if (parse_input(line.c_str())) continue;
-        user_move(line.c_str());
+    while (engine.input.read_line(line)) {
+        const command_result_t result = console_command(engine, console, line.c_str());
+        if (result == command_result_t::quit) return;
+        if (result == command_result_t::not_command) user_move(engine, console, line.c_str());
     }
 }

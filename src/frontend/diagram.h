@@ -10,4 +10,3 @@ struct position_t;
 // en-passant square and the FEN, each on a line of its own.
 std::string board_diagram(position_t &pos);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -30,4 +30,3 @@ const char *game_result_text(game_result_t result);
 // or bishop, or bishops (of either side) that all stand on one square colour.
 bool insufficient_material(const position_t &pos);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

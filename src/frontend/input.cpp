@@ -1,84 +1,112 @@
 #include "frontend/input.h"
 
-#include <sys/select.h>
+#include <poll.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <deque>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
-std::deque<std::string> kept;
-std::string partial;         // the start of a line whose end has not come yet
-bool ended = false;          // the end of input has been read
-bool ended_at_mark = false;
-
-void drop_carriage_return(std::string &line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-}
-
-// Takes every character standard input holds now, without waiting: whole
-// lines are kept, the start of one waits in partial. Returns the number of
-// whole lines taken.
-int take_waiting() {
-    int lines = 0;
-    while (!ended && poll()) {
-        // Standard input is unbuffered: one character is one read, which
-        // cannot block while the descriptor is readable.
-        const int c = std::getchar();
-        if (c == EOF) {
-            ended = true;
-            if (partial.empty()) break;
-        } else if (c != '\n') {
-            partial.push_back(static_cast<char>(c));
-            continue;
-        }
-        drop_carriage_return(partial);
-        kept.push_back(partial);
-        partial.clear();
-        ++lines;
+// Whether standard input can be read without waiting: data, or its end.
+bool readable(int timeout_ms) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int r;
+    while ((r = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
     }
-    return lines;
+    return r != 0;  // an error counts: the read that follows reports it
 }
 
 }  // namespace
 
-bool read_new_line(std::string &line) {
-    line.swap(partial);
-    partial.clear();
-    int c = EOF;
-    // Standard input is unbuffered, so each character is taken from the
-    // descriptor itself and poll() stays in step with what is left.
-    while (!ended && (c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-    if (c == EOF) ended = true;
-    if (ended && c == EOF && line.empty()) return false;
-    drop_carriage_return(line);
+input_t::input_t() : shared_(std::make_shared<shared_t>()) {}
+
+input_t::~input_t() = default;
+
+void input_t::start() {
+    if (started_) return;
+    started_ = true;
+    std::thread(read_all, shared_).detach();
+}
+
+// With the lock held.
+void input_t::deliver(shared_t &shared, std::string &line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (shared.listener == nullptr || !shared.listener->heard(line)) shared.lines.push_back(line);
+}
+
+void input_t::read_all(std::shared_ptr<shared_t> shared) {
+    char buffer[4096];
+    std::string line;
+    for (;;) {
+        // Waits for input without taking it, so that catch_up can tell
+        // input not yet taken from input taken and not yet delivered.
+        readable(-1);
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->idle = false;
+        }
+        ssize_t n;
+        while ((n = read(STDIN_FILENO, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+        }
+        if (n <= 0) break;
+        // The whole lines of what was read are delivered at once.
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n') {
+                line.push_back(buffer[i]);
+                continue;
+            }
+            deliver(*shared, line);
+            line.clear();
+        }
+        shared->idle = true;
+        shared->changed.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    // A last line without its line end still counts.
+    if (!line.empty()) deliver(*shared, line);
+    shared->ended = true;
+    shared->idle = true;
+    if (shared->listener != nullptr) shared->listener->ended();
+    shared->changed.notify_all();
+}
+
+void input_t::catch_up() {
+    if (!started_) return;  // nothing is read, so nothing was sent before
+    for (;;) {
+        const bool waiting = readable(0);
+        std::unique_lock<std::mutex> lock(shared_->mutex);
+        if (shared_->ended || (!waiting && shared_->idle)) return;
+        shared_->changed.wait_for(lock, std::chrono::milliseconds(1));
+    }
+}
+
+bool input_t::read_line(std::string &line) {
+    start();
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->changed.wait(lock, [this] { return !shared_->lines.empty() || shared_->ended; });
+    if (shared_->lines.empty()) return false;
+    line = std::move(shared_->lines.front());
+    shared_->lines.pop_front();
     return true;
 }
 
-bool read_line(std::string &line) {
-    if (kept.empty()) return read_new_line(line);
-    line = kept.front();
-    kept.pop_front();
-    return true;
+void input_t::listen(input_listener_t *listener, bool hear_waiting) {
+    if (!hear_waiting) catch_up();
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->listener = listener;
+    if (!hear_waiting) return;
+    std::deque<std::string> kept;
+    for (const std::string &line : shared_->lines)
+        if (!listener->heard(line)) kept.push_back(line);
+    shared_->lines.swap(kept);
+    if (shared_->ended) listener->ended();
+    shared_->changed.notify_all();
 }
 
-void keep_line(const std::string &line) { kept.push_back(line); }
-
-int poll() {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(STDIN_FILENO, &readable);
-    timeval no_wait{0, 0};
-    return select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &no_wait) > 0 ? 1 : 0;
-}
-
-void input_mark() {
-    take_waiting();
-    ended_at_mark = ended;
-}
-
-bool input_since_mark() {
-    const int lines = take_waiting();
-    return lines > 0 || (ended && !ended_at_mark);
+void input_t::stop_listening() {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->listener = nullptr;
 }

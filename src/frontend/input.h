@@ -1,29 +1,79 @@
 #pragma once
-// Line input from standard input, which has one reader at a time: the
-// console loop, the UCI loop, or the checkup inside a running search.
-// Lines the checkup reads but does not serve are kept, in order, and the
-// next read_line returns them before anything new.
+// Standard input, read on a thread of its own from the start of the
+// conversation on, so that a running search hears stop, ponderhit, isready
+// and quit at once, whatever its speed. Lines wait, in the order they came,
+// for the console or the UCI loop; while a search runs, a listener that the
+// front end installs sees each line as it arrives, serves what the search
+// must hear and leaves the rest waiting, still in order.
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 
-// Reads one whole line of any length, without its line end (a trailing
-// carriage return is dropped too): a kept line first, else one from
-// standard input. False at end of input with nothing read.
-bool read_line(std::string &line);
+// What a running search listens for. Called with the input's lock held: a
+// listener acts on the search's control and prints, and never calls back
+// into the input.
+class input_listener_t {
+public:
+    // A line arrived; true when it was served, false when it waits for the loop.
+    virtual bool heard(const std::string &line) = 0;
+    // Standard input has ended.
+    virtual void ended() = 0;
 
-// Reads one line from standard input itself, passing over kept lines.
-bool read_new_line(std::string &line);
+protected:
+    ~input_listener_t() = default;
+};
 
-// Keeps a line for a later read_line, after the lines kept before it.
-void keep_line(const std::string &line);
+class input_t {
+public:
+    input_t();
+    input_t(const input_t &) = delete;
+    input_t &operator=(const input_t &) = delete;
+    // Leaves the reading thread to the end of the program: it may be
+    // waiting for a line that never comes.
+    ~input_t();
 
-// 1 when standard input can be read without blocking (a line or the end of
-// input is pending), else 0. Never waits; kept lines do not count.
-int poll();
+    // Starts the reading thread, once; read_line starts it too. Called on
+    // the program's own thread.
+    void start();
 
-// For a search that a person may interrupt: input_mark takes every whole
-// line already waiting (they were typed before it and are kept), and
-// input_since_mark, at each checkup, takes what is waiting without ever
-// waiting for the end of a line, and says whether a whole line or the end
-// of input has come since the mark. The lines taken are kept.
-void input_mark();
-bool input_since_mark();
+    // The next line, without its line end (nor a carriage return before it),
+    // waiting for one if need be. False at the end of input with no line left.
+    bool read_line(std::string &line);
+
+    // Installs the listener of a search. With hear_waiting, the lines that
+    // already wait are heard first (those it serves no longer wait), and an
+    // end of input already read is heard too: they came after the command
+    // that started the search. Without, only what comes from now on is
+    // heard: what standard input already holds (lines, the end) is taken
+    // first and waits for the loop, as sent before the search.
+    void listen(input_listener_t *listener, bool hear_waiting);
+    void stop_listening();
+
+    // Waits until done() holds, looked at whenever a line or the end of
+    // input has been heard (done is called with the lock held).
+    template <typename Done>
+    void wait_until(Done done) {
+        std::unique_lock<std::mutex> lock(shared_->mutex);
+        shared_->changed.wait(lock, [&] { return done(); });
+    }
+
+private:
+    // What the reading thread and the program share; the thread keeps it
+    // alive for as long as it runs.
+    struct shared_t {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::string> lines;
+        bool ended = false;
+        bool idle = true;  // everything read so far is delivered
+        input_listener_t *listener = nullptr;
+    };
+    void catch_up();
+    static void read_all(std::shared_ptr<shared_t> shared);
+    static void deliver(shared_t &shared, std::string &line);
+
+    std::shared_ptr<shared_t> shared_;
+    bool started_ = false;  // the program's own thread starts it
+};

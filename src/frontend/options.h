@@ -1,49 +1,23 @@
 #pragma once
-// Every setting that shapes the next search, and the clock state of the
-// running one.
+// The user's settings: the UCI options and the console commands that set
+// them, as they stand between searches. What a search reads of them is
+// handed to it as a search options record at each go.
 #include <cstdint>
 
-// The protocol the engine speaks on standard input and output.
-enum class protocol_t : int32_t { console = 0, uci = 1 };
+#include "search/strength.h"
 
-struct options_t {
-    protocol_t mode;      // console until the uci command
-    uint8_t infinite;     // the running search has no clock limit
-    int32_t engine_side;  // colour the engine moves for in console mode
-    uint64_t tt_bytes;    // transposition table size
-    uint64_t tt_buckets;  // its number of 64-byte buckets of four entries
-    int32_t max_depth;    // iteration limit in plies, 0 means 50
-    int32_t max_time;     // hard limit, ms
-    int32_t max_time_sub_us;  // and microseconds beyond it, 0..999
-    int32_t soft_time;    // soft budget, ms
-    uint8_t fixed_time;   // a fixed time per move was asked for
-    int32_t start_time;   // clock at the start of the search, ms
-    int32_t window;       // aspiration half-width, centipawns
-    uint8_t reset_timer;  // "Reset Timer On Ponderhit"
-    uint8_t own_book;     // book.bin is open and asked before searching
-    uint64_t max_nodes;   // go nodes: stop once this many nodes are searched, 0 for no limit
-    int32_t mate_limit;   // go mate: stop once a mate in this many moves is proven, 0 for none
-    uint8_t until_stop;   // go infinite or ponder: the answer waits for stop or ponderhit
-    uint8_t pondering;    // go ponder: a ponderhit turns it into a timed search
-    uint8_t analyse_mode; // "UCI_AnalyseMode": the book is not used
-    uint8_t show_wdl;     // "UCI_ShowWDL": score lines carry the win/draw/loss chances
-    int32_t multipv;      // "MultiPV": root lines searched and reported, 1..64
-    int32_t move_overhead;  // "Move Overhead": ms the hard limit leaves on the clock
-    uint8_t stop_on_input;  // a console game search: a typed line or the end of input stops it
-    uint8_t chess960;     // "UCI_Chess960": castling as the king taking its rook, and no book
+struct settings_t {
+    int32_t hash_mb = 32;           // "Hash"
+    int32_t threads = 1;            // "Threads": the search threads, the main one included
+    int32_t multipv = 1;            // "MultiPV": root lines searched and reported, 1..64
+    int32_t move_overhead = 50;     // "Move Overhead": ms the hard limit leaves on the clock
+    int32_t window = 20;            // aspiration half-width, centipawns
+    bool reset_timer = false;       // "Reset Timer On Ponderhit"
+    bool own_book = true;           // "OwnBook": book.bin is asked when it can be opened
+    bool ponder = false;            // "Ponder": only announced; pondering is go ponder
+    bool analyse_mode = false;      // "UCI_AnalyseMode": the book is not used
+    bool show_wdl = false;          // "UCI_ShowWDL": score lines carry the win/draw/loss chances
+    bool chess960 = false;          // "UCI_Chess960": castling as the king taking its rook, and no book
+    bool limit_strength = false;    // "UCI_LimitStrength", the console's elo command
+    int32_t elo = STRENGTH_ELO_DEFAULT;  // "UCI_Elo"
 };
-
-extern options_t opt_;
-inline options_t *const opt = &opt_;
-
-// Sets the start-up values of the options record.
-void options_init();
-
-// The millisecond wall clock, in wrapping signed 32-bit arithmetic: only
-// differences of two readings mean anything.
-int32_t time_ms();
-
-// Milliseconds since an earlier reading of time_ms, correct across a wrap.
-inline int32_t elapsed_ms(int32_t since) {
-    return static_cast<int32_t>(static_cast<uint32_t>(time_ms()) - static_cast<uint32_t>(since));
-}

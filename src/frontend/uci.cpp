@@ -1,6 +1,7 @@
 #include "frontend/uci.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,20 +9,20 @@
 
 #include "book/book.h"
 #include "eval/pawns.h"
+#include "frontend/engine.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
-#include "frontend/poll.h"
+#include "frontend/search_input.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
-#include "position/board.h"
 #include "position/chess960.h"
+#include "position/position.h"
 #include "search/report.h"
 #include "search/searchinfo.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
-#include "search/think.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 #include "support/text.h"
@@ -30,13 +31,24 @@ namespace {
 
 using words_t = std::vector<std::string>;
 
-constexpr int HASH_MIN_MB = 8, HASH_MAX_MB = 1024;
+constexpr int HASH_MIN_MB = TT_MIN_MB, HASH_MAX_MB = TT_MAX_MB;
 constexpr int OVERHEAD_MAX_MS = 5000;
 
-// The check options whose value the engine keeps nowhere else: OwnBook is
-// true without a book file too, and Ponder is only announced.
-bool own_book_option = true;
-bool ponder_option = false;
+// The UCI conversation's own state: the soft budget of the last go, which a
+// plain movetime keeps.
+struct uci_state_t {
+    int32_t soft_time = search_limits_t{}.soft_time;
+};
+
+void info_string(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void info_string(const char *format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    report_info_string(protocol_t::uci, "%s", text);
+}
 
 int clamp_int(int64_t v, int low, int high) { return v < low ? low : v > high ? high : static_cast<int>(v); }
 
@@ -67,27 +79,27 @@ bool same_text(const std::string &a, const char *b) {
     return true;
 }
 
-// The generated move of the position that the text names, 0 when it names
-// no legal one.
-uint32_t legal_move_named(const char *text) {
+// The generated move of the position that the text names (castling in the
+// Chess960 form with chess960), 0 when it names no legal one.
+uint32_t legal_move_named(position_t &pos, const char *text, bool chess960) {
     move_t parsed;
-    if (!parse_move(text, &parsed)) return 0;
-    const uint32_t move = generated_move(move_word(parsed));
-    if (move == 0 || !move_make(move)) return 0;
-    move_undo();
+    if (!parse_move(pos, text, &parsed, chess960)) return 0;
+    const uint32_t move = generated_move(pos, move_word(parsed));
+    if (move == 0 || !move_make(pos, move)) return 0;
+    move_undo(pos);
     return move;
 }
 
 // Plays the moves words[first..]; stops at the first move that is not legal.
-void play_moves(const words_t &words, std::size_t first) {
+void play_moves(position_t &pos, const words_t &words, std::size_t first, bool chess960) {
     for (std::size_t i = first; i < words.size(); ++i) {
         // Long games must not run out of undo history.
-        if (board->hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history();
+        if (pos.hist_count > HIST_SIZE - HIST_SEARCH_RESERVE) board_trim_history(pos);
         // A word is read as far as it names a move: e2e4x is e2e4.
         move_t move;
-        parse_move(words[i].c_str(), &move);
-        if (!make_if_legal(move_word(move))) {
-            report_info_string("illegal move %s, list ended", words[i].c_str());
+        parse_move(pos, words[i].c_str(), &move, chess960);
+        if (!make_if_legal(pos, move_word(move))) {
+            info_string("illegal move %s, list ended", words[i].c_str());
             return;
         }
     }
@@ -105,7 +117,7 @@ int array_number(const words_t &words, std::size_t at) {
 // sets up the Chess960 start position of array N, dfrc the Double Fischer
 // Random one of arrays N (white) and M (black). A line of any other shape,
 // or a FEN the engine cannot play, keeps the position the engine has.
-void set_position(const char *line) {
+void set_position(position_t &pos, const char *line, bool chess960) {
     const words_t words = words_of(line);
     std::string fen;
     std::size_t at = 1;
@@ -123,20 +135,20 @@ void set_position(const char *line) {
     }
     const bool shaped = !fen.empty() && (at == words.size() || words[at] == "moves");
     if (!shaped) {
-        report_info_string("position not understood, position kept: %s", skip_space(line));
+        info_string("position not understood, position kept: %s", skip_space(line));
         return;
     }
-    if (!board_from_fen(fen.c_str())) {
+    if (!board_from_fen(pos, fen.c_str())) {
         // The moves belong to the refused position and are not played on the old one.
-        report_info_string("illegal position: %s", fen.c_str());
+        info_string("illegal position: %s", fen.c_str());
         return;
     }
-    play_moves(words, at + 1);
+    play_moves(pos, words, at + 1, chess960);
 }
 
 // Refusals and notes of setoption name the option and what it takes.
 void refuse_value(const std::string &name, const std::string &value, const char *takes, const std::string &kept) {
-    report_info_string("%s takes %s, not \"%s\": it stays %s", name.c_str(), takes, value.c_str(), kept.c_str());
+    info_string("%s takes %s, not \"%s\": it stays %s", name.c_str(), takes, value.c_str(), kept.c_str());
 }
 
 // A spin option's value: a whole number, brought into low..high (with a
@@ -149,7 +161,7 @@ bool spin_value(const std::string &name, const std::string &value, int low, int 
         return false;
     }
     *out = clamp_int(v, low, high);
-    if (*out != v) report_info_string("%s %s is outside %d to %d: set to %d", name.c_str(), value.c_str(), low, high, *out);
+    if (*out != v) info_string("%s %s is outside %d to %d: set to %d", name.c_str(), value.c_str(), low, high, *out);
     return true;
 }
 
@@ -176,7 +188,7 @@ constexpr tb_spin_t TB_SPINS[] = {{"SyzygyProbeDepth", 1, 100}, {"SyzygyProbeLim
 
 // The tablebase options: their values are checked here and handed on as
 // written. False when name is none of them.
-bool set_tablebase_option(const std::string &name, const std::string &value) {
+bool set_tablebase_option(engine_t &engine, const std::string &name, const std::string &value) {
 #ifdef QUOLL_TABLEBASES
     for (const tb_spin_t &spin : TB_SPINS) {
         if (!same_text(name, spin.name)) continue;
@@ -187,9 +199,10 @@ bool set_tablebase_option(const std::string &name, const std::string &value) {
             return true;
         }
         if (v < spin.low || v > spin.high)
-            report_info_string("%s %s is outside %d to %d: set to %d", spin.name, value.c_str(), spin.low, spin.high,
-                               clamp_int(v, spin.low, spin.high));
-        tb_set_option(spin.name, std::to_string(clamp_int(v, spin.low, spin.high)).c_str());
+            info_string("%s %s is outside %d to %d: set to %d", spin.name, value.c_str(), spin.low, spin.high,
+                        clamp_int(v, spin.low, spin.high));
+        tb_set_option(engine.tablebases, engine.tt, protocol_t::uci, spin.name,
+                      std::to_string(clamp_int(v, spin.low, spin.high)).c_str());
         return true;
     }
     if (same_text(name, "Syzygy50MoveRule") && !same_text(value, "true") && !same_text(value, "false")) {
@@ -197,14 +210,15 @@ bool set_tablebase_option(const std::string &name, const std::string &value) {
         return true;
     }
 #endif
-    return tb_set_option(name.c_str(), value.c_str());
+    return tb_set_option(engine.tablebases, engine.tt, protocol_t::uci, name.c_str(), value.c_str());
 }
 
 // setoption name <name> [value <value>], the name matched in any case.
-void set_option(const char *line) {
+void set_option(engine_t &engine, const char *line) {
+    settings_t &settings = engine.settings;
     const words_t words = words_of(line);
     if (words.size() < 3 || !same_text(words[1], "name")) {
-        report_info_string("setoption needs a name: %s", skip_space(line));
+        info_string("setoption needs a name: %s", skip_space(line));
         return;
     }
     std::string name;
@@ -222,111 +236,116 @@ void set_option(const char *line) {
     bool flag = false;
     int number = 0;
     if (is("Hash")) {
-        const int current = static_cast<int>(opt->tt_bytes >> 20);
-        if (spin_value("Hash", value, HASH_MIN_MB, HASH_MAX_MB, current, &number)) tt_init(number);
+        if (spin_value("Hash", value, HASH_MIN_MB, HASH_MAX_MB, settings.hash_mb, &number)) engine_set_hash(engine, number);
     } else if (is("Reset Timer On Ponderhit")) {
-        if (check_value("Reset Timer On Ponderhit", value, opt->reset_timer, &flag)) opt->reset_timer = flag;
+        if (check_value("Reset Timer On Ponderhit", value, settings.reset_timer, &flag)) settings.reset_timer = flag;
     } else if (is("OwnBook")) {
-        if (!check_value("OwnBook", value, own_book_option, &flag)) return;
-        own_book_option = flag;
-        if (flag) book_open();
-        else book_close();
+        if (!check_value("OwnBook", value, settings.own_book, &flag)) return;
+        settings.own_book = flag;
+        if (flag) book_open(engine.book);
+        else book_close(engine.book);
     } else if (is("Ponder")) {
         // Announced for interfaces; pondering is go ponder.
-        if (check_value("Ponder", value, ponder_option, &flag)) ponder_option = flag;
+        if (check_value("Ponder", value, settings.ponder, &flag)) settings.ponder = flag;
     } else if (is("MultiPV")) {
-        if (spin_value("MultiPV", value, 1, MULTIPV_MAX, opt->multipv, &number)) opt->multipv = number;
+        if (spin_value("MultiPV", value, 1, MULTIPV_MAX, settings.multipv, &number)) settings.multipv = number;
     } else if (is("Move Overhead")) {
-        if (spin_value("Move Overhead", value, 0, OVERHEAD_MAX_MS, opt->move_overhead, &number)) opt->move_overhead = number;
+        if (spin_value("Move Overhead", value, 0, OVERHEAD_MAX_MS, settings.move_overhead, &number))
+            settings.move_overhead = number;
     } else if (is("UCI_AnalyseMode")) {
-        if (check_value("UCI_AnalyseMode", value, opt->analyse_mode, &flag)) opt->analyse_mode = flag;
+        if (check_value("UCI_AnalyseMode", value, settings.analyse_mode, &flag)) settings.analyse_mode = flag;
     } else if (is("UCI_Chess960")) {
-        if (!check_value("UCI_Chess960", value, opt->chess960, &flag)) return;
-        opt->chess960 = flag;
-        move_set_chess960(flag);
+        if (!check_value("UCI_Chess960", value, settings.chess960, &flag)) return;
+        settings.chess960 = flag;
     } else if (is("UCI_ShowWDL")) {
-        if (check_value("UCI_ShowWDL", value, opt->show_wdl, &flag)) opt->show_wdl = flag;
+        if (check_value("UCI_ShowWDL", value, settings.show_wdl, &flag)) settings.show_wdl = flag;
     } else if (is("UCI_LimitStrength")) {
-        if (check_value("UCI_LimitStrength", value, strength_limited(), &flag)) strength_set_limit(flag);
+        if (check_value("UCI_LimitStrength", value, settings.limit_strength, &flag)) settings.limit_strength = flag;
     } else if (is("UCI_Elo")) {
-        if (spin_value("UCI_Elo", value, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, strength_elo(), &number))
-            strength_set_elo(number);
+        if (spin_value("UCI_Elo", value, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, settings.elo, &number))
+            settings.elo = number;
     } else if (is("Clear Hash")) {
-        tt_clear();
-        pawn_table_init();
-    } else if (!set_tablebase_option(name, value)) {
-        report_info_string("unknown option: %s", name.c_str());
+        engine.tt.clear();
+        pawn_table_init(engine.worker->pawns);
+    } else if (!set_tablebase_option(engine, name, value)) {
+        info_string("unknown option: %s", name.c_str());
     }
-}
-
-// ucinewgame: the engine as a fresh process has it, so that the same
-// commands give the same answers: the start position, empty tables, no
-// killers or history.
-void new_game() {
-    board_from_fen(START_FEN);
-    tt_clear();
-    if (!pawn_table_init()) std::printf("not enough memory.\n");
-    std::memset(si->killers, 0, sizeof si->killers);
-    std::memset(si->history, 0, sizeof si->history);
-    si->line_count = 0;
-    si->lines[0].move = 0;
-    si->lines[0].pv_length = 0;
 }
 
 // go ... searchmoves m1 m2 ...: the legal moves named from words[first] up
 // to the first word that is no move; none named legal leaves every root
 // move allowed. Returns the index of the word after the list.
-std::size_t read_searchmoves(const words_t &words, std::size_t first) {
-    si->searchmove_count = 0;
+std::size_t read_searchmoves(position_t &pos, const words_t &words, std::size_t first, search_limits_t &limits,
+                             bool chess960) {
+    limits.searchmove_count = 0;
     std::size_t i = first;
     for (; i < words.size(); ++i) {
         move_t parsed;
-        if (!parse_move(words[i].c_str(), &parsed)) break;
-        const uint32_t move = legal_move_named(words[i].c_str());
+        if (!parse_move(pos, words[i].c_str(), &parsed, chess960)) break;
+        const uint32_t move = legal_move_named(pos, words[i].c_str(), chess960);
         if (move == 0) continue;  // an illegal move is passed over
         bool listed = false;
-        for (int k = 0; k < si->searchmove_count; ++k) listed = listed || si->searchmoves[k] == move;
-        if (!listed && si->searchmove_count < MAX_MOVES) si->searchmoves[si->searchmove_count++] = move;
+        for (int k = 0; k < limits.searchmove_count; ++k) listed = listed || limits.searchmoves[k] == move;
+        if (!listed && limits.searchmove_count < MAX_MOVES) limits.searchmoves[limits.searchmove_count++] = move;
     }
     return i;
 }
 
-// Serves one line of the UCI conversation outside a search.
-void serve_line(const std::string &line) {
+// go: the search with the limits of the line, listening to the input while
+// it runs; false when the program must end (quit during the search, or the
+// end of input while the answer waited for a release).
+bool go(engine_t &engine, uci_state_t &state, const char *text) {
+    const search_limits_t limits = uci_go_limits(text, engine.game, engine.settings.move_overhead, state.soft_time,
+                                                  engine.settings.chess960);
+    state.soft_time = limits.soft_time;
+    const search_options_t options = engine_search_options(engine);
+    search_control_t control;
+    control.start(limits);
+    const search_listener_t listener(engine.input, control, protocol_t::uci, engine.settings.reset_timer, false);
+    engine_search(engine, control, limits, options);
+    return !listener.quit();
+}
+
+// Serves one line of the UCI conversation outside a search; false when the
+// conversation ends.
+bool serve_line(engine_t &engine, uci_state_t &state, const std::string &line) {
     const char *text = line.c_str();
     const std::string command = first_word(text);
-    if (command.empty()) return;
+    if (command.empty()) return true;
     if (command == "isready") {
         std::printf("readyok\n");
     } else if (command == "quit") {
-        uci_exit();
+        return false;
     } else if (command == "position") {
-        set_position(text);
+        set_position(engine.game, text, engine.settings.chess960);
     } else if (command == "ucinewgame") {
-        new_game();
+        // The engine as a fresh process has it, so that the same commands
+        // give the same answers.
+        engine_new_game(engine);
     } else if (command == "setoption") {
-        set_option(text);
+        set_option(engine, text);
     } else if (command == "go") {
-        uci_go_limits(text);
-        think();
+        return go(engine, state, text);
     } else if (command == "uci") {
         print_id();
     } else if (command == "stop" || command == "ponderhit" || command == "debug" || command == "register") {
         // Nothing to stop or release outside a search; no debug output, no registration.
     } else {
-        report_info_string("unknown command: %s", skip_space(text));
+        info_string("unknown command: %s", skip_space(text));
     }
+    return true;
 }
 
 }  // namespace
 
-void uci_go_limits(const char *line) {
+search_limits_t uci_go_limits(const char *line, position_t &pos, int move_overhead, int32_t soft_before,
+                              bool chess960) {
+    search_limits_t limits;
     const words_t words = words_of(line);
-    const bool white = board->side == WHITE;
+    const bool white = pos.side == WHITE;
     bool has_depth = false, has_time = false, has_movetime = false, ponder = false, infinite = false;
     int64_t depth = 0, nodes = 0, mate = 0;
     go_clock_t clock{};
-    si->searchmove_count = 0;
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string &word = words[i];
         if (word == "ponder") {
@@ -334,7 +353,7 @@ void uci_go_limits(const char *line) {
         } else if (word == "infinite") {
             infinite = true;
         } else if (word == "searchmoves") {
-            i = read_searchmoves(words, i + 1) - 1;
+            i = read_searchmoves(pos, words, i + 1, limits, chess960) - 1;
         } else if (int64_t value = 0; i + 1 < words.size() && whole_integer(words[i + 1], &value)) {
             // The keywords that take a number; any other word is passed over.
             bool known = true;
@@ -349,34 +368,33 @@ void uci_go_limits(const char *line) {
             if (known) ++i;
         }
     }
-    opt->max_nodes = nodes > 0 ? static_cast<uint64_t>(nodes) : 0;
-    opt->mate_limit = clamp_int(mate, -2000000000, 2000000000);
+    limits.max_nodes = nodes > 0 ? static_cast<uint64_t>(nodes) : 0;
+    limits.mate_limit = clamp_int(mate, -2000000000, 2000000000);
     // A depth of 0 or below asks for an answer at once: one ply, to play a sound legal move.
-    opt->max_depth = has_depth ? clamp_int(depth, 1, 2000000000) : 50;
+    limits.max_depth = has_depth ? clamp_int(depth, 1, 2000000000) : 50;
 
-    const time_plan_t plan = time_plan(clock, opt->move_overhead, opt->soft_time);
-    opt->soft_time = plan.soft;
-    opt->max_time = plan.hard;
-    opt->max_time_sub_us = plan.hard_sub_us;
-    opt->fixed_time = plan.fixed ? 1 : 0;
+    const time_plan_t plan = time_plan(clock, move_overhead, soft_before);
+    limits.soft_time = plan.soft;
+    limits.max_time = plan.hard;
+    limits.max_time_sub_us = plan.hard_sub_us;
+    limits.fixed_time = plan.fixed;
 
-    opt->pondering = ponder ? 1 : 0;
-    opt->until_stop = (ponder || infinite) ? 1 : 0;
+    limits.pondering = ponder;
+    limits.until_stop = ponder || infinite;
     // Every limit of the line applies at once, the first reached ends the
     // search; a depth, node or mate limit without a clock is searched without one.
     const bool clock_given = has_time || has_movetime;
-    const bool limit_given = has_depth || opt->max_nodes != 0 || opt->mate_limit > 0;
-    opt->infinite = (opt->until_stop || (limit_given && !clock_given)) ? 1 : 0;
+    const bool limit_given = has_depth || limits.max_nodes != 0 || limits.mate_limit > 0;
+    limits.infinite = limits.until_stop || (limit_given && !clock_given);
+    return limits;
 }
 
-void uci(const char *first_line) {
-    opt->mode = protocol_t::uci;
-    move_set_notation(notation_t::uci);
+void uci(engine_t &engine, const char *first_line) {
+    engine.protocol = protocol_t::uci;
+    uci_state_t state;
     if (first_line == nullptr) print_id();
-    else serve_line(first_line);
+    else if (!serve_line(engine, state, first_line)) return;
     std::string line;
-    for (;;) {
-        if (!read_line(line)) uci_exit();
-        serve_line(line);
-    }
+    while (engine.input.read_line(line))
+        if (!serve_line(engine, state, line)) return;
 }

@@ -42,4 +42,3 @@ uint32_t first_legal_of(position_t &pos, const move_t *list, int count);
 // side has none (checkmate or stalemate).
 uint32_t first_legal_move(position_t &pos);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

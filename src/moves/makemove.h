@@ -45,4 +45,3 @@ struct null_move_state_t {
 null_move_state_t make_null_move(position_t &pos);
 void undo_null_move(position_t &pos, const null_move_state_t &saved);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -4,18 +4,7 @@
 
 #include "position/position.h"
 
-namespace {
-
-notation_t notation = notation_t::console;
-bool chess960_notation = false;
-
-}  // namespace
-
-void move_set_notation(notation_t form) { notation = form; }
-
-void move_set_chess960(bool on) { chess960_notation = on; }
-
-int move_to_text(uint32_t word, char *out) {
+int move_to_text(uint32_t word, char *out, notation_t form) {
     const int from = move_from(word), to = move_to(word);
     int n = 0;
     out[n++] = static_cast<char>('a' + (from & 7));
@@ -26,17 +15,17 @@ int move_to_text(uint32_t word, char *out) {
     // and the interfaces that parse it expect lower case (e7e8q).
     static constexpr char console_letters[8] = {0, 0, 'N', 'B', 'R', 'Q', 0, 0};
     static constexpr char uci_letters[8] = {0, 0, 'n', 'b', 'r', 'q', 0, 0};
-    if (const char letter = (notation == notation_t::uci ? uci_letters : console_letters)[move_promotion(word) & 7]) out[n++] = letter;
+    if (const char letter = (form == notation_t::uci ? uci_letters : console_letters)[move_promotion(word) & 7]) out[n++] = letter;
     out[n++] = ' ';
     out[n] = '\0';
     return n;
 }
 
-int move_to_text(const position_t &pos, uint32_t word, char *out) {
+int move_to_text(const position_t &pos, uint32_t word, char *out, notation_t form, bool chess960) {
     const int flags = move_flags(word);
-    if (!chess960_notation || !(flags & MOVE_CASTLE)) return move_to_text(word, out);
+    if (!chess960 || !(flags & MOVE_CASTLE)) return move_to_text(word, out, form);
     const int rook = pos.castle_rules[castle_index(flags & 15)].rook_from;
-    return move_to_text((word & ~0xFF00u) | uint32_t(rook) << 8, out);
+    return move_to_text((word & ~0xFF00u) | uint32_t(rook) << 8, out, form);
 }
 
 void print_move(const position_t &pos, uint32_t word) {
@@ -60,12 +49,12 @@ bool read_square(const char *text, uint8_t *sq) {
 
 }  // namespace
 
-bool parse_move(const position_t &pos, const char *text, move_t *out) {
+bool parse_move(const position_t &pos, const char *text, move_t *out, bool chess960) {
     *out = move_t{};
     // Each test stops at the NUL of a short text, so nothing past it is read.
     if (!read_square(text, &out->from) || !read_square(text + 2, &out->to)) return false;
     const int base = pos.side * 8;
-    if (chess960_notation && pos.piece_on(out->from) == base + KING && pos.piece_on(out->to) == base + ROOK) {
+    if (chess960 && pos.piece_on(out->from) == base + KING && pos.piece_on(out->to) == base + ROOK) {
         for (int index = 2 * pos.side; index < 2 * pos.side + 2; ++index) {
             const castle_rule_t &rule = pos.castle_rules[index];
             if (!(pos.castle & (1 << index)) || rule.rook_from != out->to || rule.king_from != out->from) continue;

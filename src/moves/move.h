@@ -31,36 +31,30 @@ constexpr int move_flags(uint32_t word) { return (word >> 16) & 0xFF; }
 constexpr int move_promotion(uint32_t word) { return word >> 24; }
 
 // The two spellings of a promotion: upper case for the console (e7e8Q), the
-// protocol's lower case for UCI (e7e8q). The front end chooses; console
-// until it says otherwise.
+// protocol's lower case for UCI (e7e8q).
 enum class notation_t { console, uci };
-void move_set_notation(notation_t form);
-
-// How castling is written and read in coordinate notation: as the king's
-// move to its destination (e1g1), or, for Chess960 (UCI_Chess960), as the
-// king taking its own rook (e1h1), which stays clear in every array. The
-// king's move until the front end says otherwise.
-void move_set_chess960(bool on);
 
 // Writes the move as text followed by one blank and a NUL into out, which
 // holds at least 7 bytes; returns the number of characters written before
-// the NUL, the promotion letter in the form chosen by move_set_notation.
-// A castle is written as the king's move.
-int move_to_text(uint32_t word, char *out);
+// the NUL, the promotion letter in the given form. A castle is written as
+// the king's move.
+int move_to_text(uint32_t word, char *out, notation_t form = notation_t::console);
 
 struct position_t;
 
-// The same for a move of pos or of a line from it, with castling in the
-// form chosen by move_set_chess960 (the rook's square is that of pos's
-// array).
-int move_to_text(const position_t &pos, uint32_t word, char *out);
+// The same for a move of pos or of a line from it. Castling is written as
+// the king's move to its destination (e1g1), or with chess960 (the
+// UCI_Chess960 form) as the king taking its own rook (e1h1), which stays
+// clear in every array (the rook's square is that of pos's array).
+int move_to_text(const position_t &pos, uint32_t word, char *out, notation_t form = notation_t::console,
+                 bool chess960 = false);
 
-// Prints the move of pos and one blank to standard output.
+// Prints the move of pos and one blank to standard output, as the console writes it.
 void print_move(const position_t &pos, uint32_t word);
 
 // Reads a move in coordinate notation from the start of text. On success
 // fills from, to and promotion (for the side to move of pos) of out and
-// returns true; out is cleared first. In the Chess960 form the king taking
-// its own castling rook is read as that castle: to becomes the king's
-// destination and flags its castle kind.
-bool parse_move(const position_t &pos, const char *text, move_t *out);
+// returns true; out is cleared first. With chess960 the king taking its own
+// castling rook is read as that castle: to becomes the king's destination
+// and flags its castle kind.
+bool parse_move(const position_t &pos, const char *text, move_t *out, bool chess960 = false);

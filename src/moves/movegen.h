@@ -31,4 +31,3 @@ void move_push(move_t *list, int *count, int from, int to, int castle_kind);
 // Appends the four promotions of one pawn move of pos, queen, rook, bishop, knight.
 void move_promote(const position_t &pos, move_t *list, int *count, int from, int to);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

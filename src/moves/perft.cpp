@@ -17,15 +17,7 @@
 #include "support/mem.h"
 #include "support/text.h"
 
-perft_entry_t *pht = nullptr;
-int32_t pawnhits = 0;
-int32_t pawncollisions = 0;
-
 namespace {
-
-// Start and end of divide, pawndiv and epdtest, in whole seconds.
-int32_t t1 = 0;
-int32_t t2 = 0;
 
 constexpr std::size_t PHT_BYTES = sizeof(perft_entry_t) * PERFT_TABLE_SIZE;
 constexpr const char RULE23[] = "-----------------------\n";
@@ -36,21 +28,21 @@ int32_t now_seconds() { return static_cast<int32_t>(std::time(nullptr)); }
 // The statistics only accumulate; they wrap instead of overflowing.
 inline void bump(int32_t &counter) { counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u); }
 
-inline perft_entry_t &entry_of(uint64_t key) { return pht[key % PERFT_TABLE_SIZE]; }
+inline perft_entry_t &entry_of(perft_table_t &table, uint64_t key) { return table.entries[key % PERFT_TABLE_SIZE]; }
 
 // A count from the table: the key, the depth and a non-zero count must all
 // match. A matching key also tells whether the pawn key agrees.
-inline bool probe(const position_t &pos, int depth, uint64_t &count) {
-    const perft_entry_t &e = entry_of(pos.hash_key);
+inline bool probe(const position_t &pos, perft_table_t &table, int depth, uint64_t &count) {
+    const perft_entry_t &e = entry_of(table, pos.hash_key);
     if (e.hash_key != pos.hash_key) return false;
-    bump(e.pawn_key == pos.pawn_key ? pawnhits : pawncollisions);
+    bump(e.pawn_key == pos.pawn_key ? table.pawn_hits : table.pawn_collisions);
     if (e.depth != depth || e.nodes == 0) return false;
     count = e.nodes;
     return true;
 }
 
-inline void store(const position_t &pos, int depth, uint64_t count) {
-    entry_of(pos.hash_key) = perft_entry_t{depth, count, pos.hash_key, pos.pawn_key};
+inline void store(const position_t &pos, perft_table_t &table, int depth, uint64_t count) {
+    entry_of(table, pos.hash_key) = perft_entry_t{depth, count, pos.hash_key, pos.pawn_key};
 }
 
 // The pawn bitboards must hold exactly the squares of the pawn lists.
@@ -109,11 +101,12 @@ int legal_moves(position_t &pos, const move_t *list, int n) {
 }
 
 // The root list of divide and pawndiv, printed move by move with its counts.
-void divide_moves(position_t &pos, const move_t *list, int n, int depth, uint64_t &total, int &moves) {
+void divide_moves(position_t &pos, perft_table_t &table, const move_t *list, int n, int depth, uint64_t &total,
+                  int &moves) {
     for (int i = 0; i < n; ++i) {
         const uint32_t m = move_word(list[i]);
         if (!move_make(pos, m)) continue;
-        const uint64_t count = depth == 1 ? 1 : perft_count(pos, depth - 1);
+        const uint64_t count = depth == 1 ? 1 : perft_count(pos, table, depth - 1);
         print_move(pos, m);
         std::printf("%llu\n", static_cast<unsigned long long>(count));
         move_undo(pos);
@@ -122,9 +115,9 @@ void divide_moves(position_t &pos, const move_t *list, int n, int depth, uint64_
     }
 }
 
-void print_elapsed() {
-    t2 = now_seconds();
-    std::printf("time elapsed: \n-------------------\n%d s\n-------------------\n", t2 - t1);
+// Since start, a reading of now_seconds.
+void print_elapsed(int32_t start) {
+    std::printf("time elapsed: \n-------------------\n%d s\n-------------------\n", now_seconds() - start);
 }
 
 // The depth argument at a fixed position: valid when a digit follows the
@@ -136,27 +129,27 @@ bool depth_at(const char *line, std::size_t position, int &depth) {
     return true;
 }
 
-bool table_or_complain() {
-    if (perft_table_alloc()) return true;
+bool table_or_complain(perft_table_t &table) {
+    if (table.allocate()) return true;
     std::printf("not enough memory.\n");
     return false;
 }
 
 void test_divide(position_t &pos, int depth) {
-    if (!table_or_complain()) return;
-    t1 = now_seconds();
+    perft_table_t table;
+    if (!table_or_complain(table)) return;
+    const int32_t start = now_seconds();
     move_t list[MAX_MOVES];
     int n = 0;
     if (in_check(pos)) evasions_checked(pos, list, &n);
     else n = move_gen(pos, list);
     uint64_t total = 0;
     int moves = 0;
-    divide_moves(pos, list, n, depth, total, moves);
+    divide_moves(pos, table, list, n, depth, total, moves);
     std::printf("\nNodes: %llu", static_cast<unsigned long long>(total));
     std::printf("\nMoves: %d", moves);
     std::printf("\n\n");
-    print_elapsed();
-    perft_table_free();
+    print_elapsed(start);
 }
 
 // One line of a file, of any length, without its line feed; false at the
@@ -204,7 +197,7 @@ const char *after_depth_opcode(const char *op, const char *end) {
 // with the count of its depth, the depth being the entry's place among the
 // line's depth entries. Other operations, such as an id, are skipped.
 // Returns the number of mismatched depths.
-int epd_line(position_t &pos, const std::string &line, int number, uint64_t &expected) {
+int epd_line(position_t &pos, perft_table_t &table, const std::string &line, int number, uint64_t &expected) {
     const char *text = line.c_str();
     const char *semicolon = std::strchr(text, ';');
     const std::string fen = semicolon ? std::string(text, semicolon) : std::string(text);
@@ -220,7 +213,7 @@ int epd_line(position_t &pos, const std::string &line, int number, uint64_t &exp
             ++depth;
             entry_count(std::string(rest, end), expected);
             std::printf("depth %d: ", depth);
-            if (perft_count(pos, depth) == expected) {
+            if (perft_count(pos, table, depth) == expected) {
                 std::printf("done\n");
             } else {
                 std::printf("error\n");
@@ -235,22 +228,22 @@ int epd_line(position_t &pos, const std::string &line, int number, uint64_t &exp
 
 }  // namespace
 
-bool perft_table_alloc() {
-    perft_table_free();
+perft_table_t::~perft_table_t() { aligned_free(entries); }
+
+bool perft_table_t::allocate() {
+    aligned_free(entries);
     void *block = aligned_malloc(PHT_BYTES, 64);
     if (block == nullptr) return false;
     aligned_wipe_out(block, PHT_BYTES, 64);
-    pht = static_cast<perft_entry_t *>(block);
+    entries = static_cast<perft_entry_t *>(block);
     return true;
 }
 
-void perft_table_free() { aligned_free(pht); }
-
-uint64_t perft(position_t &pos, int depth) {
+uint64_t perft(position_t &pos, perft_table_t &table, int depth) {
     if (depth == 0) return 1;
-    assert(pht != nullptr && depth > 0);
+    assert(table.entries != nullptr && depth > 0);
     uint64_t count = 0;
-    if (probe(pos, depth, count)) return count;
+    if (probe(pos, table, depth, count)) return count;
     check_pawn_sets(pos);
 
     move_t list[MAX_MOVES];
@@ -264,32 +257,32 @@ uint64_t perft(position_t &pos, int depth) {
     } else {
         // Every child is probed; fetching all their entries now lets the
         // memory work while the elder siblings are counted.
-        for (int i = 0; i < n; ++i) __builtin_prefetch(&entry_of(key_after(pos, list[i])));
+        for (int i = 0; i < n; ++i) __builtin_prefetch(&entry_of(table, key_after(pos, list[i])));
         for (int i = 0; i < n; ++i) {
             if (!move_make(pos, move_word(list[i]))) continue;
-            count += perft_count(pos, depth - 1);
+            count += perft_count(pos, table, depth - 1);
             move_undo(pos);
         }
     }
-    store(pos, depth, count);
+    store(pos, table, depth, count);
     return count;
 }
 
-uint64_t perft_count(position_t &pos, int depth) {
+uint64_t perft_count(position_t &pos, perft_table_t &table, int depth) {
     uint64_t count = 0;
-    if (depth >= 1 && probe(pos, depth, count)) return count;
-    return perft(pos, depth);
+    if (depth >= 1 && probe(pos, table, depth, count)) return count;
+    return perft(pos, table, depth);
 }
 
 void perft_command(position_t &pos, const char *line) {
     int depth = 0;
     if (!depth_at(line, 6, depth)) return;
-    if (!table_or_complain()) return;
+    perft_table_t table;
+    if (!table_or_complain(table)) return;
     std::printf("\n%s depth   nodes \n%s", RULE23, RULE23);
     for (int i = 1; i <= depth; ++i)
-        std::printf("%6d   %llu\n", i, static_cast<unsigned long long>(perft_count(pos, i)));
+        std::printf("%6d   %llu\n", i, static_cast<unsigned long long>(perft_count(pos, table, i)));
     std::printf("%s", RULE23);
-    perft_table_free();
 }
 
 void divide_command(position_t &pos, const char *line) {
@@ -300,22 +293,20 @@ void divide_command(position_t &pos, const char *line) {
 void pawndiv_command(position_t &pos, const char *line) {
     int depth = 0;
     if (!depth_at(line, 8, depth) || depth < 1) return;
-    pawnhits = 0;
-    pawncollisions = 0;
-    if (!table_or_complain()) return;
-    t1 = now_seconds();
+    perft_table_t table;
+    if (!table_or_complain(table)) return;
+    const int32_t start = now_seconds();
     move_t list[MAX_MOVES];
     const int n = move_gen(pos, list);
     uint64_t total = 0;
     int moves = 0;
-    divide_moves(pos, list, n, depth, total, moves);
+    divide_moves(pos, table, list, n, depth, total, moves);
     std::printf("\nNodes: %llu", static_cast<unsigned long long>(total));
     std::printf("\nMoves: %d", moves);
-    std::printf("\nPawnHits: %d", pawnhits);
-    std::printf("\nPawnCollisions: %d", pawncollisions);
+    std::printf("\nPawnHits: %d", table.pawn_hits);
+    std::printf("\nPawnCollisions: %d", table.pawn_collisions);
     std::printf("\n\n");
-    print_elapsed();
-    perft_table_free();
+    print_elapsed(start);
 }
 
 void epdtest_command(position_t &pos, const char *line) {
@@ -325,18 +316,18 @@ void epdtest_command(position_t &pos, const char *line) {
         std::printf("EPD error!\n");
         return;
     }
-    if (!table_or_complain()) {
+    perft_table_t table;
+    if (!table_or_complain(table)) {
         std::fclose(file);
         return;
     }
-    t1 = now_seconds();
+    const int32_t start = now_seconds();
     uint64_t expected = 0;
     int total = 0, number = 0;
     std::string text;
-    while (read_file_line(file, text)) total += epd_line(pos, text, ++number, expected);
+    while (read_file_line(file, text)) total += epd_line(pos, table, text, ++number, expected);
     std::printf("%send_of_file.\n", RULE22);
     std::printf("total mismatched depths: %d\n", total);
-    print_elapsed();
+    print_elapsed(start);
     std::fclose(file);
-    perft_table_free();
 }

@@ -17,33 +17,38 @@ static_assert(sizeof(perft_entry_t) == 32, "two perft entries to a cache line");
 // Entries of the perft hash table; a position's index is its key modulo this.
 constexpr uint32_t PERFT_TABLE_SIZE = 1000000;
 
-// The perft hash table, allocated only while a perft command runs.
-extern perft_entry_t *pht;
+// The perft hash table of one count, with the statistics of its probes:
+// those whose key matched with an equal pawn key, and with a different one.
+// Empty until allocate; freed with the object.
+struct perft_table_t {
+    perft_entry_t *entries = nullptr;
+    int32_t pawn_hits = 0;
+    int32_t pawn_collisions = 0;
 
-// Probes whose key matched with an equal pawn key, and with a different one.
-extern int32_t pawnhits;
-extern int32_t pawncollisions;
+    perft_table_t() = default;
+    perft_table_t(const perft_table_t &) = delete;
+    perft_table_t &operator=(const perft_table_t &) = delete;
+    ~perft_table_t();
+
+    // Allocates the entries zeroed (again, when there were some); false
+    // when the memory cannot be had.
+    bool allocate();
+};
 
 struct position_t;
 
-// Allocates pht zeroed; false when the memory cannot be had.
-bool perft_table_alloc();
-void perft_table_free();
-
-// Legal move sequences of length depth from pos, counted with the perft
-// hash table (perft_table_alloc first). The position is unchanged
-// afterwards, apart from the order within piece lists.
-uint64_t perft(position_t &pos, int depth);
+// Legal move sequences of length depth from pos, counted with an allocated
+// perft table. The position is unchanged afterwards, apart from the order
+// within piece lists.
+uint64_t perft(position_t &pos, perft_table_t &table, int depth);
 
 // The count for depth of pos as the commands take it: from the table when it
 // holds it, else by perft.
-uint64_t perft_count(position_t &pos, int depth);
+uint64_t perft_count(position_t &pos, perft_table_t &table, int depth);
 
-// The console commands on pos, given the whole command line; epdtest sets pos
-// up from each line of the file.
+// The console commands on pos, given the whole command line, each with a
+// table of its own; epdtest sets pos up from each line of the file.
 void perft_command(position_t &pos, const char *line);
 void divide_command(position_t &pos, const char *line);
 void pawndiv_command(position_t &pos, const char *line);
 void epdtest_command(position_t &pos, const char *line);
-
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -34,4 +34,3 @@ int move_to_san(position_t &pos, uint32_t move, char *out);
 // none.
 int last_move_to_san(position_t &pos, char *out);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -80,4 +80,3 @@ inline bool in_check_noted(const position_t &pos, const check_note_t &note) {
     return in_check(pos);
 }
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/options.h"
-#include "position/board.h"
-#include "search/root.h"
+#include "position/position.h"
 #include "search/searchinfo.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "search/worker.h"
+#include "support/clock.h"
 #include "support/text.h"
 
 // Openings, middle games and endgames, tactical and quiet.
@@ -58,38 +58,35 @@ const char *const bench_positions[] = {
 };
 const int bench_position_count = sizeof(bench_positions) / sizeof(bench_positions[0]);
 
-bench_result_t bench_run(int depth) {
-    static board_t saved_board;
-    saved_board = board_;
-    const options_t saved_options = opt_;
-    opt->max_depth = depth;
-    opt->infinite = 1;
-    opt->fixed_time = 0;
-    opt->max_nodes = 0;
-    opt->mate_limit = 0;
-    root_set_silent(true);
+bench_result_t bench_run(search_worker_t &w, transposition_table_t &tt, const search_options_t &options, int depth) {
+    search_limits_t limits;
+    limits.max_depth = depth;
+    limits.infinite = true;
+    search_options_t quiet = options;
+    quiet.silent = true;
+    quiet.book = nullptr;
+    search_control_t control;
+    worker_bind(w, &tt, &control, &limits, &quiet);
 
     bench_result_t result{0, 0};
     for (int i = 0; i < bench_position_count; ++i) {
-        if (!board_from_fen(bench_positions[i])) continue;
-        tt_clear();
-        std::memset(&si_, 0, sizeof(si_));
+        if (!board_from_fen(w.pos, bench_positions[i])) continue;
+        tt.clear();
+        w.si.clear();
+        control.start(limits);
         // Only the searches are timed, not the clearing of the table.
         const int32_t start = time_ms();
-        result.nodes += think_iterations(depth);
+        result.nodes += think_iterations(w, depth);
         result.ms += elapsed_ms(start);
     }
-
-    root_set_silent(false);
-    opt_ = saved_options;
-    board_ = saved_board;
+    worker_bind(w, nullptr, nullptr, nullptr, nullptr);
     return result;
 }
 
-void bench_command(const char *args) {
+void bench_command(search_worker_t &w, transposition_table_t &tt, const search_options_t &options, const char *args) {
     const char *n = skip_space(args);
     const int depth = (*n >= '1' && *n <= '9') ? read_int(n) : BENCH_DEPTH;
-    const bench_result_t r = bench_run(depth);
+    const bench_result_t r = bench_run(w, tt, options, depth);
     const unsigned long long nps = r.ms > 0 ? r.nodes * 1000ULL / static_cast<unsigned long long>(r.ms) : 0;
     std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(r.nodes), nps);
 }

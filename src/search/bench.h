@@ -3,6 +3,11 @@
 // is the engine's signature, and whose speed is its nodes per second.
 #include <cstdint>
 
+#include "search/limits.h"
+
+class transposition_table_t;
+struct search_worker_t;
+
 constexpr int BENCH_DEPTH = 9;
 
 struct bench_result_t {
@@ -10,13 +15,15 @@ struct bench_result_t {
     int32_t ms;
 };
 
-// Searches every built-in position to depth plies, each from an empty table
-// and a cleared search state, and leaves the position and options as they were.
-bench_result_t bench_run(int depth);
+// Searches every built-in position to depth plies on the worker alone, each
+// from an empty table and a cleared search state, silently, with the
+// settings of options otherwise (its tablebases, say). The worker keeps the
+// last position; its shared parts are bound to this run.
+bench_result_t bench_run(search_worker_t &w, transposition_table_t &tt, const search_options_t &options, int depth);
 
 // Runs bench_run with the depth given after the word (BENCH_DEPTH without one)
 // and prints "<nodes> nodes <nps> nps".
-void bench_command(const char *args);
+void bench_command(search_worker_t &w, transposition_table_t &tt, const search_options_t &options, const char *args);
 
 // The built-in positions, for the tests.
 extern const char *const bench_positions[];

@@ -2,9 +2,9 @@
 
 #include <cassert>
 
-#include "position/board.h"
 #include "search/searchinfo.h"
 #include "search/see.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -23,21 +23,21 @@ static_assert(HISTORY_MAX / HISTORY_ORDER_DIVISOR < CASTLE_SCORE - 3 * MOVE_CAST
 
 // Promotions, then captures: winning ones above equal ones above every quiet
 // move; losing ones score their (negative) exchange value.
-int capture_or_promotion_score(const move_t &m, uint32_t word) {
+int capture_or_promotion_score(position_t &pos, const move_t &m, uint32_t word) {
     // The target square is read only for captures: an empty square's
     // content (0x20) is no piece code.
     if (m.flags & MOVE_PROMOTION)
-        return PROMOTION_SCORE + pval[m.promotion] + ((m.flags & MOVE_CAPTURE) ? pval[square[m.to]] : 0);
+        return PROMOTION_SCORE + pval[m.promotion] + ((m.flags & MOVE_CAPTURE) ? pval[pos.piece_on(m.to)] : 0);
     assert(m.flags & MOVE_CAPTURE);
     if (m.flags & MOVE_EP) return EN_PASSANT_SCORE;
-    const int a = pval[square[m.from]];
-    const int v = pval[square[m.to]];
+    const int a = pval[pos.piece_on(m.from)];
+    const int v = pval[pos.piece_on(m.to)];
     const int diff = v - a;
     // Knight for bishop counts as an even trade (321 against 325).
     if (diff == 4 || diff == -4) return EQUAL_CAPTURE - a;
     if (a < v) return WINNING_CAPTURE + v - a;
     if (a == v) return EQUAL_CAPTURE - v;
-    const int s = see(word, m.score);
+    const int s = see(pos, word, m.score);
     if (s > 0) return WINNING_CAPTURE + s;
     if (s == 0) return EQUAL_CAPTURE - a;
     return s;
@@ -49,27 +49,29 @@ inline bool is_capture_or_promotion(const move_t &m) {
 
 }  // namespace
 
-void store_killer(uint32_t move) {
-    const int ply = board->ply;
-    if (ply >= MAX_PLY || (move_flags(move) & (MOVE_CAPTURE | MOVE_PROMOTION)) || move == si->killers[0][ply]) return;
-    si->killers[1][ply] = si->killers[0][ply];
-    si->killers[0][ply] = move;
+void store_killer(search_worker_t &w, uint32_t move) {
+    search_info_t &si = w.si;
+    const int ply = w.pos.ply;
+    if (ply >= MAX_PLY || (move_flags(move) & (MOVE_CAPTURE | MOVE_PROMOTION)) || move == si.killers[0][ply]) return;
+    si.killers[1][ply] = si.killers[0][ply];
+    si.killers[0][ply] = move;
 }
 
-void ordering(move_t *moves, int count, uint32_t hash_move) {
-    const int ply = board->ply;
+void ordering(search_worker_t &w, move_t *moves, int count, uint32_t hash_move) {
+    search_info_t &si = w.si;
+    const int ply = w.pos.ply;
     // The killer table covers MAX_PLY plies; deeper nodes go without killers
     // (no move word is 0, so an empty slot matches nothing).
     const bool has_killers = ply >= 0 && ply < MAX_PLY;
-    const uint32_t killer0 = has_killers ? si->killers[0][ply] : 0;
-    const uint32_t killer1 = has_killers ? si->killers[1][ply] : 0;
+    const uint32_t killer0 = has_killers ? si.killers[0][ply] : 0;
+    const uint32_t killer1 = has_killers ? si.killers[1][ply] : 0;
     for (int i = 0; i < count; ++i) {
         move_t &m = moves[i];
         const uint32_t word = move_word(m);
         if (word == hash_move)
             m.score = HASH_MOVE_SCORE;
         else if (is_capture_or_promotion(m))
-            m.score = capture_or_promotion_score(m, word);
+            m.score = capture_or_promotion_score(w.pos, m, word);
         else if (word == killer0)
             m.score = FIRST_KILLER_SCORE;
         else if (word == killer1)
@@ -77,14 +79,14 @@ void ordering(move_t *moves, int count, uint32_t hash_move) {
         else if (m.flags & MOVE_CASTLE)
             m.score = CASTLE_SCORE - (m.flags - MOVE_CASTLE);
         else
-            m.score = si->history[m.from][m.to] / HISTORY_ORDER_DIVISOR;
+            m.score = si.history[m.from][m.to] / HISTORY_ORDER_DIVISOR;
     }
 }
 
-void ordering_captures(move_t *moves, int count) {
+void ordering_captures(search_worker_t &w, move_t *moves, int count) {
     for (int i = 0; i < count; ++i) {
         move_t &m = moves[i];
-        if (is_capture_or_promotion(m)) m.score = capture_or_promotion_score(m, move_word(m));
+        if (is_capture_or_promotion(m)) m.score = capture_or_promotion_score(w.pos, m, move_word(m));
     }
 }
 

@@ -2,4 +2,6 @@
 // The quiescence search: stand pat on the static evaluation or improve it
 // with captures and promotions; all evasions when in check.
 
-int qsearch(int alpha, int beta);
+struct search_worker_t;
+
+int qsearch(search_worker_t &w, int alpha, int beta);

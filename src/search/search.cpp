@@ -4,50 +4,51 @@
 
 #include "eval/eval.h"
 #include "eval/pawns.h"
-#include "frontend/poll.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "position/board.h"
 #include "position/geometry.h"
+#include "search/checkup.h"
 #include "search/ordering.h"
 #include "search/params.h"
 #include "search/qsearch.h"
 #include "search/searchinfo.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
+#include "search/worker.h"
 
 namespace {
 
 // Both sides keep material and there are pieces on the board: the null move
 // and reductions are trusted only then.
-inline bool material_condition() {
-    const board_t &b = board_;
+inline bool material_condition(const position_t &b) {
     return b.nonpawn_total != 0 && (b.piece_mat[0] || b.pawn_mat[0]) && (b.piece_mat[1] || b.pawn_mat[1]);
 }
 
 // The side to move stands in check and has no legal move. The history must
 // have room to try the evasions; without it the position is not taken for mate.
-bool is_checkmate() {
-    if (!in_check_noted() || board->hist_count >= HIST_SIZE) return false;
+bool is_checkmate(search_worker_t &w) {
+    position_t &pos = w.pos;
+    if (!in_check_noted(w) || pos.hist_count >= HIST_SIZE) return false;
     move_t list[MAX_MOVES];
-    return first_legal_of(list, move_gen_evasions(list)) == 0;
+    return first_legal_of(pos, list, move_gen_evasions(pos, list)) == 0;
 }
 
 }  // namespace
 
-move_traits_t made_move_traits(uint32_t move) {
-    move_traits_t t{0, in_check_noting(), false};
-    const int mover = board->xside;
+move_traits_t made_move_traits(search_worker_t &w, uint32_t move) {
+    const position_t &pos = w.pos;
+    move_traits_t t{0, in_check_noting(w), false};
+    const int mover = pos.xside;
     const int to = move_to(move);
-    const int arrived = square[to];
+    const int arrived = pos.piece_on(to);
     if (move_promotion(move) == make_code(mover, QUEEN)) t.extension = PAWN_EXTENSION;
     const int own_rank = relative_rank(mover, rank_of(to));
     if (arrived == make_code(mover, PAWN)) {
         if (own_rank == 6) t.extension = PAWN_EXTENSION;
         // A passed pawn reaching its sixth rank is searched in full.
-        if (own_rank == 5 && !(passer_mask[mover][rsz[to]] & board->pawn_bb[1 - mover])) {
+        if (own_rank == 5 && !(passer_mask[mover][rsz[to]] & pos.pawn_bb[1 - mover])) {
             t.reducible = false;
             return t;
         }
@@ -56,55 +57,59 @@ move_traits_t made_move_traits(uint32_t move) {
     return t;
 }
 
-int search_made_move(int alpha, int beta, int depth, int child_depth, bool reduce, bool first, bool capture) {
+int search_made_move(search_worker_t &w, int alpha, int beta, int depth, int child_depth, bool reduce, bool first,
+                     bool capture) {
     if (reduce) {
         // A reduced move is searched at the full depth again only when it
         // surprises; it is reduced only when no extension applies, so the
         // full depth is child_depth.
         const int reduction = capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION;
-        const int v = -search(-alpha - 1, -alpha, depth - ONE_PLY - reduction, 1);
+        const int v = -search(w, -alpha - 1, -alpha, depth - ONE_PLY - reduction, 1);
         if (v <= alpha) return v;
     } else if (first) {
-        return -search(-beta, -alpha, child_depth, 1);
+        return -search(w, -beta, -alpha, child_depth, 1);
     }
-    int v = -search(-alpha - 1, -alpha, child_depth, 1);
-    if (v > alpha && v < beta) v = -search(-beta, -alpha, child_depth, 1);
+    int v = -search(w, -alpha - 1, -alpha, child_depth, 1);
+    if (v > alpha && v < beta) v = -search(w, -beta, -alpha, child_depth, 1);
     return v;
 }
 
-bool ok_to_reduce(uint32_t move, int score) {
+bool ok_to_reduce(search_worker_t &w, uint32_t move, int score) {
+    search_info_t &si = w.si;
     if (move_promotion(move)) return false;
-    if (!material_condition()) return false;
-    const int ply = board->ply;
-    if (ply < MAX_PLY && (move == si->killers[0][ply] || move == si->killers[1][ply])) return false;
+    if (!material_condition(w.pos)) return false;
+    const int ply = w.pos.ply;
+    if (ply < MAX_PLY && (move == si.killers[0][ply] || move == si.killers[1][ply])) return false;
     if (move_flags(move) & MOVE_CAPTURE) return score < 0;
     return true;
 }
 
-int search(int alpha, int beta, int depth, int allow_null) {
+int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     assert(-INF_SCORE <= alpha && alpha < beta && beta <= INF_SCORE);
     assert(depth > -ONE_PLY);  // the deepest cut, a null move at 9, leaves -3
-    const int ply = board->ply;
-    pv_clear(ply);
-    if (checkup()) return 0;
-    if (ply > si->seldepth) si->seldepth = ply;
+    position_t &pos = w.pos;
+    search_info_t &si = w.si;
+    const int ply = pos.ply;
+    pv_clear(si, ply);
+    if (checkup(w)) return 0;
+    if (ply > si.seldepth) si.seldepth = ply;
     if (alpha > MATE_SCORE - 1 - ply) return alpha;
     if (ply > 0) {
         // The fifty-move rule draws, unless the move that reached it mated.
-        if (board->fifty > 99) return is_checkmate() ? ply - MATE_SCORE : 0;
-        if (is_repetition()) return 0;
+        if (pos.fifty > 99) return is_checkmate(w) ? ply - MATE_SCORE : 0;
+        if (is_repetition(pos)) return 0;
     }
 
     const int entry_alpha = alpha, entry_beta = beta;
     uint32_t hash_move = 0;
     // The null move's bucket loads while this node's own is read.
-    if (allow_null && depth > NULL_MIN_DEPTH) tt_prefetch(key_after_null());
-    if (const tt_entry_t *e = tt_probe()) {
-        const int bound = e->flags & 15;
-        const int score = tt_score(*e);
-        if (bound == TT_UPPER && score < beta && e->depth >= depth - ONE_PLY) allow_null = 0;
-        hash_move = e->move;
-        if (e->depth >= depth) {
+    if (allow_null && depth > NULL_MIN_DEPTH) tt_prefetch(w, key_after_null(pos));
+    if (tt_entry_t e; tt_probe(w, &e)) {
+        const int bound = e.flags & 15;
+        const int score = tt_score(w, e);
+        if (bound == TT_UPPER && score < beta && e.depth >= depth - ONE_PLY) allow_null = 0;
+        hash_move = e.move;
+        if (e.depth >= depth) {
             if (bound == TT_LOWER) {
                 if (score >= beta) return score;
                 if (score > alpha) alpha = score;
@@ -121,30 +126,30 @@ int search(int alpha, int beta, int depth, int allow_null) {
     // moves are generated and scored.
     // The word is read against the board before it is matched with a
     // generated move, so one that does not fit the position (an entry of a
-    // position sharing the key) is passed over.
+    // position sharing the key, or torn by two threads' stores) is passed over.
     if (const int from = move_from(hash_move), to = move_to(hash_move);
-        hash_move != 0 && on_board(from) && on_board(to) && square[from] != EMPTY &&
-        (!(move_flags(hash_move) & MOVE_CAPTURE) || square[to] != EMPTY)) {
+        hash_move != 0 && on_board(from) && on_board(to) && pos.piece_on(from) != EMPTY &&
+        (!(move_flags(hash_move) & MOVE_CAPTURE) || pos.piece_on(to) != EMPTY)) {
         const move_t m{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(move_flags(hash_move)),
                        static_cast<uint8_t>(move_promotion(hash_move)), 0};
-        tt_prefetch(key_after(m));
+        tt_prefetch(w, key_after(pos, m));
     }
 
     // After a capture or a pawn move the tables may know the exact value.
-    if (int tb_value; tb_probe_search(depth, &tb_value)) {
-        tt_save(depth, tb_value, TT_EXACT, 0);
+    if (int tb_value; tb_probe_search(w, depth, &tb_value)) {
+        tt_save(w, depth, tb_value, TT_EXACT, 0);
         return tb_value;
     }
 
     // Less than a ply left, extensions gone too far, or no undo history left
     // to make a move with: a leaf.
-    if (depth < ONE_PLY || depth > MAX_SEARCH_DEPTH || board->hist_count >= HIST_SIZE) {
-        if (checkup()) return 0;
-        return qsearch(alpha, beta);
+    if (depth < ONE_PLY || depth > MAX_SEARCH_DEPTH || pos.hist_count >= HIST_SIZE) {
+        if (checkup(w)) return 0;
+        return qsearch(w, alpha, beta);
     }
 
-    ++si->nodes;
-    const bool check = in_check_noted();
+    ++si.nodes;
+    const bool check = in_check_noted(w);
     move_t list[MAX_MOVES];
     int count;
     int check_extension = 0;
@@ -153,7 +158,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
     const bool pv_node = entry_beta - entry_alpha > 1;
     // The static evaluation decides the pruning near the leaves; in check
     // there is none to trust.
-    const int static_score = check ? -INF_SCORE : static_eval();
+    const int static_score = check ? -INF_SCORE : static_eval(w);
     const int plies = depth / ONE_PLY;
 
     if (!check && !pv_node) {
@@ -165,39 +170,39 @@ int search(int alpha, int beta, int depth, int allow_null) {
         // Razoring: so far below alpha that only captures can help; the
         // quiescence search decides.
         if (depth <= RAZOR_DEPTH && static_score + RAZOR_MARGIN * plies <= alpha) {
-            const int v = qsearch(alpha, alpha + 1);
-            if (si->stop) return 0;
+            const int v = qsearch(w, alpha, alpha + 1);
+            if (stopped(w)) return 0;
             if (v <= alpha) return v;
         }
     }
 
     if (check) {
-        count = move_gen_evasions(list);
+        count = move_gen_evasions(pos, list);
         check_extension = count == 1 ? SINGLE_REPLY_EXTENSION : CHECK_EXTENSION;
     } else {
-        if (allow_null && depth > NULL_MIN_DEPTH && static_score >= beta && material_condition()) {
-            const board_t &b = board_;
+        if (allow_null && depth > NULL_MIN_DEPTH && static_score >= beta && material_condition(pos)) {
+            const position_t &b = pos;
             const bool deep =
                 depth > NULL_DEEP_DEPTH && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > NULL_DEEP_MATERIAL;
             const int reduction = deep ? NULL_DEEP_REDUCTION : NULL_REDUCTION;
-            const null_move_state_t saved = make_null_move();
-            const int v = -search(-beta, 1 - beta, depth - reduction - ONE_PLY, 0);
-            undo_null_move(saved);
-            if (si->stop) return 0;
+            const null_move_state_t saved = make_null_move(pos);
+            const int v = -search(w, -beta, 1 - beta, depth - reduction - ONE_PLY, 0);
+            undo_null_move(pos, saved);
+            if (stopped(w)) return 0;
             if (v >= beta) return v;
             if (v < MATE_THREAT_SCORE) mate_threat = true;
         }
-        count = move_gen(list);
+        count = move_gen(pos, list);
     }
 
     // Internal iterative deepening finds a move to try first at open-window
     // nodes that have none.
     if (hash_move == 0 && pv_node && depth >= IID_MIN_DEPTH) {
-        const int v = search(alpha, beta, depth - IID_REDUCTION, 1);
-        if (v <= alpha) search(-INF_SCORE, beta, depth - IID_REDUCTION, 1);
-        if (si->stop) return 0;
-        hash_move = tt_move();
-        pv_clear(ply);  // the shallower search's variation is not this node's
+        const int v = search(w, alpha, beta, depth - IID_REDUCTION, 1);
+        if (v <= alpha) search(w, -INF_SCORE, beta, depth - IID_REDUCTION, 1);
+        if (stopped(w)) return 0;
+        hash_move = tt_move(w);
+        pv_clear(si, ply);  // the shallower search's variation is not this node's
     }
 
     // Futility: far below alpha near the leaves, quiet moves cannot catch up.
@@ -208,7 +213,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
         futility = futility_base <= alpha;
     }
 
-    ordering(list, count, hash_move);
+    ordering(w, list, count, hash_move);
     int tried = 0, searched = 0;
     // The quiet moves searched before the one that fails high lose history.
     uint16_t quiets[MAX_MOVES];
@@ -217,7 +222,7 @@ int search(int alpha, int beta, int depth, int allow_null) {
     int bound = TT_UPPER;
     // Late-move pruning: near the leaves, once enough quiet moves have been
     // tried, the rest are not searched.
-    const int quiet_limit = !pv_node && !check && !mate_threat && depth <= LMP_DEPTH && material_condition()
+    const int quiet_limit = !pv_node && !check && !mate_threat && depth <= LMP_DEPTH && material_condition(pos)
                                 ? LMP_BASE + plies * plies
                                 : MAX_MOVES;
     int quiets_tried = 0;
@@ -225,28 +230,28 @@ int search(int alpha, int beta, int depth, int allow_null) {
     // The scores do not change in the loop, so the move after this one can
     // be picked before this one is searched: its child's bucket then loads
     // during this move's whole subtree rather than only during its make.
-    if (count > 0) tt_prefetch(key_after(pick_move(list, 0, count)));
+    if (count > 0) tt_prefetch(w, key_after(pos, pick_move(list, 0, count)));
     for (int i = 0; i < count; ++i) {
         const move_t &m = list[i];  // picked in the step before
         const uint32_t word = move_word(m);
-        if (i + 1 < count) tt_prefetch(key_after(pick_move(list, i + 1, count)));
+        if (i + 1 < count) tt_prefetch(w, key_after(pos, pick_move(list, i + 1, count)));
         const bool quiet = !(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION));
         if (quiet && quiets_tried >= quiet_limit && word != hash_move) {
             ++tried;
             continue;
         }
-        const bool may_reduce =
-            tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat && ok_to_reduce(word, m.score);
-        if (!move_make(word)) continue;
+        const bool may_reduce = tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat &&
+                                ok_to_reduce(w, word, m.score);
+        if (!move_make(pos, word)) continue;
         if (quiet) ++quiets_tried;
 
-        const move_traits_t t = made_move_traits(word);
+        const move_traits_t t = made_move_traits(w, word);
         if (futility && t.reducible && t.extension == 0) {
             const int promotion = move_promotion(word);
             int gain = promotion ? pval[promotion] - pval[W_PAWN] : 0;
-            if (m.flags & MOVE_CAPTURE) gain += pval[hs[board->hist_count - 1].captured];
+            if (m.flags & MOVE_CAPTURE) gain += pval[pos.hs[pos.hist_count - 1].captured];
             if (futility_base + gain <= alpha) {
-                move_undo();
+                move_undo(pos);
                 ++tried;
                 continue;
             }
@@ -256,24 +261,24 @@ int search(int alpha, int beta, int depth, int allow_null) {
         const bool reduce = may_reduce && t.reducible && t.extension == 0;
         const bool first = tried == 0;
         const bool capture = (m.flags & MOVE_CAPTURE) != 0;
-        const int v = search_made_move(alpha, beta, depth, child_depth, reduce, first, capture);
-        move_undo();
-        if (si->stop) return 0;
+        const int v = search_made_move(w, alpha, beta, depth, child_depth, reduce, first, capture);
+        move_undo(pos);
+        if (stopped(w)) return 0;
         ++tried;
         ++searched;
 
         if (v > alpha) {
             best = word;
-            if (entry_beta - entry_alpha > 1) pv_update(ply, word);
+            if (entry_beta - entry_alpha > 1) pv_update(si, ply, word);
             if (v >= beta) {
                 if (quiet) {
-                    store_killer(word);
+                    store_killer(w, word);
                     const int bonus = history_bonus(depth);
-                    history_update(si->history[m.from][m.to], bonus);
+                    history_update(si.history[m.from][m.to], bonus);
                     for (int q = 0; q < quiet_count; ++q)
-                        history_update(si->history[quiets[q] & 0xFF][quiets[q] >> 8], -bonus);
+                        history_update(si.history[quiets[q] & 0xFF][quiets[q] >> 8], -bonus);
                 }
-                tt_save(depth, v, TT_LOWER, word);
+                tt_save(w, depth, v, TT_LOWER, word);
                 return v;
             }
             alpha = v;
@@ -283,11 +288,11 @@ int search(int alpha, int beta, int depth, int allow_null) {
     }
 
     if (tried > 0 && searched == 0) {
-        if (checkup()) return 0;
-        return qsearch(alpha, beta);
+        if (checkup(w)) return 0;
+        return qsearch(w, alpha, beta);
     }
     if (tried > 0) {
-        tt_save(depth, alpha, bound, best);
+        tt_save(w, depth, alpha, bound, best);
         return alpha;
     }
     return check ? ply - MATE_SCORE : 0;

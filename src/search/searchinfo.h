@@ -1,8 +1,9 @@
 #pragma once
-// The state one search carries from its start to its answer.
+// The state one search thread carries from its start to its answer.
 #include <cstdint>
 
 #include "moves/move.h"
+#include "support/relaxed.h"
 
 constexpr int MAX_PLY = 256;  // plies covered by the killer table
 constexpr int PV_MAX = 256;   // moves of a principal variation
@@ -37,18 +38,14 @@ inline void history_update(int32_t &entry, int bonus) {
 }
 
 struct search_info_t {
-    uint64_t nodes;
-    int32_t checkup_countdown;  // checkup calls left before the next look at input and clock
+    relaxed_counter_t nodes;    // read by the main thread while the others search
+    relaxed_counter_t tb_hits;  // tablebase probes answered in this search
+    int32_t checkup_countdown;  // checkup calls left before the next look at the clock
     int32_t root_moves;         // root moves made in the current iteration
     move_t best_move;           // the move the engine will play
-    uint8_t stop;               // the search must end at once
     int32_t history[128][128];  // quiet moves by from and to square, within +-HISTORY_MAX
     uint32_t killers[2][MAX_PLY];
-    uint64_t tt_stores;         // for the hashfull figure
     int32_t seldepth;           // deepest ply reached in the current iteration
-    // go searchmoves: the root moves allowed, none for every move.
-    int32_t searchmove_count;
-    uint32_t searchmoves[MAX_MOVES];
     // Root moves already given a line in this iteration, left out of the next.
     int32_t excluded_count;
     uint32_t excluded[MULTIPV_MAX];
@@ -61,26 +58,26 @@ struct search_info_t {
     int32_t pv_length[PV_PLIES];
     uint32_t pv[PV_PLIES][PV_PLIES];
     root_line_t best_line;      // the root move that last raised alpha, with its variation
+
+    // Everything back to zero, as in a fresh engine.
+    void clear();
 };
 
-extern search_info_t si_;
-inline search_info_t *const si = &si_;
-
 // A node at ply begins with an empty variation.
-inline void pv_clear(int ply) {
-    if (ply < PV_PLIES) si_.pv_length[ply] = 0;
+inline void pv_clear(search_info_t &si, int ply) {
+    if (ply < PV_PLIES) si.pv_length[ply] = 0;
 }
 
 // The move raised alpha at ply: its variation is the move and the line of
 // the node after it, which was searched last.
-inline void pv_update(int ply, uint32_t move) {
+inline void pv_update(search_info_t &si, int ply, uint32_t move) {
     if (ply >= PV_PLIES) return;
-    uint32_t *line = si_.pv[ply];
+    uint32_t *line = si.pv[ply];
     line[0] = move;
     int n = 1;
     if (ply + 1 < PV_PLIES) {
-        const uint32_t *next = si_.pv[ply + 1];
-        for (int i = 0, len = si_.pv_length[ply + 1]; i < len; ++i) line[n++] = next[i];
+        const uint32_t *next = si.pv[ply + 1];
+        for (int i = 0, len = si.pv_length[ply + 1]; i < len; ++i) line[n++] = next[i];
     }
-    si_.pv_length[ply] = n;
+    si.pv_length[ply] = n;
 }

@@ -9,4 +9,3 @@ struct position_t;
 // piece). Non-captures, promotions and en-passant captures return score.
 int see(const position_t &pos, uint32_t move, int score);
 
-#include "position/global_position.h"  // transitional: the old signatures, removed in the next step

@@ -6,6 +6,7 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "search/search.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -34,30 +35,21 @@ static_assert(LEVEL_POINTS[0].elo == STRENGTH_ELO_MIN && LEVEL_POINTS[LEVEL_POIN
 constexpr int32_t ANCHOR_MOVE_MS = 430;
 constexpr uint64_t BUDGET_MIN = 300;
 
-struct strength_t {
-    bool limited;
-    int32_t elo;
-    uint64_t random;  // state of the pick's generator
-};
-strength_t strength{false, STRENGTH_ELO_DEFAULT, 0x9e3779b97f4a7c15ull};
-
-int clamp_elo(int elo) { return elo < STRENGTH_ELO_MIN ? STRENGTH_ELO_MIN : elo > STRENGTH_ELO_MAX ? STRENGTH_ELO_MAX : elo; }
-
 // splitmix64: a small generator whose every seed gives a good sequence.
-uint64_t next_random() {
-    uint64_t z = (strength.random += 0x9e3779b97f4a7c15ull);
+uint64_t next_random(uint64_t &state) {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return z ^ (z >> 31);
 }
 
 // Whether the side to move has a legal move.
-bool has_legal_move() {
+bool has_legal_move(position_t &pos) {
     move_t list[MAX_MOVES];
-    const int count = move_gen(list);
+    const int count = move_gen(pos, list);
     for (int i = 0; i < count; ++i)
-        if (move_make(move_word(list[i]))) {
-            move_undo();
+        if (move_make(pos, move_word(list[i]))) {
+            move_undo(pos);
             return true;
         }
     return false;
@@ -66,30 +58,35 @@ bool has_legal_move() {
 bool mated_score(int score) { return score < -MATE_BOUND; }
 
 // A root move the search may play: go searchmoves allows it.
-bool allowed_at_root(uint32_t move) {
-    if (si->searchmove_count == 0) return true;
-    for (int i = 0; i < si->searchmove_count; ++i)
-        if (si->searchmoves[i] == move) return true;
+bool allowed_at_root(const search_limits_t &limits, uint32_t move) {
+    if (limits.searchmove_count == 0) return true;
+    for (int i = 0; i < limits.searchmove_count; ++i)
+        if (limits.searchmoves[i] == move) return true;
     return false;
 }
 
 // Any legal root move that does not allow a mate in one, 0 when none.
-uint32_t any_defence() {
+uint32_t any_defence(search_worker_t &w) {
+    position_t &pos = w.pos;
     move_t list[MAX_MOVES];
-    const int count = move_gen(list);
+    const int count = move_gen(pos, list);
     for (int i = 0; i < count; ++i) {
         const uint32_t move = move_word(list[i]);
-        if (!allowed_at_root(move) || !move_make(move)) continue;
-        move_undo();
-        if (!allows_mate_in_one(move)) return move;
+        if (!allowed_at_root(*w.limits, move) || !move_make(pos, move)) continue;
+        move_undo(pos);
+        if (!allows_mate_in_one(pos, move)) return move;
     }
     return 0;
 }
 
 }  // namespace
 
+int strength_clamp_elo(int elo) {
+    return elo < STRENGTH_ELO_MIN ? STRENGTH_ELO_MIN : elo > STRENGTH_ELO_MAX ? STRENGTH_ELO_MAX : elo;
+}
+
 strength_level_t strength_level(int elo) {
-    elo = clamp_elo(elo);
+    elo = strength_clamp_elo(elo);
     int i = 0;
     while (i + 2 < LEVEL_POINT_COUNT && elo > LEVEL_POINTS[i + 1].elo) ++i;
     const level_point_t &low = LEVEL_POINTS[i], &high = LEVEL_POINTS[i + 1];
@@ -105,31 +102,26 @@ uint64_t strength_budget(const strength_level_t &level, int32_t move_ms) {
     return scaled > BUDGET_MIN ? scaled : BUDGET_MIN;
 }
 
-void strength_set_limit(bool on) { strength.limited = on; }
-void strength_set_elo(int elo) { strength.elo = clamp_elo(elo); }
-bool strength_limited() { return strength.limited; }
-int strength_elo() { return strength.elo; }
-void strength_seed(uint64_t seed) { strength.random = seed; }
-
-bool allows_mate_in_one(uint32_t move) {
-    if (!move_make(move)) return false;
+bool allows_mate_in_one(position_t &pos, uint32_t move) {
+    if (!move_make(pos, move)) return false;
     bool mate = false;
     move_t list[MAX_MOVES];
-    const int count = move_gen(list);
+    const int count = move_gen(pos, list);
     for (int i = 0; i < count && !mate; ++i) {
-        if (!move_make(move_word(list[i]))) continue;
-        mate = in_check() && !has_legal_move();
-        move_undo();
+        if (!move_make(pos, move_word(list[i]))) continue;
+        mate = in_check(pos) && !has_legal_move(pos);
+        move_undo(pos);
     }
-    move_undo();
+    move_undo(pos);
     return mate;
 }
 
-uint32_t strength_pick(uint32_t searched, int margin, int *score) {
-    const int count = si->line_count;
+uint32_t strength_pick(search_worker_t &w, uint32_t searched, int margin, int *score) {
+    const search_info_t &si = w.si;
+    const int count = si.line_count;
     if (count <= 0 || searched == 0) {
-        if (searched != 0 && allows_mate_in_one(searched))
-            if (const uint32_t defence = any_defence()) return defence;
+        if (searched != 0 && allows_mate_in_one(w.pos, searched))
+            if (const uint32_t defence = any_defence(w)) return defence;
         return searched;
     }
     // The lines worth choosing from: first those that avoid both kinds of
@@ -137,20 +129,20 @@ uint32_t strength_pick(uint32_t searched, int margin, int *score) {
     bool mated_in_one[MULTIPV_MAX];
     bool safe_exists = false, defence_exists = false;
     for (int k = 0; k < count; ++k) {
-        mated_in_one[k] = allows_mate_in_one(si->lines[k].move);
+        mated_in_one[k] = allows_mate_in_one(w.pos, si.lines[k].move);
         defence_exists = defence_exists || !mated_in_one[k];
-        safe_exists = safe_exists || (!mated_in_one[k] && !mated_score(si->lines[k].score));
+        safe_exists = safe_exists || (!mated_in_one[k] && !mated_score(si.lines[k].score));
     }
     if (!defence_exists) {
-        if (const uint32_t defence = any_defence()) return defence;
+        if (const uint32_t defence = any_defence(w)) return defence;
     }
     int chosen = -1;
     int64_t chosen_value = 0;
     for (int k = 0; k < count; ++k) {
-        const root_line_t &line = si->lines[k];
+        const root_line_t &line = si.lines[k];
         if (defence_exists && mated_in_one[k]) continue;
         if (safe_exists && mated_score(line.score)) continue;
-        const int bonus = margin > 0 ? static_cast<int>(next_random() % static_cast<uint64_t>(margin + 1)) : 0;
+        const int bonus = margin > 0 ? static_cast<int>(next_random(w.strength_random) % static_cast<uint64_t>(margin + 1)) : 0;
         const int64_t value = static_cast<int64_t>(line.score) + bonus;
         if (chosen < 0 || value > chosen_value) {
             chosen = k;
@@ -158,6 +150,6 @@ uint32_t strength_pick(uint32_t searched, int margin, int *score) {
         }
     }
     if (chosen < 0) return searched;
-    if (score != nullptr) *score = si->lines[chosen].score;
-    return si->lines[chosen].move;
+    if (score != nullptr) *score = si.lines[chosen].score;
+    return si.lines[chosen].move;
 }

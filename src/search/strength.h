@@ -6,11 +6,16 @@
 // when a defence exists.
 #include <cstdint>
 
+#include "search/limits.h"
 #include "search/searchinfo.h"
+
+struct position_t;
+struct search_worker_t;
 
 constexpr int STRENGTH_ELO_MIN = 1000;
 constexpr int STRENGTH_ELO_MAX = 2000;
 constexpr int STRENGTH_ELO_DEFAULT = 1500;
+static_assert(search_options_t{}.elo == STRENGTH_ELO_DEFAULT, "the options start at the default rating");
 
 // What a level plays with.
 struct strength_level_t {
@@ -30,25 +35,19 @@ strength_level_t strength_level(int elo);
 // level keeps its own budget, so its rating holds in a slow game too.
 uint64_t strength_budget(const strength_level_t &level, int32_t move_ms);
 
-// Turns the limit on or off (off at start-up) and sets the rating
-// (STRENGTH_ELO_DEFAULT at start-up; clamped).
-void strength_set_limit(bool on);
-void strength_set_elo(int elo);
-bool strength_limited();
-int strength_elo();
-
-// Seeds the generator of the pick: from the clock at start-up, fixed by tests.
-void strength_seed(uint64_t seed);
+// A rating brought into STRENGTH_ELO_MIN..STRENGTH_ELO_MAX.
+int strength_clamp_elo(int elo);
 
 // The move a limited search plays, from the lines of its last finished
-// iteration (si->lines, si->line_count): each line draws a bonus from
+// iteration (w.si.lines, w.si.line_count): each line draws a bonus from
 // 0..margin and the highest score with its bonus wins. Lines whose score
 // shows a mate against the side, and moves that allow a mate in one, are
 // left out while another move avoids them (when none of the lines does,
 // any legal root move that does is played). searched is the search's own
 // answer, kept when there are no lines; score becomes the chosen line's.
-uint32_t strength_pick(uint32_t searched, int margin, int *score);
+// The bonuses come from the worker's generator (w.strength_random), which a
+// new search does not reseed, so each pick differs.
+uint32_t strength_pick(search_worker_t &w, uint32_t searched, int margin, int *score);
 
-// Whether the move, legal in the current position, lets the opponent mate
-// at once.
-bool allows_mate_in_one(uint32_t move);
+// Whether the move, legal in pos, lets the opponent mate at once.
+bool allows_mate_in_one(position_t &pos, uint32_t move);

@@ -5,23 +5,33 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
+#include "search/worker.h"
 
-int tb_search_men = 0;
+bool tb_loaded(const tablebases_t *tb) { return tb != nullptr && tb->largest > 0; }
+
+int tb_shown_score(const search_worker_t &w, int v) {
+    return w.tb_root_ranked && v <= MATE_BOUND && v >= -MATE_BOUND ? w.tb_root_score : v;
+}
 
 #ifndef QUOLL_TABLEBASES
 
 // Built without Fathom: no tables, no options, no answers.
+tablebases_t::~tablebases_t() = default;
 void tb_print_uci_options() {}
-bool tb_set_option(const char *, const char *) { return false; }
-void tb_console_command(const char *) { std::printf("this build has no tablebase support\n"); }
-void tb_new_search() {}
-int tb_filter_root(move_t *, int count, int *) { return count; }
-int tb_shown_score(int v) { return v; }
-int tb_root_rank(uint32_t) { return 0; }
-int tb_line_score(uint32_t, int v) { return v; }
-const char *tb_hits_text() { return ""; }
-bool tb_probe_search_at(int, int *) { return false; }
-void tb_print_eval() {}
+bool tb_set_option(tablebases_t &, transposition_table_t &, protocol_t, const char *, const char *) { return false; }
+void tb_console_command(tablebases_t &, transposition_table_t &, const char *) {
+    std::printf("this build has no tablebase support\n");
+}
+void tb_rank_root(search_worker_t &, tb_root_t &root) { root = tb_root_t{}; }
+int tb_filter_root(search_worker_t &w, move_t *, int count, int *) {
+    w.tb_root_ranked = false;
+    return count;
+}
+int tb_root_rank(const search_worker_t &, uint32_t) { return 0; }
+int tb_line_score(const search_worker_t &, uint32_t, int v) { return v; }
+void tb_report_failure(tablebases_t *, protocol_t) {}
+bool tb_probe_search_at(search_worker_t &, int, int *) { return false; }
+void tb_print_eval(tablebases_t &, const position_t &) {}
 bool tb_run_guarded(void (*body)()) {
     body();
     return true;
@@ -41,6 +51,7 @@ bool tb_run_guarded(void (*body)()) {
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,25 +63,15 @@ bool tb_run_guarded(void (*body)()) {
 
 namespace {
 
-// The option values.
-std::string table_path;   // SyzygyPath; empty for none
-int probe_depth = 1;      // SyzygyProbeDepth, plies
-int probe_limit = 7;      // SyzygyProbeLimit, men
-bool use_rule50 = true;   // Syzygy50MoveRule
-
 constexpr int PROBE_DEPTH_MAX = 100;
 constexpr int PROBE_LIMIT_MAX = 7;
 
-unsigned largest = 0;     // men of the largest table loaded, 0 for none
-int tables_found = 0;     // win/draw/loss tables of the path
-uint64_t hits = 0;        // probes answered in the current search
-
-void update_search_men() {
-    tb_search_men = largest == 0 ? 0 : std::min(static_cast<int>(largest), probe_limit);
+void update_search_men(tablebases_t &tb) {
+    tb.search_men.store(tb.largest == 0 ? 0 : std::min(static_cast<int>(tb.largest), tb.probe_limit));
 }
 
-int men_on_board() {
-    return 2 + board_.pawn_count + board_.piece_count[WHITE] + board_.piece_count[BLACK];
+int men_on_board(const position_t &pos) {
+    return 2 + pos.pawn_count + pos.piece_count[WHITE] + pos.piece_count[BLACK];
 }
 
 // The position as Fathom takes it: one 64-bit set per colour and per piece
@@ -81,23 +82,23 @@ struct tb_position_t {
     bool white_to_move;
 };
 
-tb_position_t tb_position() {
+tb_position_t tb_position(const position_t &pos) {
     tb_position_t p{};
-    p.white = board_.pawn_bb[WHITE];
-    p.black = board_.pawn_bb[BLACK];
+    p.white = pos.pawn_bb[WHITE];
+    p.black = pos.pawn_bb[BLACK];
     p.pawns = p.white | p.black;
     uint64_t *const of_type[7] = {nullptr, nullptr, &p.knights, &p.bishops, &p.rooks, &p.queens, &p.kings};
     for (int colour = WHITE; colour <= BLACK; ++colour) {
         uint64_t &own = colour == WHITE ? p.white : p.black;
         for (int type = KNIGHT; type <= KING; ++type)
-            for (int sq : pieces_of(make_code(colour, type))) {
+            for (int sq : pos.pieces_of(make_code(colour, type))) {
                 const uint64_t bit = uint64_t{1} << rsz[sq];
                 own |= bit;
                 *of_type[type] |= bit;
             }
     }
-    p.ep = board_.ep != 0 ? static_cast<unsigned>(rsz[board_.ep]) : 0;
-    p.white_to_move = board_.side == WHITE;
+    p.ep = pos.ep != 0 ? static_cast<unsigned>(rsz[pos.ep]) : 0;
+    p.white_to_move = pos.side == WHITE;
     return p;
 }
 
@@ -107,12 +108,28 @@ tb_position_t tb_position() {
 // recurses until the stack runs out (SIGSEGV). While a probe runs, such a
 // fault leads back to the probe's caller, and the tables are switched off.
 // The handler runs on a stack of its own, since an overflow leaves no room
-// on the program's.
-sigjmp_buf probe_escape;
-volatile sig_atomic_t probing = 0;
+// on the program's. The signal handlers belong to the whole program; the
+// jump back, the mark of a running probe and the handler's stack belong to
+// each thread that probes (a fault is delivered to the thread that caused it).
+thread_local sigjmp_buf probe_escape;
+thread_local volatile sig_atomic_t probing = 0;
 struct sigaction previous_bus, previous_segv;
-bool guard_installed = false;
-alignas(16) unsigned char fault_stack[64 * 1024];
+std::once_flag guard_installed;
+
+// The handler's stack of one thread, made at its first probe and given up
+// when the thread ends.
+struct fault_stack_t {
+    void *memory = nullptr;
+    ~fault_stack_t() {
+        if (memory == nullptr) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        std::free(memory);
+    }
+};
+thread_local fault_stack_t fault_stack;
+constexpr std::size_t FAULT_STACK_BYTES = 64 * 1024;
 
 void on_fault(int signal_number, siginfo_t *, void *) {
     if (probing) {
@@ -125,24 +142,26 @@ void on_fault(int signal_number, siginfo_t *, void *) {
 }
 
 void install_guard() {
-    if (guard_installed) return;
+    std::call_once(guard_installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = on_fault;
+        // No blocking during the handler: the jump out of it must leave both
+        // signals deliverable without saving the signal mask at every probe.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &previous_bus);
+        sigaction(SIGSEGV, &action, &previous_segv);
+    });
+    if (fault_stack.memory != nullptr) return;
     // A stack set up before (by a sanitizer runtime, say) stays: its owner may release it.
     stack_t current {};
-    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) != 0) {
-        stack_t own {};
-        own.ss_sp = fault_stack;
-        own.ss_size = sizeof fault_stack;
-        sigaltstack(&own, nullptr);
-    }
-    struct sigaction action {};
-    action.sa_sigaction = on_fault;
-    // No blocking during the handler: the jump out of it must leave both
-    // signals deliverable without saving the signal mask at every probe.
-    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGBUS, &action, &previous_bus);
-    sigaction(SIGSEGV, &action, &previous_segv);
-    guard_installed = true;
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+    fault_stack.memory = std::malloc(FAULT_STACK_BYTES);
+    if (fault_stack.memory == nullptr) return;
+    stack_t own {};
+    own.ss_sp = fault_stack.memory;
+    own.ss_size = FAULT_STACK_BYTES;
+    sigaltstack(&own, nullptr);
 }
 
 // Runs body(context) with the guard on; false when a fault ended it.
@@ -155,13 +174,14 @@ bool guarded(void (*body)(void *), void *context) {
     return true;
 }
 
-void tables_damaged() {
-    largest = 0;
-    update_search_men();
-    report_message("Syzygy: a table file could not be read; tablebases are off");
+// A file failed during a probe: no thread probes any more, and the message
+// comes from the main worker (tb_report_failure) or, outside a search, at once.
+void tables_failed(tablebases_t &tb) {
+    tb.search_men.store(0);
+    tb.failure_unreported.store(true);
 }
 
-unsigned probe_wdl(const tb_position_t &p) {
+unsigned probe_wdl(tablebases_t &tb, const tb_position_t &p) {
     struct call_t {
         const tb_position_t &p;
         unsigned result;
@@ -172,11 +192,11 @@ unsigned probe_wdl(const tb_position_t &p) {
                                 c.p.pawns, 0, 0, c.p.ep, c.p.white_to_move);
     };
     if (guarded(body, &call)) return call.result;
-    tables_damaged();
+    tables_failed(tb);
     return TB_RESULT_FAILED;
 }
 
-unsigned probe_root(const tb_position_t &p, unsigned fifty, unsigned *results) {
+unsigned probe_root(tablebases_t &tb, const tb_position_t &p, unsigned fifty, unsigned *results) {
     struct call_t {
         const tb_position_t &p;
         unsigned fifty;
@@ -189,7 +209,7 @@ unsigned probe_root(const tb_position_t &p, unsigned fifty, unsigned *results) {
                                  c.p.pawns, c.fifty, 0, c.p.ep, c.p.white_to_move, c.results);
     };
     if (guarded(body, &call)) return call.result;
-    tables_damaged();
+    tables_failed(tb);
     return TB_RESULT_FAILED;
 }
 
@@ -217,32 +237,19 @@ int root_rank(int v, int fifty, bool repeated) {
     return 0;
 }
 
-int score_of_rank(int rank) {
-    const int bound = use_rule50 ? RANK_FIFTY_BOUND : 1;
+int score_of_rank(const tablebases_t &tb, int rank) {
+    const int bound = tb.rule50 ? RANK_FIFTY_BOUND : 1;
     return rank >= bound ? TB_WIN_SCORE : rank <= -bound ? -TB_WIN_SCORE : 0;
 }
 
-struct ranked_move_t {
-    uint8_t from, to, promotion_type;
-    int rank;
-};
-
-ranked_move_t ranked[TB_MAX_MOVES];
-int ranked_count = 0;
-bool ranking_done = false;  // the root of this search has been probed
-bool ranking_ok = false;    // and the probe answered
-uint64_t ranked_key = 0;
-bool root_ranked = false;   // the running search's root moves are restricted by the tables
-int root_score = 0;
-
 // Whether a position has occurred twice since the last capture or pawn move
 // of the game, the root included.
-bool repeated_since_zeroing() {
-    static uint64_t keys[HIST_SIZE + 1];
+bool repeated_since_zeroing(const position_t &pos) {
+    uint64_t keys[HIST_SIZE + 1];
     int n = 0;
-    keys[n++] = board_.hash_key;
-    for (int i = board_.hist_count - 1; i >= 0; --i) {
-        const hist_t &h = hs[i];
+    keys[n++] = pos.hash_key;
+    for (int i = pos.hist_count - 1; i >= 0; --i) {
+        const hist_t &h = pos.hs[i];
         if (h.captured != 0 || piece_type(h.moved) == PAWN) break;
         keys[n++] = h.hash_key;
     }
@@ -255,40 +262,23 @@ bool repeated_since_zeroing() {
 // Fathom's promotion codes 0..4 (none, queen, rook, bishop, knight) as piece types.
 constexpr uint8_t promotion_type_of[5] = {0, QUEEN, ROOK, BISHOP, KNIGHT};
 
-void rank_root_moves() {
-    ranking_done = true;
-    ranking_ok = false;
-    ranked_key = board_.hash_key;
-    ranked_count = 0;
-    static unsigned results[TB_MAX_MOVES];
-    const int fifty = board_.fifty;
-    const bool repeated = repeated_since_zeroing();
-    if (!is_move_result(probe_root(tb_position(), static_cast<unsigned>(fifty), results))) return;
-    for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; ++i) {
-        const unsigned r = results[i];
-        const unsigned wdl = TB_GET_WDL(r);
-        const int dtz = static_cast<int>(TB_GET_DTZ(r));
-        const int v = wdl > TB_DRAW ? dtz : wdl < TB_DRAW ? -dtz : 0;
-        const unsigned promotes = TB_GET_PROMOTES(r);
-        ranked[ranked_count++] = ranked_move_t{static_cast<uint8_t>(rsu[TB_GET_FROM(r)]),
-                                               static_cast<uint8_t>(rsu[TB_GET_TO(r)]),
-                                               promotes < 5 ? promotion_type_of[promotes] : uint8_t{0xFF},
-                                               root_rank(v, fifty, repeated)};
-    }
-    hits += static_cast<uint64_t>(ranked_count);
-    ranking_ok = true;
-}
+static_assert(TB_MAX_MOVES <= MAX_MOVES, "the ranking holds every move the tables give");
 
 // The rank of a move of the engine's list; false when the tables gave none.
-bool rank_of(uint32_t move, int *rank) {
+bool rank_of(const tb_root_t &root, uint32_t move, int *rank) {
     const int from = move_from(move), to = move_to(move);
     const uint8_t type = static_cast<uint8_t>(piece_type(move_promotion(move)));
-    for (int i = 0; i < ranked_count; ++i)
-        if (ranked[i].from == from && ranked[i].to == to && ranked[i].promotion_type == type) {
-            *rank = ranked[i].rank;
+    for (int i = 0; i < root.count; ++i)
+        if (root.moves[i].from == from && root.moves[i].to == to && root.moves[i].promotion_type == type) {
+            *rank = root.moves[i].rank;
             return true;
         }
     return false;
+}
+
+// The worker's root is the one its search ranked.
+const tb_root_t *ranked_root(const search_worker_t &w) {
+    return w.tb_root_ranked && w.tb_root != nullptr && w.tb_root->key == w.pos.hash_key ? w.tb_root : nullptr;
 }
 
 // ---- Loading ----
@@ -304,19 +294,19 @@ using table_files_t = std::map<std::string, std::string>;
 
 // Checks the table files of one folder, adds the good ones to files and
 // reports the others; false when the folder itself cannot be used.
-bool scan_folder(const std::string &folder, table_files_t &files, bool *left_out) {
+bool scan_folder(protocol_t protocol, const std::string &folder, table_files_t &files, bool *left_out) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
-        report_message("Syzygy: %s: %s", shown(folder).c_str(), std::strerror(errno));
+        report_message(protocol, "Syzygy: %s: %s", shown(folder).c_str(), std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        report_message("Syzygy: %s is not a folder", shown(folder).c_str());
+        report_message(protocol, "Syzygy: %s is not a folder", shown(folder).c_str());
         return false;
     }
     DIR *dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        report_message("Syzygy: %s cannot be read: %s", shown(folder).c_str(), std::strerror(errno));
+        report_message(protocol, "Syzygy: %s cannot be read: %s", shown(folder).c_str(), std::strerror(errno));
         return false;
     }
     while (const dirent *entry = readdir(dir)) {
@@ -325,13 +315,14 @@ bool scan_folder(const std::string &folder, table_files_t &files, bool *left_out
         const std::string file = folder + "/" + name;
         const tb_file_check_t check = tb_check_table_file(file, name);
         if (check.verdict == tb_file_verdict_t::unreadable) {
-            report_message("Syzygy: %s cannot be read (%s) and is left out", shown(file).c_str(),
-                        check.reason.c_str());
+            report_message(protocol, "Syzygy: %s cannot be read (%s) and is left out", shown(file).c_str(),
+                           check.reason.c_str());
         } else if (check.verdict == tb_file_verdict_t::damaged) {
-            report_message("Syzygy: %s is damaged and left out: %s", shown(file).c_str(), check.reason.c_str());
+            report_message(protocol, "Syzygy: %s is damaged and left out: %s", shown(file).c_str(),
+                           check.reason.c_str());
         } else if (check.verdict == tb_file_verdict_t::misnamed) {
-            report_message("Syzygy: %s does not match its name (%s) and is left out", shown(file).c_str(),
-                        check.reason.c_str());
+            report_message(protocol, "Syzygy: %s does not match its name (%s) and is left out", shown(file).c_str(),
+                           check.reason.c_str());
         } else {
             files.emplace(name, file);  // a copy in an earlier folder stays
             continue;
@@ -346,41 +337,36 @@ bool scan_folder(const std::string &folder, table_files_t &files, bool *left_out
 // left out, it is given a folder of its own instead, holding links to the
 // good files alone; the folder is removed when the tables are replaced and
 // when the engine ends.
-std::string link_folder;
-std::vector<std::string> links;
-
-void remove_link_folder() {
-    if (link_folder.empty()) return;
-    for (const std::string &name : links) unlink((link_folder + "/" + name).c_str());
-    rmdir(link_folder.c_str());
-    link_folder.clear();
-    links.clear();
+void remove_link_folder(tablebases_t &tb) {
+    if (tb.link_folder.empty()) return;
+    for (const std::string &name : tb.links) unlink((tb.link_folder + "/" + name).c_str());
+    rmdir(tb.link_folder.c_str());
+    tb.link_folder.clear();
+    tb.links.clear();
 }
 
 // Makes the folder of links to files; false, with a message, when it cannot be made.
-bool make_link_folder(const table_files_t &files) {
-    static bool removed_at_exit = false;
-    if (!removed_at_exit) removed_at_exit = std::atexit(remove_link_folder) == 0;
+bool make_link_folder(tablebases_t &tb, protocol_t protocol, const table_files_t &files) {
     const char *tmp = std::getenv("TMPDIR");
     const std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     std::string folder = base + "/quoll-syzygy-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr) {
-        report_message("Syzygy: no folder for the good tables can be made in %s: %s", shown(base).c_str(),
-                    std::strerror(errno));
+        report_message(protocol, "Syzygy: no folder for the good tables can be made in %s: %s", shown(base).c_str(),
+                       std::strerror(errno));
         return false;
     }
-    link_folder = folder;
+    tb.link_folder = folder;
     for (const auto &[name, file] : files) {
         char *target = realpath(file.c_str(), nullptr);
-        const bool linked = target != nullptr && symlink(target, (link_folder + "/" + name).c_str()) == 0;
+        const bool linked = target != nullptr && symlink(target, (tb.link_folder + "/" + name).c_str()) == 0;
         std::free(target);
         if (!linked) {
-            report_message("Syzygy: %s cannot be linked in %s: %s", shown(file).c_str(), link_folder.c_str(),
-                        std::strerror(errno));
-            remove_link_folder();
+            report_message(protocol, "Syzygy: %s cannot be linked in %s: %s", shown(file).c_str(),
+                           tb.link_folder.c_str(), std::strerror(errno));
+            remove_link_folder(tb);
             return false;
         }
-        links.push_back(name);
+        tb.links.push_back(name);
     }
     return true;
 }
@@ -391,19 +377,18 @@ std::string trimmed(const char *text) {
     return s;
 }
 
-void load_tables(const char *value) {
+void load_tables(tablebases_t &tb, transposition_table_t &tt, protocol_t protocol, const char *value) {
     std::string path = trimmed(value);
     if (path == "<empty>") path.clear();
-    table_path = path;
+    tb.path = path;
     // The table holds scores the old tables gave; without them, or with
     // others, the engine answers as a fresh one.
-    tt_clear();
-    largest = 0;
-    tables_found = 0;
-    ranking_done = false;
-    root_ranked = false;
-    update_search_men();
-    remove_link_folder();  // nothing probes the old tables any more
+    tt.clear();
+    tb.largest = 0;
+    tb.tables_found = 0;
+    tb.failure_unreported.store(false);
+    update_search_men(tb);
+    remove_link_folder(tb);  // nothing probes the old tables any more
     if (path.empty()) return;
     // Folders are separated by colons; only the usable ones are handed on,
     // each once.
@@ -416,7 +401,7 @@ void load_tables(const char *value) {
         const std::string folder = path.substr(start, end - start);
         start = end + 1;
         if (folder.empty() || std::find(usable.begin(), usable.end(), folder) != usable.end()) continue;
-        if (scan_folder(folder, files, &left_out)) usable.push_back(folder);
+        if (scan_folder(protocol, folder, files, &left_out)) usable.push_back(folder);
     }
     // A DTZ file serves only beside the win/draw/loss file of its table.
     int wdl_tables = 0, dtz_tables = 0;
@@ -427,8 +412,8 @@ void load_tables(const char *value) {
         dtz_tables += files.count(name.substr(0, name.size() - 5) + ".rtbz") != 0;
     }
     std::string handed;
-    if (wdl_tables > 0 && (!left_out || make_link_folder(files))) {
-        handed = left_out ? link_folder : usable[0];
+    if (wdl_tables > 0 && (!left_out || make_link_folder(tb, protocol, files))) {
+        handed = left_out ? tb.link_folder : usable[0];
         for (std::size_t i = 1; !left_out && i < usable.size(); ++i) handed += ":" + usable[i];
     }
     install_guard();
@@ -439,21 +424,23 @@ void load_tables(const char *value) {
     if (handed.empty()) {
         // nothing to load
     } else if (!tb_init(handed.c_str())) {
-        report_message("Syzygy: the tables of %s could not be loaded", shown(path).c_str());
+        report_message(protocol, "Syzygy: the tables of %s could not be loaded", shown(path).c_str());
         return;
     } else {
-        largest = TB_LARGEST;
+        tb.largest = TB_LARGEST;
     }
-    tables_found = largest > 0 ? wdl_tables : 0;
-    update_search_men();
-    if (tables_found == 0)
-        report_message("Syzygy: 0 tables found in %s", shown(path).c_str());
+    tb.tables_found = tb.largest > 0 ? wdl_tables : 0;
+    update_search_men(tb);
+    if (tb.tables_found == 0)
+        report_message(protocol, "Syzygy: 0 tables found in %s", shown(path).c_str());
     else
-        report_message("Syzygy: %d table%s found, %d of them with a DTZ file, up to %u men", tables_found,
-                    tables_found == 1 ? "" : "s", dtz_tables, largest);
+        report_message(protocol, "Syzygy: %d table%s found, %d of them with a DTZ file, up to %u men", tb.tables_found,
+                       tb.tables_found == 1 ? "" : "s", dtz_tables, tb.largest);
 }
 
 }  // namespace
+
+tablebases_t::~tablebases_t() { remove_link_folder(*this); }
 
 void tb_print_uci_options() {
     std::printf("option name SyzygyPath type string default <empty>\n");
@@ -462,56 +449,84 @@ void tb_print_uci_options() {
     std::printf("option name SyzygyProbeLimit type spin default 7 min 0 max %d\n", PROBE_LIMIT_MAX);
 }
 
-bool tb_set_option(const char *name, const char *value) {
+bool tb_set_option(tablebases_t &tb, transposition_table_t &tt, protocol_t protocol, const char *name,
+                   const char *value) {
     if (strcasecmp(name, "SyzygyPath") == 0) {
-        load_tables(value);
+        load_tables(tb, tt, protocol, value);
     } else if (strcasecmp(name, "SyzygyProbeDepth") == 0) {
-        probe_depth = std::clamp(read_int(value), 1, PROBE_DEPTH_MAX);
+        tb.probe_depth = std::clamp(read_int(value), 1, PROBE_DEPTH_MAX);
     } else if (strcasecmp(name, "SyzygyProbeLimit") == 0) {
         const int limit = std::clamp(read_int(value), 0, PROBE_LIMIT_MAX);
-        if (limit != probe_limit) tt_clear();  // the table holds what the other limit probed
-        probe_limit = limit;
-        update_search_men();
-        ranking_done = false;
+        if (limit != tb.probe_limit) tt.clear();  // the table holds what the other limit probed
+        tb.probe_limit = limit;
+        update_search_men(tb);
     } else if (strcasecmp(name, "Syzygy50MoveRule") == 0) {
         const std::string v = trimmed(value);
-        const bool before = use_rule50;
-        if (strcasecmp(v.c_str(), "true") == 0) use_rule50 = true;
-        else if (strcasecmp(v.c_str(), "false") == 0) use_rule50 = false;
-        if (use_rule50 != before) tt_clear();  // the rule turns some results into draws
-        ranking_done = false;
+        const bool before = tb.rule50;
+        if (strcasecmp(v.c_str(), "true") == 0) tb.rule50 = true;
+        else if (strcasecmp(v.c_str(), "false") == 0) tb.rule50 = false;
+        if (tb.rule50 != before) tt.clear();  // the rule turns some results into draws
     } else {
         return false;
     }
     return true;
 }
 
-void tb_console_command(const char *args) {
+void tb_console_command(tablebases_t &tb, transposition_table_t &tt, const char *args) {
     const std::string arg = trimmed(args);
     if (arg.empty()) {
-        if (largest == 0) report_message("Syzygy: no tables loaded");
-        else report_message("Syzygy: %d tables loaded from %s", tables_found, shown(table_path).c_str());
+        if (tb.largest == 0) report_message(protocol_t::console, "Syzygy: no tables loaded");
+        else report_message(protocol_t::console, "Syzygy: %d tables loaded from %s", tb.tables_found,
+                            shown(tb.path).c_str());
     } else {
-        load_tables(arg == "off" ? "" : arg.c_str());
+        load_tables(tb, tt, protocol_t::console, arg == "off" ? "" : arg.c_str());
     }
 }
 
-void tb_new_search() {
-    hits = 0;
-    ranking_done = false;
-    root_ranked = false;
+void tb_report_failure(tablebases_t *tb, protocol_t protocol) {
+    if (tb == nullptr || !tb->failure_unreported.exchange(false)) return;
+    tb->largest = 0;
+    update_search_men(*tb);
+    report_message(protocol, "Syzygy: a table file could not be read; tablebases are off");
 }
 
-int tb_filter_root(move_t *list, int count, int *score) {
-    root_ranked = false;
-    if (tb_search_men == 0 || board_.castle != 0 || men_on_board() > tb_search_men || count == 0) return count;
-    if (!ranking_done || ranked_key != board_.hash_key) rank_root_moves();
-    if (!ranking_ok) return count;
+void tb_rank_root(search_worker_t &w, tb_root_t &root) {
+    root.ok = false;
+    root.count = 0;
+    const position_t &pos = w.pos;
+    root.key = pos.hash_key;
+    tablebases_t *tb = w.options->tablebases;
+    if (tb == nullptr || w.tb_men == 0 || pos.castle != 0 || men_on_board(pos) > w.tb_men) return;
+    unsigned results[TB_MAX_MOVES];
+    const int fifty = pos.fifty;
+    const bool repeated = repeated_since_zeroing(pos);
+    const unsigned result = probe_root(*tb, tb_position(pos), static_cast<unsigned>(fifty), results);
+    tb_report_failure(tb, w.options->protocol);
+    if (!is_move_result(result)) return;
+    for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; ++i) {
+        const unsigned r = results[i];
+        const unsigned wdl = TB_GET_WDL(r);
+        const int dtz = static_cast<int>(TB_GET_DTZ(r));
+        const int v = wdl > TB_DRAW ? dtz : wdl < TB_DRAW ? -dtz : 0;
+        const unsigned promotes = TB_GET_PROMOTES(r);
+        root.moves[root.count++] = tb_root_t::ranked_move_t{static_cast<uint8_t>(rsu[TB_GET_FROM(r)]),
+                                                            static_cast<uint8_t>(rsu[TB_GET_TO(r)]),
+                                                            promotes < 5 ? promotion_type_of[promotes] : uint8_t{0xFF},
+                                                            root_rank(v, fifty, repeated)};
+    }
+    w.si.tb_hits += static_cast<uint64_t>(root.count);
+    root.ok = true;
+}
+
+int tb_filter_root(search_worker_t &w, move_t *list, int count, int *score) {
+    w.tb_root_ranked = false;
+    const tb_root_t *root = w.tb_root;
+    if (root == nullptr || !root->ok || root->key != w.pos.hash_key || count == 0) return count;
 
     int ranks[MAX_MOVES];
     int best = -RANK_CERTAIN - 1;
     for (int i = 0; i < count; ++i) {
-        if (!rank_of(move_word(list[i]), &ranks[i])) return count;  // the tables and the generator disagree: trust neither
+        if (!rank_of(*root, move_word(list[i]), &ranks[i])) return count;  // the tables and the generator disagree: trust neither
         best = std::max(best, ranks[i]);
     }
     int kept = 0;
@@ -519,53 +534,48 @@ int tb_filter_root(move_t *list, int count, int *score) {
         if (ranks[i] == best) list[kept++] = list[i];
 
     // The hash move must not bring back a move the tables reject.
-    const uint32_t best_move = move_word(si->best_move);
+    const uint32_t best_move = move_word(w.si.best_move);
     bool best_kept = false;
     for (int i = 0; i < kept; ++i) best_kept |= move_word(list[i]) == best_move;
     if (!best_kept) {
-        si->best_move = list[0];
-        si->best_move.score = 0;
+        w.si.best_move = list[0];
+        w.si.best_move.score = 0;
     }
-    root_ranked = true;
-    root_score = score_of_rank(best);
-    if (score != nullptr) *score = root_score;
+    w.tb_root_ranked = true;
+    w.tb_root_score = score_of_rank(*w.options->tablebases, best);
+    if (score != nullptr) *score = w.tb_root_score;
     return kept;
 }
 
-int tb_shown_score(int v) {
-    return root_ranked && v <= MATE_BOUND && v >= -MATE_BOUND ? root_score : v;
-}
-
-int tb_root_rank(uint32_t move) {
+int tb_root_rank(const search_worker_t &w, uint32_t move) {
     int rank = 0;
-    if (!root_ranked || ranked_key != board_.hash_key || !rank_of(move, &rank)) return 0;
+    const tb_root_t *root = ranked_root(w);
+    if (root == nullptr || !rank_of(*root, move, &rank)) return 0;
     return rank;
 }
 
-int tb_line_score(uint32_t move, int v) {
+int tb_line_score(const search_worker_t &w, uint32_t move, int v) {
     int rank = 0;
-    if (!root_ranked || ranked_key != board_.hash_key || !rank_of(move, &rank) || v > MATE_BOUND || v < -MATE_BOUND)
-        return v;
-    return score_of_rank(rank);
+    const tb_root_t *root = ranked_root(w);
+    if (root == nullptr || !rank_of(*root, move, &rank) || v > MATE_BOUND || v < -MATE_BOUND) return v;
+    return score_of_rank(*w.options->tablebases, rank);
 }
 
-const char *tb_hits_text() {
-    static char text[32];
-    if (largest == 0) return "";
-    std::snprintf(text, sizeof text, " tbhits %llu", static_cast<unsigned long long>(hits));
-    return text;
-}
-
-bool tb_probe_search_at(int depth, int *value) {
-    if (depth < probe_depth * ONE_PLY || board_.castle != 0 || men_on_board() > tb_search_men) return false;
-    const unsigned r = probe_wdl(tb_position());
+bool tb_probe_search_at(search_worker_t &w, int depth, int *value) {
+    const position_t &pos = w.pos;
+    tablebases_t &tb = *w.options->tablebases;
+    if (depth < tb.probe_depth * ONE_PLY || pos.castle != 0 || men_on_board(pos) > w.tb_men) return false;
+    // Once a file has failed in another thread's probe, this one probes no more either.
+    w.tb_men = tb.search_men.load(std::memory_order_relaxed);
+    if (w.tb_men == 0) return false;
+    const unsigned r = probe_wdl(tb, tb_position(pos));
     if (r == TB_RESULT_FAILED) return false;
-    ++hits;
-    const int win = TB_WIN_SCORE - board_.ply;
+    ++w.si.tb_hits;
+    const int win = TB_WIN_SCORE - pos.ply;
     switch (r) {
         case TB_WIN: *value = win; break;
-        case TB_CURSED_WIN: *value = use_rule50 ? 0 : win; break;
-        case TB_BLESSED_LOSS: *value = use_rule50 ? 0 : -win; break;
+        case TB_CURSED_WIN: *value = tb.rule50 ? 0 : win; break;
+        case TB_BLESSED_LOSS: *value = tb.rule50 ? 0 : -win; break;
         case TB_LOSS: *value = -win; break;
         default: *value = 0; break;
     }
@@ -576,9 +586,10 @@ bool tb_run_guarded(void (*body)()) {
     return guarded([](void *context) { (*static_cast<void (**)()>(context))(); }, &body);
 }
 
-void tb_print_eval() {
-    if (largest == 0 || board_.castle != 0 || men_on_board() > static_cast<int>(largest)) return;
-    const unsigned r = probe_root(tb_position(), use_rule50 ? static_cast<unsigned>(board_.fifty) : 0, nullptr);
+void tb_print_eval(tablebases_t &tb, const position_t &pos) {
+    if (tb.largest == 0 || pos.castle != 0 || men_on_board(pos) > static_cast<int>(tb.largest)) return;
+    const unsigned r = probe_root(tb, tb_position(pos), tb.rule50 ? static_cast<unsigned>(pos.fifty) : 0, nullptr);
+    tb_report_failure(&tb, protocol_t::console);
     if (r == TB_RESULT_FAILED) return;
     const char *result = "draw";
     if (r == TB_RESULT_CHECKMATE) {
@@ -586,8 +597,8 @@ void tb_print_eval() {
     } else if (r != TB_RESULT_STALEMATE) {
         switch (TB_GET_WDL(r)) {
             case TB_WIN: result = "win"; break;
-            case TB_CURSED_WIN: result = use_rule50 ? "draw" : "win"; break;
-            case TB_BLESSED_LOSS: result = use_rule50 ? "draw" : "loss"; break;
+            case TB_CURSED_WIN: result = tb.rule50 ? "draw" : "win"; break;
+            case TB_BLESSED_LOSS: result = tb.rule50 ? "draw" : "loss"; break;
             case TB_LOSS: result = "loss"; break;
             default: break;
         }

@@ -5,47 +5,94 @@
 // that keep the best result), win/draw/loss answers inside the search, and
 // the console's view of a position. In a build without Fathom the same functions
 // exist and do nothing, so that callers need no conditional code.
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "moves/move.h"
-#include "position/board.h"
+#include "position/position.h"
+#include "search/limits.h"
+
+class transposition_table_t;
+struct search_worker_t;
 
 // The score of a tablebase win at the root: far above any evaluation, short
 // of every mate score. A win found ply plies from the root scores
 // TB_WIN_SCORE - ply, a loss the negative of that.
 constexpr int TB_WIN_SCORE = 10000 - 1000;
 
-// The most men a position may have for a probe inside the search: the
-// smaller of the largest table loaded and SyzygyProbeLimit, 0 while no
-// tables are loaded.
-extern int tb_search_men;
+// The tablebases as the options set them up. Fathom itself keeps the
+// tables it has loaded for the whole program, so the engine has one of
+// these. The search threads read it while they search; only the fault of a
+// damaged file changes it then (tables_off).
+struct tablebases_t {
+    tablebases_t() = default;
+    tablebases_t(const tablebases_t &) = delete;
+    tablebases_t &operator=(const tablebases_t &) = delete;
+    ~tablebases_t();  // removes the folder of links, if one was made
+
+    // The option values.
+    std::string path;      // SyzygyPath; empty for none
+    int probe_depth = 1;   // SyzygyProbeDepth, plies
+    int probe_limit = 7;   // SyzygyProbeLimit, men
+    bool rule50 = true;    // Syzygy50MoveRule
+
+    unsigned largest = 0;  // men of the largest table loaded, 0 for none
+    int tables_found = 0;  // win/draw/loss tables of the path
+    // The most men a position may have for a probe inside the search: the
+    // smaller of the largest table loaded and SyzygyProbeLimit, 0 while no
+    // tables are loaded or once a file failed during a probe.
+    std::atomic<int> search_men{0};
+    std::atomic<bool> failure_unreported{false};  // a file failed; no message has said so yet
+
+    // The folder of links to the good files, when some of the path's are left out.
+    std::string link_folder;
+    std::vector<std::string> links;
+};
+
+// The tablebase ranking of a search's root, made once by its main worker
+// before the helpers start and read by all.
+struct tb_root_t {
+    struct ranked_move_t {
+        uint8_t from, to, promotion_type;
+        int rank;
+    };
+    bool ok = false;   // the tables cover the root and answered
+    uint64_t key = 0;  // of the root ranked
+    int count = 0;
+    ranked_move_t moves[MAX_MOVES];
+};
 
 // Prints the option lines of the uci answer (nothing without Fathom).
 void tb_print_uci_options();
 
 // Sets SyzygyPath, SyzygyProbeDepth, SyzygyProbeLimit or Syzygy50MoveRule
 // (the name compared without regard to case) to value, and reports what a
-// new path holds with an info string. Returns false for any other name.
-bool tb_set_option(const char *name, const char *value);
+// new path holds in the form of the protocol. A change that alters what
+// probes answer empties the table. Returns false for any other name.
+bool tb_set_option(tablebases_t &tb, transposition_table_t &tt, protocol_t protocol, const char *name,
+                   const char *value);
 
 // The console command tb <path> / tb off; args is the text after "tb".
-void tb_console_command(const char *args);
+void tb_console_command(tablebases_t &tb, transposition_table_t &tt, const char *args);
 
-// Called when a search starts: clears the hit count and the root ranking.
-void tb_new_search();
+// Called by the main worker when a search starts: the root's ranking when
+// the tables cover the root position (no castling rights, few enough men),
+// the moves ranked by their distance to zeroing (with the fifty-move
+// counter when Syzygy50MoveRule is on); the probe counts as hits of w.
+void tb_rank_root(search_worker_t &w, tb_root_t &root);
 
-// When the tables cover the root position (no castling rights, few enough
-// men), ranks the root moves list[0..count) by their distance to zeroing
-// (with the fifty-move counter when Syzygy50MoveRule is on) and moves those
-// with the best rank to the front of the list; returns how many those are
-// and sets *score (when score is not null) to the root's tablebase score.
-// Otherwise returns count and leaves *score alone. A best move of the search state that the tables
-// reject is replaced by the first kept move.
-int tb_filter_root(move_t *list, int count, int *score);
+// At each root search: when the root is ranked, moves those root moves of
+// list[0..count) with the best rank to the front of the list; returns how
+// many those are and sets *score (when score is not null) to the root's
+// tablebase score. Otherwise returns count and leaves *score alone. A best
+// move of the worker that the tables reject is replaced by the first kept move.
+int tb_filter_root(search_worker_t &w, move_t *list, int count, int *score);
 
 // The score to report for a root search score v: the tablebase score of the
 // root when the tables ranked it and the search has found no mate, else v.
-int tb_shown_score(int v);
+int tb_shown_score(const search_worker_t &w, int v);
 
 // For the lines of a MultiPV search, each of which keeps the tablebase result
 // of its own move: the rank the tables gave a root move of the running search
@@ -53,22 +100,21 @@ int tb_shown_score(int v);
 // the tables have not ranked the root), and the score a line of move with the
 // search score v shows (the tablebase score of its rank unless the search
 // has found a mate; v when the root is not ranked).
-int tb_root_rank(uint32_t move);
-int tb_line_score(uint32_t move, int v);
+int tb_root_rank(const search_worker_t &w, uint32_t move);
+int tb_line_score(const search_worker_t &w, uint32_t move, int v);
 
-// " tbhits <n>" for the info lines while tables are loaded, else "".
-const char *tb_hits_text();
+// Whether info lines carry tbhits: tables are loaded.
+bool tb_loaded(const tablebases_t *tb);
 
-// The in-search probe for the current position at remaining depth (quarter
-// plies): after a capture or a pawn move (fifty-move counter 0), below the
-// root, without castling rights and with few enough men, a win/draw/loss
-// probe. Returns true with the node's exact value in *value, false when the
-// tables have no answer.
-bool tb_probe_search_at(int depth, int *value);
-inline bool tb_probe_search(int depth, int *value) {
-    if (tb_search_men == 0 || board_.fifty != 0 || board_.ply == 0) return false;
-    return tb_probe_search_at(depth, value);
-}
+// Says once that a table file failed during a search and the tables are
+// off (report_message in the protocol given); nothing when none failed.
+void tb_report_failure(tablebases_t *tb, protocol_t protocol);
+
+// The in-search probe for the worker's position at remaining depth (quarter
+// plies), with few enough men and no castling rights (tb_probe_search of
+// worker.h tests the rest first). Returns true with the node's exact value
+// in *value, false when the tables have no answer.
+bool tb_probe_search_at(search_worker_t &w, int depth, int *value);
 
 // Runs body under the guard the probes run under: a fault inside it (a read
 // past the end of a mapped file, a stack overflow) ends body, and the call
@@ -77,4 +123,4 @@ bool tb_run_guarded(void (*body)());
 
 // Prints "tablebase: win, DTZ 17" (or draw or loss, for the side to move)
 // when the tables cover the position; prints nothing otherwise.
-void tb_print_eval();
+void tb_print_eval(tablebases_t &tb, const position_t &pos);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "frontend/options.h"
-#include "search/searchinfo.h"
+#include "search/limits.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -16,8 +16,6 @@ constexpr int64_t LIMIT_TOP = 2000000000;
 constexpr int64_t SOFT_SHARE = 80;
 // Iterations this shallow always run: they cost little.
 constexpr int SOFT_FIRST_ITERATION = 8;
-
-int64_t start_us = 0;  // the steady clock at the start of the search
 
 int64_t not_negative(int64_t v) { return v < 0 ? 0 : v; }
 
@@ -107,30 +105,30 @@ int64_t time_now_us() {
         .count();
 }
 
-void time_start() {
-    opt->start_time = time_ms();
-    start_us = time_now_us();
+int64_t time_elapsed_us(const search_control_t &control) { return time_now_us() - control.start_us.load(); }
+
+bool time_soft_stop(const search_limits_t &limits, const search_control_t &control, int iteration) {
+    if (iteration < SOFT_FIRST_ITERATION || control.infinite.load() || limits.fixed_time)
+        return false;
+    return time_elapsed_us(control) > static_cast<int64_t>(limits.soft_time) * 1000 * SOFT_SHARE / 128;
 }
 
-int64_t time_elapsed_us() { return time_now_us() - start_us; }
-
-bool time_soft_stop(int iteration) {
-    if (iteration < SOFT_FIRST_ITERATION || opt->infinite || opt->fixed_time) return false;
-    return time_elapsed_us() > static_cast<int64_t>(opt->soft_time) * 1000 * SOFT_SHARE / 128;
+int64_t time_left_us(const search_limits_t &limits, const search_control_t &control) {
+    if (control.infinite.load()) return 1000000;
+    const int64_t hard_us = static_cast<int64_t>(limits.max_time) * 1000 + limits.max_time_sub_us;
+    return larger(hard_us - time_elapsed_us(control), 0);
 }
 
-int64_t time_left_us() {
-    if (opt->infinite) return 1000000;
-    const int64_t hard_us = static_cast<int64_t>(opt->max_time) * 1000 + opt->max_time_sub_us;
-    return larger(hard_us - time_elapsed_us(), 0);
+bool time_hard_stop(const search_limits_t &limits, const search_control_t &control) {
+    return !control.infinite.load() && time_left_us(limits, control) == 0;
 }
 
-bool time_hard_stop() { return !opt->infinite && time_left_us() == 0; }
-
-void time_ponderhit() {
-    opt->infinite = 0;
-    if (opt->reset_timer) {
-        time_start();
-        si->nodes = 0;
+void time_ponderhit(search_control_t &control, bool reset_timer) {
+    // The new start is in place before the clock applies: the search must
+    // never measure a ponder search's time against its hard limit.
+    if (reset_timer) {
+        control.start_us.store(time_now_us());
+        control.restart_count.store(true);
     }
+    control.infinite.store(false);
 }

@@ -4,6 +4,9 @@
 // hard test at the checkup.
 #include <cstdint>
 
+struct search_limits_t;
+struct search_control_t;
+
 // The side to move's clock as a go line gives it, in ms; absent fields are 0.
 struct go_clock_t {
     int64_t time;       // wtime or btime
@@ -30,26 +33,24 @@ struct time_plan_t {
 // movetime keeps soft_before as its soft budget.
 time_plan_t time_plan(const go_clock_t &clock, int64_t overhead_ms, int32_t soft_before);
 
-// Starts the clock of a new search.
-void time_start();
-
 // The steady clock in microseconds: only differences mean anything.
 int64_t time_now_us();
 
 // Microseconds since the search's clock started (or restarted at a ponder hit).
-int64_t time_elapsed_us();
+int64_t time_elapsed_us(const search_control_t &control);
 
 // Between iterations: whether the finished iteration used enough of the
 // soft budget that the next one is not begun.
-bool time_soft_stop(int iteration);
+bool time_soft_stop(const search_limits_t &limits, const search_control_t &control, int iteration);
 
 // At the checkup: whether the hard limit has been reached.
-bool time_hard_stop();
+bool time_hard_stop(const search_limits_t &limits, const search_control_t &control);
 
 // Microseconds left before the hard limit, 0 once it is reached; a search
 // without a clock limit has a whole second left at every look.
-int64_t time_left_us();
+int64_t time_left_us(const search_limits_t &limits, const search_control_t &control);
 
 // A ponder search becomes a timed one; with Reset Timer On Ponderhit the
-// clock and the node count start again.
-void time_ponderhit();
+// clock and the node count start again (the main worker restarts the count
+// at its next look).
+void time_ponderhit(search_control_t &control, bool reset_timer);

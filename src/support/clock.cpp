@@ -1,19 +1,6 @@
-#include "frontend/options.h"
+#include "support/clock.h"
 
 #include <sys/time.h>
-
-options_t opt_;
-
-void options_init() {
-    opt->infinite = 0;
-    opt->max_time = 50000;
-    opt->soft_time = 30000;
-    opt->window = 20;
-    opt->reset_timer = 0;
-    opt->multipv = 1;
-    opt->move_overhead = 50;
-    opt->show_wdl = 0;
-}
 
 int32_t time_ms() {
     timeval tv;

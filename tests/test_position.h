@@ -1,20 +1,10 @@
 #pragma once
-// TRANSITIONAL. The engine's one global position (board_, with its old
-// aliases board, square, piece and hs), its one global pawn table
-// (pawn_table_, with its old alias pnt), the search's check note, and thin
-// wrappers with the old signatures that forward to the explicit forms on
-// them. They exist only so that the search and the front end, which still
-// use one global position, keep compiling while the lower layers take their
-// position explicitly. The next step gives the position to the search
-// worker, moves every call to the explicit forms and removes this header,
-// its source file and position/board.h.
-//
-// The lower layers (position, moves, eval, book, search/see.cpp and the
-// front end's game result and diagram) are compiled with
-// QUOLL_NO_GLOBAL_POSITION, which empties this header for them: none of them
-// can reach the globals.
-#ifndef QUOLL_NO_GLOBAL_POSITION
-
+// The test program's own position (board_, with the short names board,
+// square, piece and hs), its pawn table (pawn_table_, alias pnt) and check
+// note, and short forms of the explicit functions that act on them, for the
+// tests of the position, move, evaluation and book layers, which look at
+// one position at a time. The engine itself has no such globals: every
+// function of src/ takes its position, and the search its worker.
 #include <cstdint>
 #include <string>
 
@@ -61,7 +51,7 @@ inline uint64_t attackers_to(int t, uint64_t occ) { return attackers_to(board_, 
 inline bool is_sq_attacked(int sq, int attacker) { return is_sq_attacked(board_, sq, attacker); }
 inline bool in_check() { return in_check(board_); }
 
-// The search's check note, until the search worker owns it.
+// The check note of the tests' position.
 extern check_note_t check_note;
 inline bool in_check_noting() { return in_check_noting(board_, check_note); }
 inline bool in_check_noted() { return in_check_noted(board_, check_note); }
@@ -111,16 +101,12 @@ inline bool parse_move(const char *text, move_t *out) { return parse_move(board_
 inline san_status san_to_move(const char *text, uint32_t *move) { return san_to_move(board_, text, move); }
 inline int move_to_san(uint32_t move, char *out) { return move_to_san(board_, move, out); }
 inline int last_move_to_san(char *out) { return last_move_to_san(board_, out); }
-inline uint64_t perft(int depth) { return perft(board_, depth); }
-inline uint64_t perft_count(int depth) { return perft_count(board_, depth); }
 inline void perft_command(const char *line) { perft_command(board_, line); }
 inline void divide_command(const char *line) { divide_command(board_, line); }
 inline void pawndiv_command(const char *line) { pawndiv_command(board_, line); }
 inline void epdtest_command(const char *line) { epdtest_command(board_, line); }
 inline uint64_t book_key() { return book_key(board_); }
-inline bool book_move(move_t *out) { return book_move(board_, out); }
 inline game_result_t game_result() { return game_result(board_); }
 inline bool insufficient_material() { return insufficient_material(board_); }
 inline std::string board_diagram() { return board_diagram(board_); }
 
-#endif  // QUOLL_NO_GLOBAL_POSITION

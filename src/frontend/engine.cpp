@@ -1,0 +1,62 @@
+#include "frontend/engine.h"
+
+#include <cstdio>
+
+#include <unistd.h>
+
+#include "search/think.h"
+#include "support/clock.h"
+
+bool engine_init(engine_t &engine) {
+    if (!board_from_fen(engine.game, START_FEN)) std::printf("Illegal position (FEN) !\n");
+    engine.tt.resize(engine.settings.hash_mb);
+    if (!worker_new_game(*engine.worker)) {
+        std::printf("not enough memory.\n");
+        return false;
+    }
+    if (engine.settings.own_book) book_open(engine.book);
+    // Each game at a limited strength picks differently.
+    engine.worker->strength_random =
+        static_cast<uint64_t>(static_cast<uint32_t>(time_ms())) ^ static_cast<uint64_t>(getpid()) << 32;
+    return true;
+}
+
+search_options_t engine_search_options(engine_t &engine, int engine_side) {
+    const settings_t &s = engine.settings;
+    search_options_t o;
+    o.protocol = engine.protocol;
+    o.engine_side = engine_side;
+    o.multipv = s.multipv;
+    o.window = s.window;
+    o.reset_timer = s.reset_timer;
+    o.analyse_mode = s.analyse_mode;
+    o.show_wdl = s.show_wdl;
+    o.chess960 = s.chess960;
+    o.limit_strength = s.limit_strength;
+    o.elo = s.elo;
+    o.book = book_in_use(engine.book) && !s.chess960 ? &engine.book : nullptr;
+    o.tablebases = &engine.tablebases;
+    return o;
+}
+
+bool engine_set_hash(engine_t &engine, int size_mb) {
+    const bool had = engine.tt.resize(size_mb);
+    engine.settings.hash_mb = static_cast<int32_t>(engine.tt.bytes() >> 20);
+    return had;
+}
+
+void engine_new_game(engine_t &engine) {
+    board_from_fen(engine.game, START_FEN);
+    engine.tt.clear();
+    if (!worker_new_game(*engine.worker)) std::printf("not enough memory.\n");
+}
+
+uint32_t engine_search(engine_t &engine, search_control_t &control, const search_limits_t &limits,
+                       const search_options_t &options) {
+    search_worker_t &w = *engine.worker;
+    w.pos = engine.game;
+    worker_bind(w, &engine.tt, &control, &limits, &options);
+    const uint32_t best = think(w);
+    worker_bind(w, nullptr, nullptr, nullptr, nullptr);
+    return best;
+}

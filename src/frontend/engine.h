@@ -1,0 +1,51 @@
+#pragma once
+// The engine as the front end runs it: the game's position, the user's
+// settings and the protocol spoken, standard input, and what the searches
+// share: the transposition table, the opening book, the tablebases and the
+// search worker. The console and the UCI loop each act on one of these.
+#include <cstdint>
+#include <memory>
+
+#include "book/book.h"
+#include "frontend/input.h"
+#include "frontend/options.h"
+#include "position/position.h"
+#include "search/limits.h"
+#include "search/tablebase.h"
+#include "search/tt.h"
+#include "search/worker.h"
+
+struct engine_t {
+    position_t game;
+    settings_t settings;
+    protocol_t protocol = protocol_t::console;
+    transposition_table_t tt;
+    book_t book;
+    tablebases_t tablebases;
+    std::unique_ptr<search_worker_t> worker = std::make_unique<search_worker_t>();
+    input_t input;  // standard input, read by the loops and by the looks of a search
+};
+
+// Sets up a fresh engine: the start position, the table of the default
+// size, the worker's pawn table, the book of the working directory and the
+// strength pick's generator seeded from the clock. False, with a message,
+// when there is no memory for the tables.
+bool engine_init(engine_t &engine);
+
+// What the next search reads of the settings, for the console's engine
+// side (the colour the console engine moves for, 0 in UCI).
+search_options_t engine_search_options(engine_t &engine, int engine_side = 0);
+
+// The table of size_mb MB (see transposition_table_t::resize).
+bool engine_set_hash(engine_t &engine, int size_mb);
+
+// A fresh engine's search state: the start position, an empty table, no
+// killers, history or root lines, an empty pawn table.
+void engine_new_game(engine_t &engine);
+
+// Searches the game's position with the limits and options on the calling
+// thread, steered by control (which the caller has started and listens
+// for), and returns the move answered (0 for none). The game itself is not
+// changed; on the console the move is made on the worker's position only.
+uint32_t engine_search(engine_t &engine, search_control_t &control, const search_limits_t &limits,
+                       const search_options_t &options);

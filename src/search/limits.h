@@ -1,0 +1,46 @@
+#pragma once
+// What the front end hands a search: the limits of one go, and the user's
+// settings that shape how it searches and what it prints.
+#include <cstdint>
+
+#include "moves/move.h"
+
+// The protocol the engine speaks: the form of everything a search prints.
+enum class protocol_t : int32_t { console = 0, uci = 1 };
+
+// The limits of one search, as a go line or the console's settings give them.
+struct search_limits_t {
+    int32_t max_depth = 0;       // iteration limit in plies, 0 means 50
+    int32_t max_time = 50000;    // hard limit, ms
+    int32_t max_time_sub_us = 0; // and microseconds beyond it, 0..999
+    int32_t soft_time = 30000;   // soft budget, ms
+    bool fixed_time = false;     // a fixed time per move was asked for
+    bool infinite = false;       // no clock limit
+    uint64_t max_nodes = 0;      // stop once this many nodes are searched, 0 for no limit
+    int32_t mate_limit = 0;      // stop once a mate in this many moves is proven, 0 for none
+    bool until_stop = false;     // go infinite or ponder: the answer waits for stop or ponderhit
+    bool pondering = false;      // go ponder: a ponderhit turns it into a timed search
+    // go searchmoves: the root moves allowed, none for every move.
+    int32_t searchmove_count = 0;
+    uint32_t searchmoves[MAX_MOVES] = {};
+};
+
+struct book_t;
+struct tablebases_t;
+
+// The user's settings as a search reads them.
+struct search_options_t {
+    protocol_t protocol = protocol_t::console;
+    bool silent = false;         // prints nothing at all (the bench command, tests)
+    int32_t engine_side = 0;     // console: the colour the engine moves for; scores are shown for White
+    int32_t multipv = 1;         // "MultiPV": root lines searched and reported, 1..64
+    int32_t window = 20;         // aspiration half-width, centipawns
+    bool reset_timer = false;    // "Reset Timer On Ponderhit"
+    bool analyse_mode = false;   // "UCI_AnalyseMode": the book is not used
+    bool show_wdl = false;       // "UCI_ShowWDL": score lines carry the win/draw/loss chances
+    bool chess960 = false;       // "UCI_Chess960": moves are written with castling as the king taking its rook
+    bool limit_strength = false; // "UCI_LimitStrength", the console's elo command
+    int32_t elo = 1500;          // "UCI_Elo"
+    book_t *book = nullptr;      // asked before searching; none when OwnBook or UCI_Chess960 says so
+    tablebases_t *tablebases = nullptr;  // none for a search without tables
+};
