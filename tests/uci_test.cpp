@@ -450,6 +450,50 @@ TEST(Uci, IdentificationAndQuietCommands) {
     }
 }
 
+TEST(Uci, GoPerftCountsEachMove) {
+    // The form testers read: one "move: count" line a legal move, a blank
+    // line, the total; no search and no bestmove. Castles are spelt as the
+    // protocol's castling option says.
+    struct Case {
+        const char *setup;
+        const char *go;
+        std::vector<std::string> lines;  // some of the lines expected
+        const char *total;
+    };
+    const Case cases[] = {
+        {"position startpos", "go perft 3", {"e2e4: 600", "g1f3: 440", "a2a3: 380"}, "Nodes searched: 8902"},
+        {"position startpos", "go perft 0", {}, "Nodes searched: 1"},
+        {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "go perft 1", {"e1g1: 1", "e1c1: 1"},
+         "Nodes searched: 26"},
+        {"setoption name UCI_Chess960 value true\nposition fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "go perft 1",
+         {"e1h1: 1", "e1a1: 1"}, "Nodes searched: 26"},
+        {"setoption name UCI_Chess960 value true\n"
+         "position fen bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+         "go perft 2", {"f4f5: 26", "e1f3: 25"}, "Nodes searched: 528"},
+        // Mated: no moves, nothing below.
+        {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go perft 2", {}, "Nodes searched: 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.setup) + " / " + c.go);
+        const std::string out = run_engine(std::string("uci\n") + c.setup + "\n" + c.go + "\nisready\n");
+        for (const std::string &line : c.lines) EXPECT_NE(out.find("\n" + line + "\n"), std::string::npos) << line;
+        EXPECT_NE(out.find("\n\n" + std::string(c.total) + "\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("bestmove"), std::string::npos);
+        EXPECT_NE(out.find("readyok"), std::string::npos);
+    }
+    // A depth that is missing, not a number or out of range is refused.
+    for (const char *bad : {"go perft", "go perft x", "go perft -1", "go perft 21", "go perft 2 3"}) {
+        const std::string out = run_engine(std::string("uci\nposition startpos\n") + bad + "\nisready\n");
+        EXPECT_NE(out.find("info string go perft takes one depth, 0 to 20\n"), std::string::npos) << bad;
+        EXPECT_EQ(out.find("Nodes searched"), std::string::npos) << bad;
+    }
+    // The console prints the same form.
+    const std::string console = run_engine("go perft 2\ngo perft 21\nquit\n");
+    EXPECT_NE(console.find("e2e4: 20\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("\n\nNodes searched: 400\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("perft needs a depth from 0 to 20"), std::string::npos) << console;
+}
+
 TEST(Uci, MoveListsAreFollowedToTheEnd) {
     struct Case {
         const char *name;

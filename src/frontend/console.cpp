@@ -67,6 +67,7 @@ void print_help() {
         "- eval - displays the static evaluation.\n"
         "- perft <depth> - counts the leaf nodes of the legal move tree at each depth up to the one given (0 to %lld).\n"
         "- divide <depth> - the same count for each legal move, depth 1 to %lld.\n"
+        "- go perft <depth> - the count of each legal move as 'e2e4: 600', then 'Nodes searched: <total>'.\n"
         "- pawndiv <depth> - divide with statistics of the perft table's pawn keys, depth 1 to %lld.\n"
         "- epdtest <file> - checks the perft counts of every position of an EPD file.\n"
         "- bench [depth] - searches a fixed set of positions (depth 1 to %lld, %d by default); prints the nodes and speed.\n"
@@ -313,6 +314,12 @@ command_result_t console_command(engine_t &engine, console_t &console, const cha
         std::printf("%s %s\n\n", ENGINE_NAME, ENGINE_VERSION);
     } else if (alone("go")) {
         engine_move(engine, console);
+    } else if (command == "go" && words.size() >= 2 && words[1] == "perft") {
+        // The divided count in the form testers read, as UCI prints it.
+        const words_t rest(words.begin() + 1, words.end());
+        int64_t depth = 0;
+        if (number_argument(rest, 0, PERFT_MAX_DEPTH, "a depth", &depth)) uci_perft(game, static_cast<int>(depth), false);
+        else std::printf("\n\n");
     } else if (alone("undo")) {
         move_undo(game);
         console.game_over = false;

@@ -309,6 +309,37 @@ void pawndiv_command(position_t &pos, const char *line) {
     print_elapsed(start);
 }
 
+uint64_t uci_perft(position_t &pos, int depth, bool chess960) {
+    uint64_t total = 0;
+    if (depth <= 0) {
+        total = 1;
+    } else {
+        perft_table_t table;
+        if (!table.allocate()) {
+            std::printf("info string not enough memory for the perft table\n");
+            return 0;
+        }
+        move_t list[MAX_MOVES];
+        int n = 0;
+        if (in_check(pos)) evasions_checked(pos, list, &n);
+        else n = move_gen(pos, list);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t m = move_word(list[i]);
+            char text[8];
+            move_to_text(pos, m, text, notation_t::uci, chess960);  // before the move: castling reads the array
+            if (!move_make(pos, m)) continue;
+            const uint64_t count = depth == 1 ? 1 : perft_count(pos, table, depth - 1);
+            move_undo(pos);
+            text[std::strcspn(text, " ")] = '\0';
+            std::printf("%s: %llu\n", text, static_cast<unsigned long long>(count));
+            total += count;
+        }
+    }
+    std::printf("\nNodes searched: %llu\n\n", static_cast<unsigned long long>(total));
+    std::fflush(stdout);
+    return total;
+}
+
 void epdtest_command(position_t &pos, const char *line) {
     const char *name = skip_space(text_at(line, 8));
     std::FILE *file = std::fopen(name, "r");

@@ -52,3 +52,8 @@ void perft_command(position_t &pos, const char *line);
 void divide_command(position_t &pos, const char *line);
 void pawndiv_command(position_t &pos, const char *line);
 void epdtest_command(position_t &pos, const char *line);
+
+// UCI's go perft: each legal move of pos in the protocol's notation with its
+// count at depth, then a blank line and "Nodes searched: <total>", the form
+// testers and GUIs read. Returns the total; depth 0 counts the position.
+uint64_t uci_perft(position_t &pos, int depth, bool chess960);
