@@ -37,7 +37,6 @@ using words_t = std::vector<std::string>;
 // The ranges of the numbers the commands take.
 constexpr int64_t HASH_MIN_MB = TT_MIN_MB, HASH_MAX_MB = TT_MAX_MB;
 constexpr int64_t MAX_SECONDS = 2000000;  // within the clock's signed 32-bit milliseconds
-constexpr int64_t PERFT_MAX_DEPTH = 20;   // far beyond any count that ends, within the undo history
 constexpr int64_t BENCH_MAX_DEPTH = 30;
 constexpr int64_t NO_LIMIT = INT32_MAX;
 

@@ -292,26 +292,23 @@ std::size_t read_searchmoves(position_t &pos, const words_t &words, std::size_t 
     return i;
 }
 
-// go: the search with the limits of the line, listening to the input while
-// it runs; false when the program must end (quit during the search, or the
-// end of input while the answer waited for a release).
-// The deepest go perft: far beyond any count that ends, within the undo history.
-constexpr int64_t UCI_PERFT_MAX_DEPTH = 20;
-
 // go perft N: the count of each move and the total, no search and no bestmove.
 // True when the line asked for it (answered, or refused with a message).
 bool go_perft(engine_t &engine, const char *text) {
     const std::vector<std::string> words = words_of(text);
     if (words.size() < 2 || words[1] != "perft") return false;
     int64_t depth = 0;
-    if (words.size() != 3 || !whole_integer(words[2], &depth) || depth < 0 || depth > UCI_PERFT_MAX_DEPTH) {
-        info_string("go perft takes one depth, 0 to %lld", static_cast<long long>(UCI_PERFT_MAX_DEPTH));
+    if (words.size() != 3 || !whole_integer(words[2], &depth) || depth < 0 || depth > PERFT_MAX_DEPTH) {
+        info_string("go perft takes one depth, 0 to %lld", static_cast<long long>(PERFT_MAX_DEPTH));
         return true;
     }
     uci_perft(engine.game, static_cast<int>(depth), engine.settings.chess960);
     return true;
 }
 
+// go: the search with the limits of the line, listening to the input while
+// it runs; false when the program must end (quit during the search, or the
+// end of input while the answer waited for a release).
 bool go(engine_t &engine, uci_state_t &state, const char *text) {
     if (go_perft(engine, text)) return true;
     const search_limits_t limits = uci_go_limits(text, engine.game, engine.settings.move_overhead, state.soft_time,

@@ -14,6 +14,10 @@ struct alignas(8) perft_entry_t {
 };
 static_assert(sizeof(perft_entry_t) == 32, "two perft entries to a cache line");
 
+// The deepest count the commands take: far beyond any count that ends,
+// within the undo history.
+constexpr int64_t PERFT_MAX_DEPTH = 20;
+
 // Entries of the perft hash table; a position's index is its key modulo this.
 constexpr uint32_t PERFT_TABLE_SIZE = 1000000;
 
