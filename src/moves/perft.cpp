@@ -100,15 +100,30 @@ int legal_moves(position_t &pos, const move_t *list, int n) {
     return legal;
 }
 
-// The root list of divide and pawndiv, printed move by move with its counts.
+// The line of each move: the console's "e2e4 20", or UCI's "e2e4: 20" in
+// the protocol's notation (castling as chess960 says).
+struct divide_form_t {
+    bool uci = false;
+    bool chess960 = false;
+};
+
+// The root list of divide, pawndiv and go perft, printed move by move with its counts.
 void divide_moves(position_t &pos, perft_table_t &table, const move_t *list, int n, int depth, uint64_t &total,
-                  int &moves) {
+                  int &moves, divide_form_t form = {}) {
     for (int i = 0; i < n; ++i) {
         const uint32_t m = move_word(list[i]);
+        char text[8];
+        // Written before the move is made: a castle is spelt from the array.
+        if (form.uci) move_to_text(pos, m, text, notation_t::uci, form.chess960);
         if (!move_make(pos, m)) continue;
         const uint64_t count = depth == 1 ? 1 : perft_count(pos, table, depth - 1);
-        print_move(pos, m);
-        std::printf("%llu\n", static_cast<unsigned long long>(count));
+        if (form.uci) {
+            text[std::strcspn(text, " ")] = '\0';
+            std::printf("%s: %llu\n", text, static_cast<unsigned long long>(count));
+        } else {
+            print_move(pos, m);
+            std::printf("%llu\n", static_cast<unsigned long long>(count));
+        }
         move_undo(pos);
         total += count;
         ++moves;
@@ -323,17 +338,8 @@ uint64_t uci_perft(position_t &pos, int depth, bool chess960) {
         int n = 0;
         if (in_check(pos)) evasions_checked(pos, list, &n);
         else n = move_gen(pos, list);
-        for (int i = 0; i < n; ++i) {
-            const uint32_t m = move_word(list[i]);
-            char text[8];
-            move_to_text(pos, m, text, notation_t::uci, chess960);  // before the move: castling reads the array
-            if (!move_make(pos, m)) continue;
-            const uint64_t count = depth == 1 ? 1 : perft_count(pos, table, depth - 1);
-            move_undo(pos);
-            text[std::strcspn(text, " ")] = '\0';
-            std::printf("%s: %llu\n", text, static_cast<unsigned long long>(count));
-            total += count;
-        }
+        int moves = 0;
+        divide_moves(pos, table, list, n, depth, total, moves, {true, chess960});
     }
     std::printf("\nNodes searched: %llu\n\n", static_cast<unsigned long long>(total));
     std::fflush(stdout);
