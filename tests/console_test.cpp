@@ -5,10 +5,12 @@
 
 #include "engine_process.h"
 #include "position/chess960.h"
+#include "search/tt.h"
 
 namespace {
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string HASH_MAX = std::to_string(TT_MAX_MB);
 
 TEST(Console, CommandTexts) {
     struct Case {
@@ -248,7 +250,8 @@ TEST(Console, HelpText) {
                                 "elo <n> | elo off", "eval", "perft <depth>", "divide <depth>", "pawndiv <depth>",
                                 "epdtest <file>", "bench [depth]", "tb <folder> | tb off | tb"})
         EXPECT_NE(out.find("\n- " + std::string(command) + " - "), std::string::npos) << command;
-    EXPECT_NE(out.find("- hash <MB> - sets the hash table size, 8 to 1024 MB.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("- hash <MB> - sets the hash table size, 8 to " + HASH_MAX + " MB.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("- threads <n> - searches with n threads, 1 (the default) to 256.\n"), std::string::npos) << out;
     for (const char *typo : {"coresponding", "algebratic", "25MB"}) EXPECT_EQ(out.find(typo), std::string::npos) << typo;
     EXPECT_NE(out.find("note: by default a search begins no new iteration after about 19 seconds and stops at 50 seconds.\n"),
               std::string::npos) << out;
@@ -298,9 +301,11 @@ TEST(Console, SettingsSayWhatTheySet) {
         {"st 0\n", "st needs a time in seconds from 1 to 2000000; nothing changed\n\n"},
         {"st 1.5\n", "st needs a time in seconds from 1 to 2000000; nothing changed\n\n"},
         {"hash 16\n", "hash 16 MB\n\n"},
-        {"hash abc\n", "hash needs a size in MB from 8 to 1024; it stays 32 MB\n\n"},
-        {"hash\n", "hash needs a size in MB from 8 to 1024; it stays 32 MB\n\n"},
-        {"hash 64\nhash 4096\n", "hash 64 MB\n\nhash needs a size in MB from 8 to 1024; it stays 64 MB\n\n"},
+        {"hash abc\n", "hash needs a size in MB from 8 to " + HASH_MAX + "; it stays 32 MB\n\n"},
+        {"hash\n", "hash needs a size in MB from 8 to " + HASH_MAX + "; it stays 32 MB\n\n"},
+        {"hash 64\nhash 100000\n", "hash 64 MB\n\nhash needs a size in MB from 8 to " + HASH_MAX + "; it stays 64 MB\n\n"},
+        {"threads 3\nthreads 0\nthreads\n", "threads 3\n\nthreads needs a number of threads from 1 to 256; it stays 3\n\n"
+                                             "threads needs a number of threads from 1 to 256; it stays 3\n\n"},
         {"board on\nboard off\nboard sideways\n",
          "board on\n\nboard off\n\nboard takes on or off, or nothing to show the board\n\n"},
         {"bench x\nbench 0\n", "bench needs a depth from 1 to 30\n\nbench needs a depth from 1 to 30\n\n"},

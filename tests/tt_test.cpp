@@ -42,7 +42,7 @@ TEST_F(TT, InitSizes) {
         uint64_t bytes;
     };
     const Case cases[] = {
-        {0, 8 * MB}, {7, 8 * MB}, {8, 8 * MB}, {100, 104857600}, {1000, 1000 * MB}, {1024, 1024 * MB}, {2000, 1024 * MB},
+        {0, 8 * MB}, {7, 8 * MB}, {8, 8 * MB}, {100, 104857600}, {1000, 1000 * MB}, {1024, 1024 * MB}, {2000, (TT_MAX_MB < 2000 ? TT_MAX_MB : 2000) * MB},
     };
     for (const Case &c : cases) {
         tt.set_age(9);

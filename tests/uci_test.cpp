@@ -25,6 +25,7 @@
 #include "test_position.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ namespace fs = std::filesystem;
 const std::string IDENTIFICATION =
     "id name Quoll 0.3.1 XR\n"
     "id author Zarvek\n"
-    "option name Hash type spin default 32 min 8 max 1024\n"
+    "option name Hash type spin default 32 min 8 max " + std::to_string(TT_MAX_MB) + "\n"
+    "option name Threads type spin default 1 min 1 max 256\n"
     "option name Reset Timer On Ponderhit type check default false\n"
     "option name OwnBook type check default true\n"
     "option name Ponder type check default false\n"
@@ -835,15 +837,16 @@ TEST(Uci, HashOption) {
     EngineProcess &engine = session.engine();
     struct Case {
         const char *size;
-        const char *note;  // what the engine says, when anything
+        std::string note;  // what the engine says, when anything
     };
-    const Case cases[] = {{"64", ""}, {"8", ""}, {"1", "info string Hash 1 is outside 8 to 1024: set to 8"}};
+    const Case cases[] = {
+        {"64", ""}, {"8", ""}, {"1", "info string Hash 1 is outside 8 to " + std::to_string(TT_MAX_MB) + ": set to 8"}};
     for (const Case &c : cases) {
         engine.send(std::string("setoption name Hash value ") + c.size);
         engine.send("isready");
         std::string line;
         ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
-        if (*c.note != '\0') {
+        if (!c.note.empty()) {
             EXPECT_EQ(line, c.note);
             ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
         }
@@ -1309,10 +1312,11 @@ TEST(Uci, SetoptionRefusesBadValues) {
     };
     const Case cases[] = {
         {"setoption name Hash value banana\n",
-         "info string Hash takes a number from 8 to 1024, not \"banana\": it stays 32\n"},
+         "info string Hash takes a number from 8 to " + std::to_string(TT_MAX_MB) + ", not \"banana\": it stays 32\n"},
         {"setoption name Hash value 64\nsetoption name hash value 12MB\n",
-         "info string Hash takes a number from 8 to 1024, not \"12MB\": it stays 64\n"},
-        {"setoption name Hash\n", "info string Hash takes a number from 8 to 1024, not \"\": it stays 32\n"},
+         "info string Hash takes a number from 8 to " + std::to_string(TT_MAX_MB) + ", not \"12MB\": it stays 64\n"},
+        {"setoption name Hash\n",
+         "info string Hash takes a number from 8 to " + std::to_string(TT_MAX_MB) + ", not \"\": it stays 32\n"},
         {"setoption name MultiPV value\n", "info string MultiPV takes a number from 1 to 64, not \"\": it stays 1\n"},
         {"setoption name Move Overhead value -\n",
          "info string Move Overhead takes a number from 0 to 5000, not \"-\": it stays 50\n"},

@@ -62,6 +62,7 @@ void print_help() {
         "- sd <depth> - searches to a depth of 1 or more plies, with no time limit.\n"
         "- st <seconds> - searches for a fixed time per move, 1 to %lld seconds.\n"
         "- hash <MB> - sets the hash table size, %lld to %lld MB.\n"
+        "- threads <n> - searches with n threads, 1 (the default) to %d.\n"
         "- elo <n> | elo off - plays at a strength of about n Elo (%d to %d), or at full strength (the default).\n"
         "- eval - displays the static evaluation.\n"
         "- perft <depth> - counts the leaf nodes of the legal move tree at each depth up to the one given (0 to %lld).\n"
@@ -77,7 +78,7 @@ void print_help() {
         "note: by default a search begins no new iteration after about 19 seconds and stops at 50 seconds.\n"
         "note: perft, divide, pawndiv and epdtest use a table of their own of 32 MB.\n\n",
         ENGINE_NAME, ENGINE_AUTHOR, static_cast<long long>(MAX_SECONDS), static_cast<long long>(HASH_MIN_MB),
-        static_cast<long long>(HASH_MAX_MB), STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, static_cast<long long>(PERFT_MAX_DEPTH),
+        static_cast<long long>(HASH_MAX_MB), THREADS_MAX, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, static_cast<long long>(PERFT_MAX_DEPTH),
         static_cast<long long>(PERFT_MAX_DEPTH), static_cast<long long>(PERFT_MAX_DEPTH),
         static_cast<long long>(BENCH_MAX_DEPTH), BENCH_DEPTH);
 }
@@ -167,6 +168,16 @@ void hash_command(engine_t &engine, const words_t &words) {
     }
     engine_set_hash(engine, static_cast<int>(mb));
     std::printf("hash %llu MB\n\n", static_cast<unsigned long long>(engine.tt.bytes() >> 20));
+}
+
+void threads_command(engine_t &engine, const words_t &words) {
+    int64_t count = 0;
+    if (!number_argument(words, 1, THREADS_MAX, "a number of threads", &count)) {
+        std::printf("; it stays %d\n\n", engine.settings.threads);
+        return;
+    }
+    if (!engine_set_threads(engine, static_cast<int>(count))) std::printf("only %d threads could be started\n", engine.settings.threads);
+    std::printf("threads %d\n\n", engine.settings.threads);
 }
 
 // sd: a depth with no clock.
@@ -333,6 +344,8 @@ command_result_t console_command(engine_t &engine, console_t &console, const cha
         elo_command(engine.settings, words);
     } else if (command == "hash") {
         hash_command(engine, words);
+    } else if (command == "threads") {
+        threads_command(engine, words);
     } else if (command == "sd") {
         sd_command(console, words);
     } else if (command == "st") {

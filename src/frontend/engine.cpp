@@ -40,15 +40,28 @@ search_options_t engine_search_options(engine_t &engine, int engine_side) {
 }
 
 bool engine_set_hash(engine_t &engine, int size_mb) {
-    const bool had = engine.tt.resize(size_mb);
+    const bool had = engine.tt.resize(size_mb, engine.settings.threads);
     engine.settings.hash_mb = static_cast<int32_t>(engine.tt.bytes() >> 20);
+    return had;
+}
+
+void engine_clear_hash(engine_t &engine) {
+    engine.tt.clear(engine.settings.threads);
+    pawn_table_init(engine.worker->pawns);
+    engine.helpers.clear_pawn_tables();
+}
+
+bool engine_set_threads(engine_t &engine, int count) {
+    const bool had = engine.helpers.set_helpers(count - 1);
+    engine.settings.threads = 1 + engine.helpers.helper_count();
     return had;
 }
 
 void engine_new_game(engine_t &engine) {
     board_from_fen(engine.game, START_FEN);
-    engine.tt.clear();
+    engine.tt.clear(engine.settings.threads);
     if (!worker_new_game(*engine.worker)) std::printf("not enough memory.\n");
+    engine.helpers.new_game();
 }
 
 uint32_t engine_search(engine_t &engine, search_control_t &control, const search_limits_t &limits,
@@ -56,7 +69,9 @@ uint32_t engine_search(engine_t &engine, search_control_t &control, const search
     search_worker_t &w = *engine.worker;
     w.pos = engine.game;
     worker_bind(w, &engine.tt, &control, &limits, &options);
+    w.helpers = engine.helpers.helper_count() > 0 ? &engine.helpers : nullptr;
     const uint32_t best = think(w);
     worker_bind(w, nullptr, nullptr, nullptr, nullptr);
+    w.helpers = nullptr;
     return best;
 }

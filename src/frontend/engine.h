@@ -12,6 +12,7 @@
 #include "position/position.h"
 #include "search/limits.h"
 #include "search/tablebase.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "search/worker.h"
 
@@ -23,6 +24,7 @@ struct engine_t {
     book_t book;
     tablebases_t tablebases;
     std::unique_ptr<search_worker_t> worker = std::make_unique<search_worker_t>();
+    search_threads_t helpers;  // the search threads beyond the first, settings.threads - 1 of them
     input_t input;  // standard input, read by the loops and by the looks of a search
 };
 
@@ -36,8 +38,16 @@ bool engine_init(engine_t &engine);
 // side (the colour the console engine moves for, 0 in UCI).
 search_options_t engine_search_options(engine_t &engine, int engine_side = 0);
 
-// The table of size_mb MB (see transposition_table_t::resize).
+// The table of size_mb MB (see transposition_table_t::resize), cleared by
+// as many threads as the search has.
 bool engine_set_hash(engine_t &engine, int size_mb);
+
+// Empties the table and the pawn tables of every search thread.
+void engine_clear_hash(engine_t &engine);
+
+// Searches with count threads from the next search on; false, with fewer
+// of them (as settings.threads then says), when they cannot be had.
+bool engine_set_threads(engine_t &engine, int count);
 
 // A fresh engine's search state: the start position, an empty table, no
 // killers, history or root lines, an empty pawn table.

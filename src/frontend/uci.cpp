@@ -57,6 +57,7 @@ void print_id() {
     std::printf("id name %s %s\n", ENGINE_NAME, ENGINE_VERSION);
     std::printf("id author %s\n", ENGINE_AUTHOR);
     std::printf("option name Hash type spin default 32 min %d max %d\n", HASH_MIN_MB, HASH_MAX_MB);
+    std::printf("option name Threads type spin default 1 min 1 max %d\n", THREADS_MAX);
     std::printf("option name Reset Timer On Ponderhit type check default false\n");
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name Ponder type check default false\n");
@@ -238,6 +239,9 @@ void set_option(engine_t &engine, const char *line) {
     int number = 0;
     if (is("Hash")) {
         if (spin_value("Hash", value, HASH_MIN_MB, HASH_MAX_MB, settings.hash_mb, &number)) engine_set_hash(engine, number);
+    } else if (is("Threads")) {
+        if (spin_value("Threads", value, 1, THREADS_MAX, settings.threads, &number) && !engine_set_threads(engine, number))
+            info_string("only %d search threads could be started", settings.threads);
     } else if (is("Reset Timer On Ponderhit")) {
         if (check_value("Reset Timer On Ponderhit", value, settings.reset_timer, &flag)) settings.reset_timer = flag;
     } else if (is("OwnBook")) {
@@ -266,8 +270,7 @@ void set_option(engine_t &engine, const char *line) {
         if (spin_value("UCI_Elo", value, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, settings.elo, &number))
             settings.elo = number;
     } else if (is("Clear Hash")) {
-        engine.tt.clear();
-        pawn_table_init(engine.worker->pawns);
+        engine_clear_hash(engine);
     } else if (!set_tablebase_option(engine, name, value)) {
         info_string("unknown option: %s", name.c_str());
     }

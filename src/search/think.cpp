@@ -40,7 +40,7 @@ void prepare(search_worker_t &w) {
     si.lines[0].move = 0;  // no variation of an earlier search is taken for this one
     si.lines[0].pv_length = 0;
     w.stopped_first_line = nullptr;
-    w.max_nodes = w.limits->max_nodes;
+    w.max_nodes = w.is_main() ? w.limits->max_nodes : 0;  // the main worker counts the helpers' nodes too
     w.multipv = w.is_main() ? w.options->multipv : 1;  // a helper searches one line
     w.node_budget = 0;
     w.completed_depth = 0;

@@ -31,9 +31,10 @@ struct tt_slot_t {
 };
 static_assert(sizeof(tt_slot_t) == 16, "four entries fill one 64-byte bucket");
 
-// The sizes a table may have, in MB.
+// The sizes a table may have, in MB: up to 64 GB where the address space
+// allows it, 1 GB on a 32-bit target.
 constexpr int TT_MIN_MB = 8;
-constexpr int TT_MAX_MB = 1024;
+constexpr int TT_MAX_MB = sizeof(void *) >= 8 ? 65536 : 1024;
 
 class transposition_table_t {
 public:
