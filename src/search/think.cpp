@@ -215,7 +215,15 @@ int iterate(search_worker_t &w, int limit) {
         w.completed_depth = i;
         w.completed_score = v;
         if (si.root_moves == 0) break;  // no legal move: deeper iterations say the same
-        if (limits.mate_limit > 0 && v > MATE_BOUND && (MATE_SCORE + 1 - v) / 2 <= limits.mate_limit) break;
+        const bool mated = limits.mate_limit > 0 && v > MATE_BOUND && (MATE_SCORE + 1 - v) / 2 <= limits.mate_limit;
+        // A helper that has done what the go asks (the depth, the mate) ends
+        // the search: its answer is the deepest. Several lines are the main
+        // worker's to finish.
+        if (!w.is_main() && (mated || i == limit) && w.options->multipv <= 1) {
+            stop_search(w);
+            break;
+        }
+        if (mated) break;
         if (w.is_main() && time_soft_stop(limits, *w.control, i)) break;
         alpha = v - w.options->window > -INF_SCORE ? v - w.options->window : -INF_SCORE;
         beta = v + w.options->window < INF_SCORE ? v + w.options->window : INF_SCORE;
