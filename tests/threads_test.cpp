@@ -240,6 +240,27 @@ TEST_F(FourThreads, ThreadCountChangesAndBadCountsAreRefused) {
     }
 }
 
+#ifdef QUOLL_TABLEBASES
+TEST_F(FourThreads, EveryThreadProbesTheTablebases) {
+    engine.send(std::string("setoption name SyzygyPath value ") + QUOLL_TEST_DATA + "/syzygy");
+    // The rook can be won at once or after checks; every capture leads into
+    // a three-man table, which the helpers probe as well.
+    const char *fen = "8/8/8/4k3/8/2r5/3QK3/8 w - - 0 1";
+    std::vector<std::string> seen;
+    const std::string best = answer({std::string("position fen ") + fen, "go depth 10"}, &seen);
+    EXPECT_TRUE(legal_in(fen, best)) << best;
+    uint64_t hits = 0;
+    std::string score;
+    for (const std::string &l : seen) {
+        if (!after(l, "tbhits").empty()) hits = std::max<uint64_t>(hits, std::stoull(after(l, "tbhits")));
+        if (!after(l, "score").empty()) score = after(l, "score") + " " + after(l, after(l, "score"));
+    }
+    EXPECT_GT(hits, 0u);
+    EXPECT_TRUE(score.rfind("mate ", 0) == 0 || (score.rfind("cp ", 0) == 0 && std::stoi(score.substr(3)) > 1000))
+        << score;
+}
+#endif
+
 TEST_F(FourThreads, QuitDuringTheSearchEndsTheProgram) {
     engine.send("position startpos");
     engine.send("go infinite");
