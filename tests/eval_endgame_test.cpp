@@ -59,6 +59,9 @@ TEST(Endgame, TermsOfEachColour) {
         std::vector<counted_t> terms;
     };
     const auto kpd = [](int distance) { return w::KING_PASSER_DISTANCE + distance; };
+    // The kings' distances to the square in front of a passer on a rank.
+    const auto own_stop = [](int rank) { return w::PASSER_OWN_KING_STOP + rank; };
+    const auto enemy_stop = [](int rank) { return w::PASSER_ENEMY_KING_STOP + rank; };
     const Case cases[] = {
         // Two pieces on the board to trade; the light bishop mates in h1,
         // where the king stands, 3 from e4.
@@ -73,14 +76,24 @@ TEST(Endgame, TermsOfEachColour) {
         // The bishop on f8 is dark, so the king on h8 stands in a right corner.
         {"KNBK for black", "5b1K/8/3k4/3n4/8/8/8/8 w - - 0 1", BLACK,
          {{w::TRADE_DOWN_PER_PIECE, 2}, {w::KBN_CENTRE_DISTANCE, 4}, {w::KBN_CORNER_DISTANCE, 0}}},
-        // The own king 1 from the passer, the enemy king 3; no pieces to trade.
-        {"passed pawn with its king", "4k3/8/8/4P3/4K3/8/8/8 w - - 0 1", WHITE, {{kpd(1), 1}, {kpd(3), -1}}},
+        // The own king 1 from the passer, the enemy king 3; both kings 2
+        // from e6, in front of it; no pieces to trade.
+        {"passed pawn with its king", "4k3/8/8/4P3/4K3/8/8/8 w - - 0 1", WHITE,
+         {{kpd(1), 1}, {kpd(3), -1}, {own_stop(4), 2}, {enemy_stop(4), 2}}},
         {"passed pawn with rook behind", "4k3/8/8/4P3/4K3/8/8/4R3 w - - 0 1", WHITE,
-         {{kpd(1), 1}, {kpd(3), -1}, {w::ROOK_BEHIND_PASSER, 1}, {w::TRADE_DOWN_PER_PIECE, 1}}},
+         {{kpd(1), 1}, {kpd(3), -1}, {own_stop(4), 2}, {enemy_stop(4), 2}, {w::ROOK_BEHIND_PASSER, 1},
+          {w::TRADE_DOWN_PER_PIECE, 1}}},
         {"passed pawn with rook behind, black to move", "4k3/8/8/4P3/4K3/8/8/4R3 b - - 0 1", WHITE,
-         {{kpd(1), 1}, {kpd(3), -1}, {w::ROOK_BEHIND_PASSER, 1}, {w::TRADE_DOWN_PER_PIECE, 1}}},
+         {{kpd(1), 1}, {kpd(3), -1}, {own_stop(4), 2}, {enemy_stop(4), 2}, {w::ROOK_BEHIND_PASSER, 1},
+          {w::TRADE_DOWN_PER_PIECE, 1}}},
         {"passed pawn with rook behind, for black", "4r3/8/8/4k3/4p3/8/8/4K3 w - - 0 1", BLACK,
-         {{kpd(1), 1}, {kpd(3), -1}, {w::ROOK_BEHIND_PASSER, 1}, {w::TRADE_DOWN_PER_PIECE, 1}}},
+         {{kpd(1), 1}, {kpd(3), -1}, {own_stop(4), 2}, {enemy_stop(4), 2}, {w::ROOK_BEHIND_PASSER, 1},
+          {w::TRADE_DOWN_PER_PIECE, 1}}},
+        // On its sixth rank, the own king far: 6 from e7, the enemy king 1.
+        {"passed pawn, enemy king in front", "4k3/8/4P3/8/8/8/8/K7 w - - 0 1", WHITE,
+         {{kpd(5), 1}, {kpd(2), -1}, {own_stop(5), 6}, {enemy_stop(5), 1}}},
+        {"passed pawn, enemy king in front, for black", "k7/8/8/8/8/4p3/8/4K3 w - - 0 1", BLACK,
+         {{kpd(5), 1}, {kpd(2), -1}, {own_stop(5), 6}, {enemy_stop(5), 1}}},
     };
     no_trace_t none;
     for (const Case &c : cases) {
@@ -92,6 +105,12 @@ TEST(Endgame, TermsOfEachColour) {
         }
         EXPECT_EQ(eval_endgame_terms(board_, c.colour, none), expected) << c.what;
         EXPECT_EQ(eval_endgame_terms(board_, 1 - c.colour, none), (score_pair_t{0, 0})) << c.what;
+        // The same terms as the trace counts them, whatever the weights are.
+        eval_trace_t trace{};
+        eval_endgame_terms(board_, c.colour, trace);
+        int wanted[weight::COUNT] = {};
+        for (const counted_t &t : c.terms) wanted[t.index] += c.colour == WHITE ? t.count : -t.count;
+        for (int i = 0; i < weight::COUNT; ++i) EXPECT_EQ(trace.coefficient[i], wanted[i]) << c.what << " " << i;
     }
 }
 

@@ -239,4 +239,50 @@ TEST(PieceTerms, MobilityAndSquareControl) {
     for (const int entry : {0, 3, 6, 11, 15}) EXPECT_EQ(t.coefficient[w::KING_ZONE_QUEENSIDE + entry], 1) << entry;
 }
 
+// Threats by lesser pieces and the king danger, as the trace counts them:
+// every entry of the two blocks, so that a threat or an attack unit counted
+// for the wrong colour or piece shows. Attack units: 2 for a knight or a
+// bishop, 3 for a rook, 5 for a queen, and one for each square of the king's
+// zone (its square, those next to it and the rank in front of those) that
+// the piece attacks.
+TEST(PieceTerms, ThreatsAndKingDanger) {
+    struct Case {
+        const char *what;
+        const char *fen;
+        std::vector<counted_t> terms;  // white's counts, black's negative
+    };
+    const auto threat = [](int entry) { return w::THREAT + entry; };
+    const auto danger = [](int units) { return w::KING_DANGER + units; };
+    const Case cases[] = {
+        // The black rook alone reaches the white king's zone (e3, e2, e1).
+        {"pawn forks knight and rook", "4k3/8/2n1r3/3P4/8/8/8/4K3 w - - 0 1", {{threat(0), 1}, {threat(2), 1}}},
+        {"black pawn forks bishop and queen", "7k/8/8/8/3p4/2B1Q3/8/4K3 b - - 0 1",
+         {{threat(1), -1}, {threat(3), -1}}},
+        {"knight on rook and queen, rook on queen", "1r1q3k/8/2N5/8/8/8/8/3R3K w - - 0 1",
+         {{threat(4), 1}, {threat(5), 1}, {threat(6), 1}}},
+        {"bishop on queen", "4k3/8/8/1q6/8/8/4B3/4K3 w - - 0 1", {{threat(5), 1}}},
+        // Queen h5: h6, h7, g6, f7, 5 + 4; knight g5: f7, h7, 2 + 2.
+        {"queen and knight on the castled king", "6k1/5ppp/8/6NQ/8/8/8/6K1 w - - 0 1", {{danger(13), 1}}},
+        {"queen alone", "6k1/5ppp/8/7Q/8/8/8/6K1 w - - 0 1", {}},
+        {"black queen and knight", "6k1/8/8/8/6nq/8/5PPP/6K1 b - - 0 1", {{danger(13), -1}}},
+        // Three queens, 10 + 11 + 10, and the knight's 4: the last entry.
+        {"more units than entries", "6k1/4N3/5QQQ/8/8/8/8/4K3 b - - 0 1", {{w::KING_DANGER_LAST, 1}}},
+    };
+    use_pawn_table();
+    for (const Case &c : cases) {
+        set(c.fen);
+        const eval_trace_t t = traced();
+        int wanted[w::COUNT] = {};
+        for (const counted_t &term : c.terms) wanted[term.index] += term.count;
+        for (int i = w::KING_DANGER; i <= w::THREAT_LAST; ++i)
+            EXPECT_EQ(t.coefficient[i], wanted[i]) << c.what << " " << i;
+        const pawn_entry_t &pawns = *pawn_probe();
+        const king_safety_t white = eval_white_king_safety(), black = eval_black_king_safety();
+        EXPECT_EQ(eval_white_pieces(board_, pawns, black.zone),
+                  eval_pieces_without_popcount(board_, pawns, WHITE, black.zone)) << c.what;
+        EXPECT_EQ(eval_black_pieces(board_, pawns, white.zone),
+                  eval_pieces_without_popcount(board_, pawns, BLACK, white.zone)) << c.what;
+    }
+}
+
 }  // namespace

@@ -287,33 +287,37 @@ int legal_prefix(position_t &pos, const uint32_t *pv, int n) {
 
 TEST_F(SearchTest, VariationsAreCollectedInFull) {
     // The search collects the variation of each root line as it goes, so
-    // that a line is as long as the iteration is deep, whatever the table
-    // has kept and whether it is shown or not (before, a silent search kept
-    // the move alone, and a shown one read what the table still had).
+    // that a line is as long as the iteration is deep (before, a silent
+    // search kept the move alone, and a shown one read what the table still
+    // had). Without a table nothing else can give the moves, and every line
+    // must be whole. With one, a node of the line whose window a table bound
+    // narrowed takes its value from the table and ends the line there, and
+    // the table's walk may end before the depth.
     const char *const fens[] = {
         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
     };
     constexpr int DEPTH = 7;
-    for (int multipv : {1, 3}) {
-        for (const char *fen : fens) {
-            SCOPED_TRACE(std::string(fen) + " MultiPV " + std::to_string(multipv));
-            ASSERT_TRUE(board_from_fen(pos, fen));
-            fresh();
-            options.multipv = multipv;
-            think_iterations(w, DEPTH);
-            ASSERT_EQ(w.si.line_count, multipv);
-            for (int k = 0; k < w.si.line_count; ++k) {
-                const root_line_t &line = w.si.lines[k];
-                EXPECT_EQ(line.pv[0], line.move);
-                // A later line can meet an exact entry that the search of
-                // an earlier line left on its path, and the table's walk
-                // from there may end before the depth.
-                EXPECT_GE(line.pv_length, k == 0 ? DEPTH : 2) << "line " << k + 1;
-                EXPECT_EQ(legal_prefix(pos, line.pv, line.pv_length), line.pv_length) << "line " << k + 1;
+    for (const bool table : {false, true}) {
+        if (table) ASSERT_TRUE(tt.resize(16));
+        else tt.release();
+        for (int multipv : {1, 3}) {
+            for (const char *fen : fens) {
+                SCOPED_TRACE(std::string(fen) + " MultiPV " + std::to_string(multipv) + (table ? "" : " without a table"));
+                ASSERT_TRUE(board_from_fen(pos, fen));
+                fresh();
+                options.multipv = multipv;
+                think_iterations(w, DEPTH);
+                ASSERT_EQ(w.si.line_count, multipv);
+                for (int k = 0; k < w.si.line_count; ++k) {
+                    const root_line_t &line = w.si.lines[k];
+                    EXPECT_EQ(line.pv[0], line.move);
+                    EXPECT_GE(line.pv_length, table ? 2 : DEPTH) << "line " << k + 1;
+                    EXPECT_EQ(legal_prefix(pos, line.pv, line.pv_length), line.pv_length) << "line " << k + 1;
+                }
+                EXPECT_EQ(w.si.lines[0].move, move_word(w.si.best_move));
             }
-            EXPECT_EQ(w.si.lines[0].move, move_word(w.si.best_move));
         }
     }
 }

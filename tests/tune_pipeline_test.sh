@@ -43,6 +43,20 @@ CPP
 queen=$(awk '/\/\/ PIECE_VALUE/ { getline; gsub(/[{},]/, " "); print $9 }' "$dir/weights.cpp")
 [ "$("$dir/check" | cut -d' ' -f1)" = "$queen" ] || fail "the program reads another queen value than the file holds"
 
+# --fix keeps the named blocks as they are while the others move; a name
+# that weights.h does not have is refused before any data are read.
+"$tune" --data "$dir/one.txt" --epochs 5 --threads 2 --fix PIECE_VALUE --fix PHASE_WEIGHT --out "$dir/fixed.cpp" \
+  >"$dir/fixed.log" || fail "tune with --fix failed"
+block() { awk -v h="    // $1" '$0 == h { on = 1; next } /^    \/\/ / { on = 0 } on' "$2"; }
+for name in PIECE_VALUE PHASE_WEIGHT; do
+  [ -n "$(block "$name" "$root/src/eval/weights.cpp")" ] || fail "no block $name in weights.cpp"
+  [ "$(block "$name" "$dir/fixed.cpp")" = "$(block "$name" "$root/src/eval/weights.cpp")" ] || fail "--fix $name moved it"
+done
+[ "$(block PSQ_PAWN "$dir/fixed.cpp")" != "$(block PSQ_PAWN "$root/src/eval/weights.cpp")" ] ||
+  fail "--fix kept a block it was not given"
+if "$tune" --data /nonexistent --fix NO_SUCH_BLOCK >/dev/null 2>"$dir/nofix.log"; then fail "an unknown block was accepted"; fi
+grep -q 'no block NO_SUCH_BLOCK' "$dir/nofix.log" || fail "unknown block not named: $(cat "$dir/nofix.log")"
+
 "$tune" --write "$dir/today.cpp"
 cmp -s "$dir/today.cpp" "$root/src/eval/weights.cpp" || fail "the writer does not reproduce src/eval/weights.cpp"
 echo "tune pipeline test: $positions positions, error $first to $last"

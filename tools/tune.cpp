@@ -4,6 +4,7 @@
 //   quoll_tune --data FILE [--data FILE ...] [--out PATH] [--epochs 400]
 //              [--threads N] [--rate 1.0] [--k K] [--limit N]
 //              [--fd-sample 100000] [--fd-every 20] [--l2 1e-8]
+//              [--fix BLOCK] ...
 //   quoll_tune --write PATH     writes today's weights, nothing else
 //
 // Each position is evaluated by the engine's own evaluation with the trace
@@ -15,9 +16,11 @@
 // finite differences of the real evaluation on a sample of the positions,
 // after which the coefficients are traced again. A small penalty on the
 // squared distance from the weights of today (--l2) keeps the weights that
-// few positions see where they are. The error is printed each
-// epoch; the fitted weights, rounded and kept within the bounds of their
-// block, are written as weights.cpp in the layout of the file today.
+// few positions see where they are. --fix BLOCK, once for each block, keeps
+// that block of weights.h as it is: a new term left at zero, say, while the
+// others are fitted without it. The error is printed each epoch; the
+// fitted weights, rounded and kept within the bounds of their block, are
+// written as weights.cpp in the layout of the file today.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -50,6 +53,7 @@ struct settings_t {
     int64_t fd_sample = 100000;
     int fd_every = 20;
     double l2 = 1e-8;
+    std::vector<std::string> fixed_blocks;  // kept as they are
 };
 
 struct entry_t {
@@ -265,11 +269,12 @@ double engine_error(int threads, const data_t &d, uint64_t n, double k) {
 struct bounds_t {
     std::vector<double> low, high;
     std::vector<bool> linear, fixed;  // fixed: an endgame value the evaluation does not read
+    std::vector<bool> kept;           // a value of a block named by --fix
 };
 
 bounds_t block_bounds() {
     bounds_t b{params_t(2 * weight::COUNT), params_t(2 * weight::COUNT), std::vector<bool>(2 * weight::COUNT),
-               std::vector<bool>(2 * weight::COUNT)};
+               std::vector<bool>(2 * weight::COUNT), std::vector<bool>(2 * weight::COUNT)};
     for (const weight_block_t &block : weight_blocks)
         for (int i = block.offset; i < block.offset + block.size; ++i)
             for (int half = 0; half < 2; ++half) {
@@ -286,7 +291,7 @@ bounds_t block_bounds() {
 void nonlinear_gradient(int threads, const data_t &d, const params_t &p, const bounds_t &b, double k, uint64_t sample,
                         params_t &grad) {
     for (std::size_t i = 0; i < p.size(); ++i) {
-        if (b.linear[i] || b.fixed[i]) continue;
+        if (b.linear[i] || b.fixed[i] || b.kept[i]) continue;
         params_t q = p;
         q[i] = std::round(p[i]) + 1;
         set_table(q);
@@ -346,7 +351,7 @@ bool write_weights(const std::string &path) {
     std::fprintf(stderr,
                  "usage: quoll_tune --data FILE [--data FILE ...] [--out PATH] [--epochs 400] [--threads N]\n"
                  "                  [--rate 1.0] [--k K] [--limit N] [--fd-sample 100000] [--fd-every 20]\n"
-                 "                  [--l2 1e-8]\n"
+                 "                  [--l2 1e-8] [--fix BLOCK] ...\n"
                  "       quoll_tune --write PATH\n");
     std::exit(2);
 }
@@ -371,11 +376,25 @@ int main(int argc, char **argv) {
         else if (a == "--fd-sample") s.fd_sample = std::atoll(value().c_str());
         else if (a == "--fd-every") s.fd_every = std::atoi(value().c_str());
         else if (a == "--l2") s.l2 = std::atof(value().c_str());
+        else if (a == "--fix") s.fixed_blocks.push_back(value());
         else if (a == "--write") return write_weights(value()) ? 0 : 1;
         else usage();
     }
     if (s.data.empty() || s.epochs < 0 || s.rate <= 0 || s.fd_every < 1) usage();
     const int threads = thread_count(s);
+
+    // Block names are checked before the data are read.
+    bounds_t bounds = block_bounds();
+    for (const std::string &name : s.fixed_blocks) {
+        const weight_block_t *block = nullptr;
+        for (const weight_block_t &b : weight_blocks)
+            if (name == b.name) block = &b;
+        if (block == nullptr) {
+            std::fprintf(stderr, "quoll_tune: no block %s in weights.h\n", name.c_str());
+            return 2;
+        }
+        for (int i = 2 * block->offset; i < 2 * (block->offset + block->size); ++i) bounds.kept[i] = true;
+    }
 
     data_t d;
     if (!read_data(s, d)) return 1;
@@ -387,12 +406,11 @@ int main(int argc, char **argv) {
     std::printf("positions %zu, coefficients %zu, threads %d\n", d.samples.size(), d.entries.size(), threads);
 
     params_t p = table_params();
-    const bounds_t bounds = block_bounds();
     for (std::size_t i = 0; i < p.size(); ++i)
         if (bounds.fixed[i]) p[i] = 0;
     const params_t start = p;
     bool any_nonlinear = false;
-    for (std::size_t i = 0; i < p.size(); ++i) any_nonlinear = any_nonlinear || !bounds.linear[i];
+    for (std::size_t i = 0; i < p.size(); ++i) any_nonlinear = any_nonlinear || (!bounds.linear[i] && !bounds.kept[i]);
     const double k = s.k > 0 ? s.k : fit_k(threads, d, p);
     const uint64_t fd_sample = std::min<uint64_t>(static_cast<uint64_t>(s.fd_sample), d.fens.size());
     std::printf("K %.6f, error %.6f\n", k, error(threads, d, p, k));
@@ -407,7 +425,7 @@ int main(int argc, char **argv) {
         if (differences) nonlinear_gradient(threads, d, p, bounds, k, fd_sample, grad);
         for (std::size_t i = 0; i < p.size(); ++i) grad[i] += 2 * s.l2 * (p[i] - start[i]);
         for (std::size_t i = 0; i < p.size(); ++i) {
-            if (bounds.fixed[i] || (!bounds.linear[i] && !differences)) continue;
+            if (bounds.fixed[i] || bounds.kept[i] || (!bounds.linear[i] && !differences)) continue;
             m[i] = beta1 * m[i] + (1 - beta1) * grad[i];
             v[i] = beta2 * v[i] + (1 - beta2) * grad[i] * grad[i];
             const double mh = m[i] / (1 - std::pow(beta1, epoch)), vh = v[i] / (1 - std::pow(beta2, epoch));

@@ -29,7 +29,9 @@ constexpr int32_t TWO_ROOKS = 2 * pval[W_ROOK];
 
 inline int distance(int a, int b) { return distance_table[a][b]; }
 
-// King proximity and rook support of the colour's passed pawns.
+// King proximity and rook support of the colour's passed pawns. The
+// kings' distance to the square in front of the pawn counts the more the
+// further the pawn has come: a weight by its rank, once for each step.
 template <int C, class Trace>
 score_t passers(const position_t &pos, Trace &t) {
     constexpr int them = 1 - C;
@@ -39,6 +41,9 @@ score_t passers(const position_t &pos, Trace &t) {
         if (pos.pawn_bb[them] & passer_mask[C][rsz[sq]]) continue;
         v += term(t, weight::KING_PASSER_DISTANCE + distance(own_king, sq), C);
         v += term(t, weight::KING_PASSER_DISTANCE + distance(enemy_king, sq), C, -1);
+        const int rank = relative_rank(C, rank_of(sq)), stop = sq + pawn_up(C);
+        v += term(t, weight::PASSER_OWN_KING_STOP + rank, C, distance(own_king, stop));
+        v += term(t, weight::PASSER_ENEMY_KING_STOP + rank, C, distance(enemy_king, stop));
         for (const int rook : pos.pieces_of(make_code(C, ROOK)))
             if (file_of(rook) == file_of(sq) && (C == WHITE ? rook < sq : rook > sq))
                 v += term(t, weight::ROOK_BEHIND_PASSER, C);

@@ -74,6 +74,39 @@ inline int count_few(uint64_t set) {
     return n;
 }
 
+// The squares around a king of colour c on s that the king danger counts:
+// its own square, those next to it, and the rank in front of those.
+constexpr std::array<std::array<uint64_t, 64>, 2> danger_zone = [] {
+    std::array<std::array<uint64_t, 64>, 2> t{};
+    for (int s = 0; s < 64; ++s) {
+        const uint64_t ring = king_attacks_bb[s] | uint64_t(1) << s;
+        t[WHITE][s] = ring | ring << 8;
+        t[BLACK][s] = ring | ring >> 8;
+    }
+    return t;
+}();
+
+// What a piece that reaches the enemy king's zone adds to the attack units,
+// by type, besides one unit for each zone square it reaches. The units
+// index the king danger block; one attacker alone scores nothing.
+constexpr int attack_unit[7] = {0, 0, 2, 2, 3, 5, 0};
+constexpr int KING_DANGER_SIZE = weight::KING_DANGER_LAST - weight::KING_DANGER + 1;
+
+// The entries of the threat block: an enemy piece of a type attacked by an
+// own pawn, by an own knight or bishop, or a queen by an own rook.
+enum : int {
+    PAWN_ON_KNIGHT, PAWN_ON_BISHOP, PAWN_ON_ROOK, PAWN_ON_QUEEN, MINOR_ON_ROOK, MINOR_ON_QUEEN, ROOK_ON_QUEEN,
+};
+
+// The attacks of one colour's pieces that its king danger and threat terms read.
+struct attack_tally_t {
+    uint64_t zone;          // the enemy king's danger zone
+    int attackers = 0;      // pieces that reach it
+    int units = 0;
+    uint64_t minors = 0;    // squares attacked by knights and bishops
+    uint64_t rooks = 0;
+};
+
 template <int C, class Trace>
 king_safety_t king_safety(const position_t &pos, Trace &t) {
     constexpr int them = 1 - C;
@@ -239,20 +272,52 @@ inline score_t reach(uint64_t set, int type, const reach_tables_t &r, Trace &t) 
 }
 
 // The squares a piece reaches are those of its attack set not held by its
-// own side: every empty square and every enemy piece in its way.
+// own side: every empty square and every enemy piece in its way. The attack
+// set is tallied for the king danger first.
 template <int C, bool Popcount, class Trace>
-inline score_t slider(const position_t &pos, int sq, int type, const reach_tables_t &r, Trace &t) {
+inline score_t piece_reach(const position_t &pos, uint64_t attacks, int type, const reach_tables_t &r,
+                           attack_tally_t &a, Trace &t) {
+    if (const uint64_t near = attacks & a.zone) {
+        ++a.attackers;
+        a.units += attack_unit[type] + (Popcount ? std::popcount(near) : count_few(near));
+    }
+    return reach<C, Popcount>(attacks & ~pos.colour_bb[C], type, r, t);
+}
+
+inline uint64_t slider_attacks(const position_t &pos, int sq, int type) {
     const int s = sq64(sq);
     const uint64_t occ = pos.occupied_bb();
     uint64_t set = 0;
     if (type != BISHOP) set |= rook_attacks(s, occ);
     if (type != ROOK) set |= bishop_attacks(s, occ);
-    return reach<C, Popcount>(set & ~pos.colour_bb[C], type, r, t);
+    return set;
 }
 
-template <int C, bool Popcount, class Trace>
-inline score_t knight_reach(const position_t &pos, int sq, const reach_tables_t &r, Trace &t) {
-    return reach<C, Popcount>(knight_attacks_bb[sq64(sq)] & ~pos.colour_bb[C], KNIGHT, r, t);
+// Enemy pieces attacked by lesser ones, and the danger to the enemy king
+// from the pieces that reach its zone.
+template <int C, class Trace>
+inline score_t threats_and_danger(const position_t &pos, const pawn_entry_t &pawns, const attack_tally_t &a,
+                                  Trace &t) {
+    constexpr int them = 1 - C;
+    const uint64_t rooks = pos.pieces_bb(them, ROOK), queens = pos.pieces_bb(them, QUEEN);
+    const struct {
+        int entry;
+        uint64_t set;
+    } threats[] = {
+        {PAWN_ON_KNIGHT, pawns.attacks[C] & pos.pieces_bb(them, KNIGHT)},
+        {PAWN_ON_BISHOP, pawns.attacks[C] & pos.pieces_bb(them, BISHOP)},
+        {PAWN_ON_ROOK, pawns.attacks[C] & rooks},
+        {PAWN_ON_QUEEN, pawns.attacks[C] & queens},
+        {MINOR_ON_ROOK, a.minors & rooks},
+        {MINOR_ON_QUEEN, a.minors & queens},
+        {ROOK_ON_QUEEN, a.rooks & queens},
+    };
+    score_t v{0, 0};
+    for (const auto &threat : threats)
+        if (threat.set != 0) v += term(t, weight::THREAT + threat.entry, C, count_few(threat.set));
+    if (a.attackers >= 2)
+        v += term(t, weight::KING_DANGER + (a.units < KING_DANGER_SIZE ? a.units : KING_DANGER_SIZE - 1), C);
+    return v;
 }
 
 // A queen on the seventh rank with the enemy king on the eighth.
@@ -268,28 +333,37 @@ inline score_t pieces(const position_t &pos, const pawn_entry_t &pawns, king_zon
     const reach_tables_t r{reach_value[them][enemy_zone].data(), reach_planes[them][enemy_zone].plane,
                            reach_weight_index[them][enemy_zone].data()};
     score_t v{0, 0};
+    attack_tally_t a;
+    a.zone = danger_zone[them][sq64(pos.king_square(them))];
 
     for (const int sq : pos.pieces_of(make_code(C, QUEEN))) {
         v += psq_term(t, C, QUEEN, sq);
         if (queen_on_seventh<C>(pos, sq)) v += term(t, weight::QUEEN_ON_SEVENTH, C);
-        v += slider<C, Popcount>(pos, sq, QUEEN, r, t);
+        v += piece_reach<C, Popcount>(pos, slider_attacks(pos, sq, QUEEN), QUEEN, r, a, t);
     }
     for (const int sq : pos.pieces_of(make_code(C, ROOK))) {
         v += psq_term(t, C, ROOK, sq);
         v += eval_rook<C>(pos, sq, t);
-        v += slider<C, Popcount>(pos, sq, ROOK, r, t);
+        const uint64_t attacks = slider_attacks(pos, sq, ROOK);
+        a.rooks |= attacks;
+        v += piece_reach<C, Popcount>(pos, attacks, ROOK, r, a, t);
     }
     for (const int sq : pos.pieces_of(make_code(C, BISHOP))) {
         v += psq_term(t, C, BISHOP, sq);
         v += eval_bishop<C>(pos, sq, t);
-        v += slider<C, Popcount>(pos, sq, BISHOP, r, t);
+        const uint64_t attacks = slider_attacks(pos, sq, BISHOP);
+        a.minors |= attacks;
+        v += piece_reach<C, Popcount>(pos, attacks, BISHOP, r, a, t);
         v += outpost<C>(pawns, sq, weight::BISHOP_OUTPOST, t);
     }
     for (const int sq : pos.pieces_of(make_code(C, KNIGHT))) {
         v += psq_term(t, C, KNIGHT, sq);
-        v += knight_reach<C, Popcount>(pos, sq, r, t);
+        const uint64_t attacks = knight_attacks_bb[sq64(sq)];
+        a.minors |= attacks;
+        v += piece_reach<C, Popcount>(pos, attacks, KNIGHT, r, a, t);
         v += outpost<C>(pawns, sq, weight::KNIGHT_OUTPOST, t);
     }
+    v += threats_and_danger<C>(pos, pawns, a, t);
     return v;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The terms of knights, bishops, rooks and queens (mobility, square control,
-// attacks on the enemy king's zone, outposts, file and pattern terms) and the
+// attacks on the enemy king's zone and the king danger they add up to,
+// threats on greater enemy pieces, outposts, file and pattern terms) and the
 // kings' pawn shelter.
 
 #include "eval/weights.h"
@@ -32,8 +33,9 @@ king_safety_t eval_black_king_safety(const position_t &pos);
 
 // Sum over all queens, rooks, bishops and knights of one colour: piece-square
 // value, mobility, square control and attacks on the enemy king's zone, the
-// queen on the seventh, the rook and bishop terms and the outposts. pawns is
-// the pawn entry of pos, whose attack sets the outposts read.
+// queen on the seventh, the rook and bishop terms and the outposts, then the
+// king danger and the threats of the colour's pawns and pieces. pawns is the
+// pawn entry of pos, whose attack sets the outposts and pawn threats read.
 score_pair_t eval_white_pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t black_king_zone);
 score_pair_t eval_black_pieces(const position_t &pos, const pawn_entry_t &pawns, king_zone_t white_king_zone);
 

@@ -76,6 +76,10 @@ struct score_pair_t {
     X(TRADE_DOWN_PER_PIECE, 1, 1, -50, 50, true, true)                                               \
     X(KBN_CENTRE_DISTANCE, 1, 1, -50, 50, true, true)      /* knight and bishop against the king */   \
     X(KBN_CORNER_DISTANCE, 1, 1, -50, 50, true, true)                                               \
+    X(KING_DANGER, 32, 8, -100, 1000, true, true)          /* by attack units on the king's zone */   \
+    X(THREAT, 7, 7, -100, 300, true, true)                  /* see pieces.cpp */                      \
+    X(PASSER_OWN_KING_STOP, 8, 8, -100, 100, true, true)   /* by rank, times the king's distance */   \
+    X(PASSER_ENEMY_KING_STOP, 8, 8, -100, 100, true, true) /* to the square in front of the passer */ \
     X(PHASE_WEIGHT, 4, 4, 0, 200, false, false)             /* knight, bishop, rook, queen (mg) */
 
 namespace weight {
