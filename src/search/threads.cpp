@@ -1,7 +1,6 @@
 #include "search/threads.h"
 
-#include <new>
-#include <system_error>
+#include <exception>
 
 #include "search/think.h"
 
@@ -46,10 +45,9 @@ bool search_threads_t::set_helpers(int count) {
             helpers_.push_back(std::move(h));
             ref.thread = std::thread([this, &ref, seen = generation_] { run(ref, seen); });
         }
-    } catch (const std::bad_alloc &) {
-        if (!helpers_.empty() && !helpers_.back()->thread.joinable()) helpers_.pop_back();
-        return false;
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {
+        // No memory for a worker (bad_alloc) or no thread to run it (system_error):
+        // the helpers started so far stay.
         if (!helpers_.empty() && !helpers_.back()->thread.joinable()) helpers_.pop_back();
         return false;
     }
