@@ -19,6 +19,24 @@ cmp -s "$dir/one.txt" "$dir/three.txt" || fail "one seed gave two files"
 positions=$(grep -c ' | ' "$dir/one.txt")
 [ "$positions" -ge 1000 ] || fail "only $positions positions"
 grep -q 'games 24, positions' "$dir/one.log" || fail "no summary line"
+
+# SIGTERM stops a long run cleanly: the workers finish their games and the
+# file holds the first N games, the same as a run of --games N writes.
+"$datagen" --games 100000 --nodes 1500 --workers 3 --seed 7 --out "$dir/stopped.txt" 2>"$dir/stopped.log" &
+pid=$!
+for _ in $(seq 300); do
+  [ "$(cat "$dir"/stopped.txt.part* 2>/dev/null | grep -c '^# game ')" -ge 4 ] && break
+  sleep 0.1
+done
+kill -TERM "$pid"
+wait "$pid" || fail "a stopped run failed: $(cat "$dir/stopped.log")"
+if ls "$dir"/stopped.txt.part* >/dev/null 2>&1; then fail "a stopped run left its part files"; fi
+grep -q 'quoll_datagen: stopped' "$dir/stopped.log" || fail "a stopped run did not say so"
+held=$(grep -c '^# game ' "$dir/stopped.txt")
+[ "$held" -ge 1 ] || fail "a stopped run kept no game"
+"$datagen" --games "$held" --nodes 1500 --workers 1 --seed 7 --out "$dir/prefix.txt" 2>/dev/null ||
+  fail "datagen of $held games failed"
+cmp -s "$dir/stopped.txt" "$dir/prefix.txt" || fail "a run stopped after $held games differs from a run of $held games"
 # Every data line has the documented form.
 if grep -v '^# game ' "$dir/one.txt" | grep -Evq '^[1-8pnbrqkPNBRQK/]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+ \| -?[0-9]+ \| (1|0|0\.5)$'; then
   fail "a malformed line"

@@ -22,6 +22,11 @@
 // The games run in worker processes, game g in worker g mod W; each game depends only on the seed and g, and
 // the output lists the games in order, so a seed gives the same file for any
 // number of workers.
+//
+// SIGINT or SIGTERM stops a run cleanly: every worker finishes the game it is
+// playing, and the output holds games 0 to N-1 for the first game N that no
+// worker finished (the file a run of --games N would write). A second signal
+// ends the run at once, as it would have without the handler.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -29,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +85,19 @@ constexpr uint64_t OPENING_NODES = 20000;
 
 struct counters_t {
     std::atomic<uint64_t> games, positions;
+    std::atomic<bool> stop;  // set by the signal handler, read by the workers between games
 };
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores into it");
+
+// Shared with the worker processes (an anonymous shared mapping), so that a
+// signal to the parent alone reaches them too.
+counters_t *shared_counters = nullptr;
+
+void on_stop_signal(int) {
+    shared_counters->stop.store(true);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
 
 // A worker process's search: its table, its worker (whose position is the
 // game), and the limits and options of silent node-limited searches.
@@ -265,7 +283,7 @@ void run_worker(const datagen_settings_t &s, const std::vector<Opening> &opening
         std::fprintf(stderr, "quoll_datagen: cannot write %s\n", part.c_str());
         std::_Exit(1);
     }
-    for (int64_t g = worker; g < s.games; g += s.workers) {
+    for (int64_t g = worker; g < s.games && !counters->stop.load(); g += s.workers) {
         const game_t game = play_game(searcher, s, openings, g);
         for (const training_position_t &p : game.positions) std::fprintf(f, "%s\n", training_line(p).c_str());
         std::fprintf(f, "# game %lld %s %s, %d plies\n", static_cast<long long>(g),
@@ -277,22 +295,37 @@ void run_worker(const datagen_settings_t &s, const std::vector<Opening> &opening
     std::_Exit(0);
 }
 
-// Concatenates the workers' files game by game, in the order of the games.
-bool merge(const datagen_settings_t &s) {
+// Concatenates the workers' files game by game, in the order of the games,
+// up to the first game that no worker finished (a stopped run); counts the
+// games and positions written.
+bool merge(const datagen_settings_t &s, uint64_t *games, uint64_t *positions) {
     std::vector<std::ifstream> parts;
     for (int w = 0; w < s.workers; ++w) parts.emplace_back(s.out + ".part" + std::to_string(w));
     std::ofstream out(s.out);
     if (!out) return false;
-    std::string line;
+    std::string line, game;
+    *games = *positions = 0;
+    uint64_t game_positions = 0;
     for (int64_t g = 0; g < s.games; ++g) {
         std::ifstream &in = parts[g % s.workers];
-        while (std::getline(in, line)) {
-            out << line << '\n';
-            if (line.rfind("# game ", 0) == 0) break;
+        game.clear();
+        game_positions = 0;
+        bool complete = false;
+        while (!complete && std::getline(in, line)) {
+            game += line;
+            game += '\n';
+            complete = line.rfind("# game ", 0) == 0;
+            if (!complete) ++game_positions;
         }
+        if (!complete) break;
+        out << game;
+        ++*games;
+        *positions += game_positions;
     }
+    out.flush();
+    if (!out) return false;
     for (int w = 0; w < s.workers; ++w) std::remove((s.out + ".part" + std::to_string(w)).c_str());
-    return static_cast<bool>(out);
+    return true;
 }
 
 [[noreturn]] void usage() {
@@ -349,6 +382,9 @@ int main(int argc, char **argv) {
         mmap(nullptr, sizeof(counters_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     if (counters == MAP_FAILED) return 1;
     new (counters) counters_t{};
+    shared_counters = counters;
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
 
     std::fflush(nullptr);
     std::vector<pid_t> pids;
@@ -386,13 +422,17 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "quoll_datagen: %d worker(s) failed\n", failed);
         return 1;
     }
-    if (!merge(s)) {
+    uint64_t games = 0, positions = 0;
+    if (!merge(s, &games, &positions)) {
         std::fprintf(stderr, "quoll_datagen: cannot write %s\n", s.out.c_str());
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "games %llu, positions %llu in %.0f s\n",
-                 static_cast<unsigned long long>(counters->games.load()),
-                 static_cast<unsigned long long>(counters->positions.load()), seconds);
+    if (counters->stop.load())
+        std::fprintf(stderr, "quoll_datagen: stopped; %s holds the first %llu games (%llu were played)\n",
+                     s.out.c_str(), static_cast<unsigned long long>(games),
+                     static_cast<unsigned long long>(counters->games.load()));
+    std::fprintf(stderr, "games %llu, positions %llu in %.0f s\n", static_cast<unsigned long long>(games),
+                 static_cast<unsigned long long>(positions), seconds);
     return 0;
 }
