@@ -8,9 +8,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,74 @@ TEST(Polyglot, ShortGameWithPonderingUnderTheAdapter) {
     }
     EXPECT_GT(hits, 0);
     EXPECT_GT(misses, 0);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+// A GUI switches UCI_ShowWDL on through the adapter (xboard's option
+// command), and the engine's lines, wdl and all, still reach it as
+// thinking output: for every depth the engine reported, the adapter shows
+// the same depth, score and nodes.
+TEST(Polyglot, WinDrawLossLinesReachTheGui) {
+    const std::string polyglot = find_polyglot();
+    if (polyglot.empty()) GTEST_SKIP() << "polyglot is not installed";
+    std::string pattern = (fs::temp_directory_path() / "quoll-polyglot-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern, log = dir + "/polyglot.log";
+
+    std::vector<std::string> thinking;
+    {
+        EngineProcess gui({"-noini", "-ec", QUOLL_BINARY, "-ed", dir, "-log", "true", "-lf", log}, dir, polyglot);
+        gui.send("xboard");
+        gui.send("protover 2");
+        ASSERT_TRUE(gui.wait_for("feature done=1", nullptr, 20000)) << "the adapter did not start the engine";
+        gui.send("option UCI_ShowWDL=1");
+        gui.send("post");
+        gui.send("new");
+        gui.send("st 1");
+        gui.send("go");
+        std::string line;
+        for (;;) {
+            ASSERT_TRUE(gui.read_line(line, 20000)) << "no move";
+            if (line.rfind("move ", 0) == 0) break;
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) thinking.push_back(line);
+        }
+        gui.send("quit");
+        EXPECT_EQ(gui.wait_exit(20000), 0);
+    }
+
+    // The engine's side of the adapter's log: every score line carried wdl.
+    std::ifstream in(log);
+    std::vector<std::string> expected;  // "depth score nodes" of each engine line
+    bool switched_on = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Adapter->Engine: setoption name UCI_ShowWDL value true") != std::string::npos) switched_on = true;
+        const auto at = line.find("Engine->Adapter: info depth ");
+        if (at == std::string::npos || line.find(" score cp ") == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 17));
+        std::string word, depth, score, nodes, wdl[3];
+        while (words >> word) {
+            if (word == "depth") words >> depth;
+            else if (word == "cp") words >> score;
+            else if (word == "nodes") words >> nodes;
+            else if (word == "wdl") words >> wdl[0] >> wdl[1] >> wdl[2];
+        }
+        ASSERT_FALSE(wdl[2].empty()) << "a score line without wdl: " << line;
+        EXPECT_EQ(std::stoi(wdl[0]) + std::stoi(wdl[1]) + std::stoi(wdl[2]), 1000) << line;
+        expected.push_back(depth + " " + (score[0] == '-' ? score : "+" + score) + " " + nodes);
+    }
+    EXPECT_TRUE(switched_on) << "the adapter did not pass the option on";
+    ASSERT_FALSE(expected.empty()) << "no score lines from the engine";
+    // The GUI's thinking lines: depth, score, time, nodes, moves.
+    std::vector<std::string> shown;
+    for (const std::string &line : thinking) {
+        std::istringstream words(line);
+        std::string depth, score, time, nodes;
+        words >> depth >> score >> time >> nodes;
+        shown.push_back(depth + " " + score + " " + nodes);
+    }
+    for (const std::string &e : expected)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), e), shown.end()) << "the GUI was not shown " << e;
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }
