@@ -6,13 +6,13 @@
 
 namespace {
 
-// Written by tools/wdl_fit.py from 6,000 games of the engine as it plays
-// today (figures in tools/wdl-fit.md): the midpoint a and the width b of the
+// Written by tools/wdl_fit.py from 76,000 games of the engine against
+// itself (figures in tools/wdl-fit.md): the midpoint a and the width b of the
 // logistic, cubic in material / 58, and a at the median material.
-constexpr double WIN_RATE_A[4] = {-686.984692, 1933.393430, -1754.450156, 581.140866};
-constexpr double WIN_RATE_B[4] = {-222.305388, 586.372415, -441.601619, 213.877853};
-constexpr int REFERENCE_MATERIAL = 38;
-constexpr int32_t FITTED_NORMAL_PAWN = 68;
+constexpr double WIN_RATE_A[4] = {-590.887308, 1698.864598, -1578.995550, 546.066500};
+constexpr double WIN_RATE_B[4] = {-97.456463, 291.098034, -231.132822, 145.639973};
+constexpr int REFERENCE_MATERIAL = 35;
+constexpr int32_t FITTED_NORMAL_PAWN = 82;
 
 constexpr double cubic(const double (&c)[4], double x) { return ((c[0] * x + c[1]) * x + c[2]) * x + c[3]; }
 
