@@ -291,7 +291,11 @@ void run_worker(const datagen_settings_t &s, const std::vector<Opening> &opening
         counters->games += 1;
         counters->positions += game.positions.size();
     }
-    std::fclose(f);
+    const bool written = std::ferror(f) == 0;
+    if (std::fclose(f) != 0 || !written) {
+        std::fprintf(stderr, "quoll_datagen: cannot write %s\n", part.c_str());
+        std::_Exit(1);
+    }
     std::_Exit(0);
 }
 
@@ -323,9 +327,7 @@ bool merge(const datagen_settings_t &s, uint64_t *games, uint64_t *positions) {
         *positions += game_positions;
     }
     out.flush();
-    if (!out) return false;
-    for (int w = 0; w < s.workers; ++w) std::remove((s.out + ".part" + std::to_string(w)).c_str());
-    return true;
+    return static_cast<bool>(out);
 }
 
 [[noreturn]] void usage() {
@@ -428,6 +430,12 @@ int main(int argc, char **argv) {
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!counters->stop.load() && games != static_cast<uint64_t>(s.games)) {
+        std::fprintf(stderr, "quoll_datagen: the workers' files hold %llu of the %lld games; they are kept\n",
+                     static_cast<unsigned long long>(games), static_cast<long long>(s.games));
+        return 1;
+    }
+    for (int w = 0; w < s.workers; ++w) std::remove((s.out + ".part" + std::to_string(w)).c_str());
     if (counters->stop.load())
         std::fprintf(stderr, "quoll_datagen: stopped; %s holds the first %llu games (%llu were played)\n",
                      s.out.c_str(), static_cast<unsigned long long>(games),
