@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,17 +73,39 @@ std::string last_ponder_move(const std::string &log) {
     return ponder;
 }
 
-TEST(Polyglot, ShortGameWithPonderingUnderTheAdapter) {
-    const std::string polyglot = find_polyglot();
-    if (polyglot.empty()) GTEST_SKIP() << "polyglot is not installed";
-    std::string pattern = (fs::temp_directory_path() / "quoll-polyglot-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string dir = pattern, log = dir + "/polyglot.log";
+// Each test talks to the adapter as an xboard GUI, in a folder of its own
+// that holds the adapter's log.
+class Polyglot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        polyglot = find_polyglot();
+        if (polyglot.empty()) GTEST_SKIP() << "polyglot is not installed";
+        std::string pattern = (fs::temp_directory_path() / "quoll-polyglot-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        log = dir + "/polyglot.log";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+    // The adapter with Quoll behind it, logging, after the xboard greeting.
+    std::unique_ptr<EngineProcess> start_gui() const {
+        auto gui = std::make_unique<EngineProcess>(
+            std::vector<std::string>{"-noini", "-ec", QUOLL_BINARY, "-ed", dir, "-log", "true", "-lf", log}, dir,
+            polyglot);
+        gui->send("xboard");
+        gui->send("protover 2");
+        return gui;
+    }
+    std::string polyglot, dir, log;
+};
+
+TEST_F(Polyglot, ShortGameWithPonderingUnderTheAdapter) {
 
     {
-        EngineProcess gui({"-noini", "-ec", QUOLL_BINARY, "-ed", dir, "-log", "true", "-lf", log}, dir, polyglot);
-        gui.send("xboard");
-        gui.send("protover 2");
+        const std::unique_ptr<EngineProcess> adapter = start_gui();
+        EngineProcess &gui = *adapter;
         ASSERT_TRUE(gui.wait_for("feature done=1", nullptr, 20000)) << "the adapter did not start the engine";
         gui.send("new");
         gui.send("hard");  // pondering on
@@ -140,26 +163,18 @@ TEST(Polyglot, ShortGameWithPonderingUnderTheAdapter) {
     }
     EXPECT_GT(hits, 0);
     EXPECT_GT(misses, 0);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 // A GUI switches UCI_ShowWDL on through the adapter (xboard's option
 // command), and the engine's lines, wdl and all, still reach it as
 // thinking output: for every depth the engine reported, the adapter shows
 // the same depth, score and nodes.
-TEST(Polyglot, WinDrawLossLinesReachTheGui) {
-    const std::string polyglot = find_polyglot();
-    if (polyglot.empty()) GTEST_SKIP() << "polyglot is not installed";
-    std::string pattern = (fs::temp_directory_path() / "quoll-polyglot-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string dir = pattern, log = dir + "/polyglot.log";
+TEST_F(Polyglot, WinDrawLossLinesReachTheGui) {
 
     std::vector<std::string> thinking;
     {
-        EngineProcess gui({"-noini", "-ec", QUOLL_BINARY, "-ed", dir, "-log", "true", "-lf", log}, dir, polyglot);
-        gui.send("xboard");
-        gui.send("protover 2");
+        const std::unique_ptr<EngineProcess> adapter = start_gui();
+        EngineProcess &gui = *adapter;
         ASSERT_TRUE(gui.wait_for("feature done=1", nullptr, 20000)) << "the adapter did not start the engine";
         gui.send("option UCI_ShowWDL=1");
         gui.send("post");
@@ -208,8 +223,6 @@ TEST(Polyglot, WinDrawLossLinesReachTheGui) {
     }
     for (const std::string &e : expected)
         EXPECT_NE(std::find(shown.begin(), shown.end(), e), shown.end()) << "the GUI was not shown " << e;
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 }  // namespace
