@@ -145,12 +145,16 @@ TEST_F(StrengthTest, SameSeedSamePick) {
 TEST(StrengthLevel, WeakerLevelsSearchLessAndChooseMoreWidely) {
     EXPECT_EQ(strength_level(STRENGTH_ELO_MIN - 500).nodes, strength_level(STRENGTH_ELO_MIN).nodes);
     EXPECT_EQ(strength_level(STRENGTH_ELO_MAX + 500).nodes, strength_level(STRENGTH_ELO_MAX).nodes);
+    // The weakest levels choose among several lines; the top one plays as full strength does.
+    EXPECT_GE(strength_level(STRENGTH_ELO_MIN).lines, 4);
+    EXPECT_EQ(strength_level(STRENGTH_ELO_MAX).lines, 1);
+    EXPECT_EQ(strength_level(STRENGTH_ELO_MAX).margin, 0);
     for (int elo = STRENGTH_ELO_MIN; elo < STRENGTH_ELO_MAX; elo += 50) {
         const strength_level_t weak = strength_level(elo), strong = strength_level(elo + 50);
         EXPECT_LT(weak.nodes, strong.nodes) << elo;
         EXPECT_GE(weak.margin, strong.margin) << elo;
         EXPECT_GE(weak.lines, strong.lines) << elo;
-        EXPECT_GE(weak.lines, 2) << elo;
+        EXPECT_GE(weak.lines, 1) << elo;
         EXPECT_LE(weak.lines, MULTIPV_MAX) << elo;
     }
 }

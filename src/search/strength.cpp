@@ -11,7 +11,11 @@
 namespace {
 
 // The levels the mapping passes through, weakest first; between two of them
-// the node budget is interpolated geometrically, the rest linearly.
+// the node budget is interpolated geometrically, the rest linearly. The
+// points from 1400 up are fitted so that each scores about even against
+// Debian's Stockfish at the same UCI_Elo at 10 s + 0.1 s a game; the two
+// below its lowest level stand 200 Elo apart in self-play; the top is full
+// strength's own rating on that scale (see tools/levels.md).
 struct level_point_t {
     int32_t elo;
     uint64_t nodes;
@@ -19,12 +23,12 @@ struct level_point_t {
     int32_t margin;
 };
 constexpr level_point_t LEVEL_POINTS[] = {
-    {1000, 35000, 3, 14},
-    {1200, 55000, 2, 12},
-    {1400, 120000, 2, 8},
-    {1600, 260000, 2, 6},
-    {1800, 1000000, 2, 1},
-    {2000, 10000000, 2, 0},
+    {1000, 400, 6, 700},
+    {1200, 800, 4, 130},
+    {1400, 1500, 4, 100},
+    {1700, 6500, 3, 33},
+    {2000, 200000, 2, 5},
+    {2150, 2000000, 1, 0},
 };
 constexpr int LEVEL_POINT_COUNT = sizeof(LEVEL_POINTS) / sizeof(LEVEL_POINTS[0]);
 static_assert(LEVEL_POINTS[0].elo == STRENGTH_ELO_MIN && LEVEL_POINTS[LEVEL_POINT_COUNT - 1].elo == STRENGTH_ELO_MAX);
