@@ -48,6 +48,15 @@ constexpr int RAZOR_MARGIN = 250;
 constexpr int FUTILITY_DEPTH = 6 * ONE_PLY;
 constexpr int FUTILITY_MARGIN = 110;
 
+// Singular extension: from SINGULAR_MIN_DEPTH up, when the table's move has
+// a lower bound (or exact score) from at most SINGULAR_TT_DEPTH_MARGIN less
+// depth, the other moves are searched to half the depth against that score
+// less SINGULAR_MARGIN_PER_PLY per ply; when they all fall short the move is
+// searched a ply deeper, when they hold beta too the node fails high.
+constexpr int SINGULAR_MIN_DEPTH = 8 * ONE_PLY;
+constexpr int SINGULAR_TT_DEPTH_MARGIN = 3 * ONE_PLY;
+constexpr int SINGULAR_MARGIN_PER_PLY = 2;
+
 // Late-move pruning: up to this depth, at nodes that are not on the PV and
 // not in check, quiet moves beyond the first LMP_BASE + plies^2 are skipped.
 constexpr int LMP_DEPTH = 8 * ONE_PLY;

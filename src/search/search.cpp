@@ -102,13 +102,22 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
 
     const int entry_alpha = alpha, entry_beta = beta;
     uint32_t hash_move = 0;
+    // A node searched without one move (the singular test) neither uses nor
+    // overwrites the table's entry of its position, and does not prune
+    // before its moves: it must say what the other moves are worth.
+    const uint32_t excluded = ply < MAX_PLY ? si.singular_excluded[ply] : 0;
+    if (excluded != 0) allow_null = 0;
+    int tt_depth = -1, tt_bound = TT_UPPER, tt_value = 0;
     // The null move's bucket loads while this node's own is read.
     if (allow_null && depth > NULL_MIN_DEPTH) tt_prefetch(w, key_after_null(pos));
-    if (tt_entry_t e; tt_probe(w, &e)) {
+    if (tt_entry_t e; excluded == 0 && tt_probe(w, &e)) {
         const int bound = e.flags & 15;
         const int score = tt_score(w, e);
         if (bound == TT_UPPER && score < beta && e.depth >= depth - ONE_PLY) allow_null = 0;
         hash_move = e.move;
+        tt_depth = e.depth;
+        tt_bound = bound;
+        tt_value = score;
         if (e.depth >= depth) {
             if (bound == TT_LOWER) {
                 if (score >= beta) return score;
@@ -136,7 +145,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     }
 
     // After a capture or a pawn move the tables may know the exact value.
-    if (int tb_value; tb_probe_search(w, depth, &tb_value)) {
+    if (int tb_value; excluded == 0 && tb_probe_search(w, depth, &tb_value)) {
         tt_save(w, depth, tb_value, TT_EXACT, 0);
         return tb_value;
     }
@@ -161,7 +170,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     const int static_score = check ? -INF_SCORE : static_eval(w);
     const int plies = depth / ONE_PLY;
 
-    if (!check && !pv_node) {
+    if (!check && !pv_node && excluded == 0) {
         // Reverse futility: so far above beta that no quiet reply of the
         // opponent's can bring the score back down.
         if (depth <= RFP_DEPTH && beta > -MATE_BOUND && static_score < MATE_BOUND &&
@@ -213,6 +222,31 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         futility = futility_base <= alpha;
     }
 
+    // Singular extension: when the table's move, searched deep enough to
+    // hold a score, is far better than every other move (a shallower search
+    // without it fails low at a margin below that score), it is searched a
+    // ply deeper; when even the other moves hold beta, the node fails high
+    // (multi-cut), and the table keeps the cut: unkept, a node met again by
+    // transposition is tested again, which in endings with few pieces made
+    // searches many times slower. A node in check is extended already, and lines twice as
+    // long as the iteration are not extended, so that forced lines do not
+    // run away.
+    int singular_extension = 0;
+    if (excluded == 0 && !check && depth >= SINGULAR_MIN_DEPTH && hash_move != 0 && tt_bound != TT_UPPER &&
+        tt_depth >= depth - SINGULAR_TT_DEPTH_MARGIN && tt_value < MATE_BOUND && tt_value > -MATE_BOUND &&
+        ply < MAX_PLY && ply < 2 * (w.completed_depth + 1)) {
+        const int singular_beta = tt_value - SINGULAR_MARGIN_PER_PLY * plies;
+        si.singular_excluded[ply] = hash_move;
+        const int v = search(w, singular_beta - 1, singular_beta, (depth - ONE_PLY) / 2, 0);
+        si.singular_excluded[ply] = 0;
+        if (stopped(w)) return 0;
+        if (v < singular_beta) singular_extension = ONE_PLY;
+        else if (singular_beta >= beta) {
+            tt_save(w, depth, singular_beta, TT_LOWER, hash_move);
+            return singular_beta;
+        }
+    }
+
     ordering(w, list, count, hash_move);
     int tried = 0, searched = 0;
     // The quiet moves searched before the one that fails high lose history.
@@ -235,6 +269,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         const move_t &m = list[i];  // picked in the step before
         const uint32_t word = move_word(m);
         if (i + 1 < count) tt_prefetch(w, key_after(pos, pick_move(list, i + 1, count)));
+        if (word == excluded) continue;
         const bool quiet = !(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION));
         if (quiet && quiets_tried >= quiet_limit && word != hash_move) {
             ++tried;
@@ -257,7 +292,8 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
             }
         }
 
-        const int child_depth = depth - ONE_PLY + check_extension + t.extension;
+        const int child_depth =
+            depth - ONE_PLY + check_extension + t.extension + (word == hash_move ? singular_extension : 0);
         const bool reduce = may_reduce && t.reducible && t.extension == 0;
         const bool first = tried == 0;
         const bool capture = (m.flags & MOVE_CAPTURE) != 0;
@@ -278,7 +314,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
                     for (int q = 0; q < quiet_count; ++q)
                         history_update(si.history[quiets[q] & 0xFF][quiets[q] >> 8], -bonus);
                 }
-                tt_save(w, depth, v, TT_LOWER, word);
+                if (excluded == 0) tt_save(w, depth, v, TT_LOWER, word);
                 return v;
             }
             alpha = v;
@@ -287,11 +323,14 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         if (quiet) quiets[quiet_count++] = static_cast<uint16_t>(m.from | m.to << 8);
     }
 
+    // Without its one move the singular test has no other to go on.
+    if (excluded != 0 && searched == 0) return alpha;
     if (tried > 0 && searched == 0) {
         if (checkup(w)) return 0;
         return qsearch(w, alpha, beta);
     }
     if (tried > 0) {
+        if (excluded != 0) return alpha;
         tt_save(w, depth, alpha, bound, best);
         return alpha;
     }

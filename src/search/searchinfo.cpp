@@ -13,6 +13,7 @@ void search_info_t::clear() {
     seldepth = 0;
     excluded_count = 0;
     std::memset(excluded, 0, sizeof excluded);
+    std::memset(singular_excluded, 0, sizeof singular_excluded);
     line_count = 0;
     std::memset(lines, 0, sizeof lines);
     std::memset(pv_length, 0, sizeof pv_length);

@@ -49,6 +49,8 @@ struct search_info_t {
     // Root moves already given a line in this iteration, left out of the next.
     int32_t excluded_count;
     uint32_t excluded[MULTIPV_MAX];
+    // The move a singular test searches its node without, by ply; 0 for none.
+    uint32_t singular_excluded[MAX_PLY];
     int32_t line_count;         // lines of the last finished iteration
     root_line_t lines[MULTIPV_MAX];
     // The variations found while searching: pv[p][0..pv_length[p]) is the
