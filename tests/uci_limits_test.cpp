@@ -5,10 +5,13 @@
 #include "frontend/uci.h"
 #include "position/position.h"
 #include "search/limits.h"
+#include "search/search.h"
 #include "search/timeman.h"
 #include "search/worker.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -169,6 +172,7 @@ TEST(UciLimits, ExtremeClocksGiveSaneLimits) {
     search_control_t control;
     control.start(last);
     EXPECT_FALSE(time_soft_stop(last, control, 9));
+    EXPECT_FALSE(time_soft_stop(last, control, 9, 250));
     EXPECT_FALSE(time_hard_stop(last, control));
     // A negative clock counts as an empty one: answer at once.
     EXPECT_EQ(limits_of(WHITE_TO_MOVE, "go wtime -9223372036854775807 movestogo 1").hard, 0);
@@ -260,6 +264,65 @@ TEST(UciLimits, RepeatedControlsKeepTheClock) {
         }
     }
     EXPECT_GE(lowest_us, 3000);
+}
+
+TEST(UciLimits, SoftBudgetFollowsTheBestMove) {
+    // Iterations as (best move, score) and the scale after the last one.
+    struct Case {
+        const char *what;
+        std::vector<std::pair<uint32_t, int32_t>> iterations;
+        int32_t scale;
+    };
+    constexpr int32_t MATE = MATE_SCORE - 10;
+    const Case cases[] = {
+        {"first iteration", {{1, 0}}, 200},
+        {"stayed once", {{1, 0}, {1, 0}}, 150},
+        {"stayed twice", {{1, 0}, {1, 0}, {1, 0}}, 128},
+        {"stayed three times", {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, 108},
+        {"stayed long", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}, 90},
+        {"just changed after staying long", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {2, 0}}, 200},
+        {"changed back", {{1, 0}, {2, 0}, {1, 0}}, 200},
+        {"fell by a quarter pawn", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, -25}}, 90 * 136 / 128},
+        {"fell a little less", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, -24}}, 90},
+        {"fell by more than half a pawn", {{1, 50}, {1, 50}, {1, -10}}, 128 * 160 / 128},
+        {"fell only over two iterations", {{1, 50}, {1, 30}, {1, 10}}, 128},
+        {"rose", {{1, 0}, {1, 300}}, 150},
+        {"changed and fell", {{1, 0}, {2, -100}}, 200 * 160 / 128},
+        // Mate distances are not a falling score.
+        {"a mate further away", {{1, MATE}, {1, MATE - 100}}, 150},
+        {"mated sooner", {{1, -MATE + 100}, {1, -MATE}}, 150},
+        {"from a mate to a plain score", {{1, MATE}, {1, 0}}, 150},
+    };
+    for (const Case &c : cases) {
+        soft_trend_t trend;
+        int32_t scale = 0;
+        for (const auto &[best, score] : c.iterations) scale = time_soft_scale(trend, best, score);
+        EXPECT_EQ(scale, c.scale) << c.what;
+    }
+}
+
+TEST(UciLimits, SoftStopAppliesTheScale) {
+    // A soft budget of 1000 ms is used up at 625 ms, at scale_128 / 128 of
+    // that with a scale; the clock is started in the past, so the elapsed
+    // time lies just above the figures looked at, far below the next.
+    search_limits_t limits;
+    limits.soft_time = 1000;
+    search_control_t control;
+    control.start(limits);
+    const auto at = [&](int64_t elapsed_ms, int iteration, int32_t scale) {
+        control.start_us.store(time_now_us() - elapsed_ms * 1000);
+        return time_soft_stop(limits, control, iteration, scale);
+    };
+    EXPECT_TRUE(at(700, 9, 128));
+    EXPECT_FALSE(at(500, 9, 128));
+    EXPECT_FALSE(at(700, 9, 200));   // a new best move: more time
+    EXPECT_TRUE(at(1000, 9, 200));
+    EXPECT_TRUE(at(500, 9, 90));     // a settled one: less
+    EXPECT_FALSE(at(400, 9, 90));
+    EXPECT_FALSE(at(5000, 7, 90));   // shallow iterations always run
+    EXPECT_TRUE(at(1, 9, 0));
+    limits.fixed_time = true;        // a movetime is not cut short
+    EXPECT_FALSE(at(5000, 9, 90));
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ int iterate(search_worker_t &w, int limit) {
     if (limit > MAX_ITERATIONS) limit = MAX_ITERATIONS;
     const int moves = root_move_count(w);
     const int lines = w.multipv < moves ? w.multipv : moves;
+    soft_trend_t trend;
     for (int i = 1; i <= limit; ++i) {
         if (skips_iteration(w, i)) continue;
         // The console shows each iteration's own nodes; a helper's count is
@@ -224,7 +225,8 @@ int iterate(search_worker_t &w, int limit) {
             break;
         }
         if (mated) break;
-        if (w.is_main() && time_soft_stop(limits, *w.control, i)) break;
+        if (w.is_main() && time_soft_stop(limits, *w.control, i, time_soft_scale(trend, move_word(si.best_move), v)))
+            break;
         alpha = v - w.options->window > -INF_SCORE ? v - w.options->window : -INF_SCORE;
         beta = v + w.options->window < INF_SCORE ? v + w.options->window : INF_SCORE;
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "search/limits.h"
+#include "search/search.h"
 #include "search/worker.h"
 
 namespace {
@@ -107,10 +108,29 @@ int64_t time_now_us() {
 
 int64_t time_elapsed_us(const search_control_t &control) { return time_now_us() - control.start_us.load(); }
 
-bool time_soft_stop(const search_limits_t &limits, const search_control_t &control, int iteration) {
+bool time_soft_stop(const search_limits_t &limits, const search_control_t &control, int iteration,
+                    int32_t scale_128) {
     if (iteration < SOFT_FIRST_ITERATION || control.infinite.load() || limits.fixed_time)
         return false;
-    return time_elapsed_us(control) > static_cast<int64_t>(limits.soft_time) * 1000 * SOFT_SHARE / 128;
+    const int64_t budget_us = static_cast<int64_t>(limits.soft_time) * 1000 * SOFT_SHARE / 128;
+    return time_elapsed_us(control) > budget_us * not_negative(scale_128) / 128;
+}
+
+int32_t time_soft_scale(soft_trend_t &trend, uint32_t best, int32_t score) {
+    // By the iterations the best move has stayed: 0 means it changed in the last one.
+    constexpr int32_t BY_STABILITY[] = {200, 150, 128, 108, 90};
+    constexpr int32_t LAST = sizeof(BY_STABILITY) / sizeof(BY_STABILITY[0]) - 1;
+    trend.stable = trend.scored && best == trend.best ? trend.stable + 1 : 0;
+    // A mate score's changes are distances, not a worse position.
+    const auto plain = [](int32_t v) { return v > -MATE_BOUND && v < MATE_BOUND; };
+    const int32_t fall = trend.scored && plain(score) && plain(trend.score) ? trend.score - score : 0;
+    trend.best = best;
+    trend.score = score;
+    trend.scored = true;
+    int32_t scale = BY_STABILITY[trend.stable < LAST ? trend.stable : LAST];
+    // A score that falls by a quarter pawn or more asks for a closer look.
+    if (fall >= 25) scale = scale * (fall >= 60 ? 160 : 136) / 128;
+    return scale;
 }
 
 int64_t time_left_us(const search_limits_t &limits, const search_control_t &control) {

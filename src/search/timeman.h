@@ -40,8 +40,23 @@ int64_t time_now_us();
 int64_t time_elapsed_us(const search_control_t &control);
 
 // Between iterations: whether the finished iteration used enough of the
-// soft budget that the next one is not begun.
-bool time_soft_stop(const search_limits_t &limits, const search_control_t &control, int iteration);
+// soft budget, scaled by scale_128 / 128, that the next one is not begun.
+bool time_soft_stop(const search_limits_t &limits, const search_control_t &control, int iteration,
+                    int32_t scale_128 = 128);
+
+// The iterations a search has finished, as the soft budget reads them: the
+// best move, for how many iterations it has stayed, and the last score.
+struct soft_trend_t {
+    uint32_t best = 0;
+    int32_t stable = 0;  // iterations since the best move last changed
+    int32_t score = 0;
+    bool scored = false;  // an iteration has finished
+};
+
+// After an iteration with this best move and score: the soft budget's scale
+// (of 128), less while the best move has stayed for several iterations, more
+// when it has just changed or the score has fallen; trend is brought up to date.
+int32_t time_soft_scale(soft_trend_t &trend, uint32_t best, int32_t score);
 
 // At the checkup: whether the hard limit has been reached.
 bool time_hard_stop(const search_limits_t &limits, const search_control_t &control);
