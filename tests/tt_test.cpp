@@ -161,12 +161,13 @@ TEST_F(TT, ShallowestOfTheCurrentSearchIsReplaced) {
     for (int i = 0; i < 4; ++i) save(key_in_bucket(i), depths[i], i, TT_EXACT, 0x100 + i);
     for (int i = 0; i < 4; ++i) ASSERT_EQ(key_of(bucket[i]), key_in_bucket(i));
 
-    // The first of the two shallowest goes; a store without a move leaves
-    // the replaced entry's move word behind.
+    // The first of the two shallowest goes; a store without a move does not
+    // inherit the replaced position's move.
     save(key_in_bucket(4), 24, 99, TT_LOWER, 0);
     EXPECT_EQ(key_of(bucket[1]), key_in_bucket(4));
     EXPECT_EQ(entry_of(bucket[1]).depth, 24);
-    EXPECT_EQ(entry_of(bucket[1]).move, 0x101u);
+    EXPECT_EQ(entry_of(bucket[1]).move, 0u);
+    EXPECT_EQ(move_of(key_in_bucket(4)), 0u);
     // Now entry 3 is the shallowest.
     save(key_in_bucket(5), 4, 0, TT_UPPER, 0x555);
     EXPECT_EQ(key_of(bucket[3]), key_in_bucket(5));

@@ -111,7 +111,9 @@ void transposition_table_t::save(uint64_t key, int ply, int depth, int score, in
     e.depth = static_cast<uint8_t>(depth);
     e.flags = static_cast<uint8_t>(age_ * 16 + bound);
     e.score = static_cast<int16_t>(score > MATE_BOUND ? score + ply : score < -MATE_BOUND ? score - ply : score);
-    if (move != 0) e.move = move;
+    // A store without a move keeps the move of its own position, never one
+    // left behind by the entry it replaces.
+    if (move != 0 || keys[chosen] != key) e.move = move;
     const uint64_t data = pack(e);
     b[chosen].data.store(data, std::memory_order_relaxed);
     b[chosen].check.store(key ^ data, std::memory_order_relaxed);
