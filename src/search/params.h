@@ -57,6 +57,11 @@ constexpr int SINGULAR_MIN_DEPTH = 8 * ONE_PLY;
 constexpr int SINGULAR_TT_DEPTH_MARGIN = 3 * ONE_PLY;
 constexpr int SINGULAR_MARGIN_PER_PLY = 2;
 
+// SEE pruning: up to this depth, away from the PV and out of check, a capture
+// whose exchange loses more than SEE_PRUNE_MARGIN per ply is not searched.
+constexpr int SEE_PRUNE_DEPTH = 6 * ONE_PLY;
+constexpr int SEE_PRUNE_MARGIN = 100;
+
 // Late-move pruning: up to this depth, at nodes that are not on the PV and
 // not in check, quiet moves beyond the first LMP_BASE + plies^2 are skipped.
 constexpr int LMP_DEPTH = 8 * ONE_PLY;

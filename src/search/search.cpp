@@ -275,6 +275,14 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
             ++tried;
             continue;
         }
+        // Near the leaves a capture that loses material in the exchange is
+        // not worth a search away from the PV (its ordering score is the
+        // exchange's value once it loses).
+        if ((m.flags & MOVE_CAPTURE) && !(m.flags & MOVE_PROMOTION) && !pv_node && !check && tried > 0 &&
+            depth <= SEE_PRUNE_DEPTH && m.score < -SEE_PRUNE_MARGIN * plies) {
+            ++tried;
+            continue;
+        }
         const bool may_reduce = tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat &&
                                 ok_to_reduce(w, word, m.score);
         if (!move_make(pos, word)) continue;
