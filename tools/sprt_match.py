@@ -104,40 +104,48 @@ def main():
     games = 0
     decision = None
     tc_text = "+".join(f"{int(x) / 1000:g}" for x in a.tc.split("+"))
-    for line in proc.stdout:
-        games_log.write(line)
-        games_log.flush()
-        if line.startswith("***"):
-            faults += 1
-            print(line.rstrip(), flush=True)
-            continue
-        m = GAME.match(line)
-        if not m:
-            continue
-        number, white, result, ending = int(m.group(1)), m.group(2), m.group(4), m.group(5)
-        if "time" in ending:
-            time_losses += 1
-            print(line.rstrip(), flush=True)
-        score = {"1-0": 1.0, "0-1": 0.0}.get(result, 0.5)
-        if white != "new":
-            score = 1 - score
-        games += 1
-        wins += score == 1.0
-        losses += score == 0.0
-        draws += score == 0.5
-        pair = (number - 1) // 2
-        if pair in pending:
-            penta[int(round((pending.pop(pair) + score) * 2))] += 1
-            value = llr(penta, a.elo0, a.elo1)
-            if sum(penta) % 25 == 0:
-                e, err = elo(penta)
-                print(f"games {games}: Elo {e:.2f} ± {err:.2f}, LLR {value:.2f}, W{wins} L{losses} D{draws}, "
-                      f"pentanomial {penta}", flush=True)
-            if value >= UPPER or value <= LOWER:
-                decision = "H1 accepted" if value >= UPPER else "H0 accepted"
-                break
-        else:
-            pending[pair] = score
+    # An interrupt (Ctrl-C, kill -INT) ends the test where it stands.
+    def interrupt(*_):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, interrupt)
+    try:
+        for line in proc.stdout:
+            games_log.write(line)
+            games_log.flush()
+            if line.startswith("***"):
+                faults += 1
+                print(line.rstrip(), flush=True)
+                continue
+            m = GAME.match(line)
+            if not m:
+                continue
+            number, white, result, ending = int(m.group(1)), m.group(2), m.group(4), m.group(5)
+            if "time" in ending:
+                time_losses += 1
+                print(line.rstrip(), flush=True)
+            score = {"1-0": 1.0, "0-1": 0.0}.get(result, 0.5)
+            if white != "new":
+                score = 1 - score
+            games += 1
+            wins += score == 1.0
+            losses += score == 0.0
+            draws += score == 0.5
+            pair = (number - 1) // 2
+            if pair in pending:
+                penta[int(round((pending.pop(pair) + score) * 2))] += 1
+                value = llr(penta, a.elo0, a.elo1)
+                if sum(penta) % 25 == 0:
+                    e, err = elo(penta)
+                    print(f"games {games}: Elo {e:.2f} ± {err:.2f}, LLR {value:.2f}, W{wins} L{losses} D{draws}, "
+                          f"pentanomial {penta}", flush=True)
+                if value >= UPPER or value <= LOWER:
+                    decision = "H1 accepted" if value >= UPPER else "H0 accepted"
+                    break
+            else:
+                pending[pair] = score
+    except KeyboardInterrupt:
+        decision = "stopped"
     games_log.flush()
     if proc.poll() is None:
         os.killpg(proc.pid, signal.SIGTERM)
