@@ -33,7 +33,8 @@ constexpr int IID_MIN_DEPTH = 3 * ONE_PLY;
 constexpr int IID_REDUCTION = 2 * ONE_PLY;
 
 // Reverse futility: up to this depth a node whose static evaluation stands
-// RFP_MARGIN per ply above beta fails high without a search.
+// RFP_MARGIN per ply above beta fails high without a search; a ply's margin
+// less when the node is improving (stands better than two plies before).
 constexpr int RFP_DEPTH = 8 * ONE_PLY;
 constexpr int RFP_MARGIN = 75;
 
@@ -63,13 +64,15 @@ constexpr int SEE_PRUNE_DEPTH = 6 * ONE_PLY;
 constexpr int SEE_PRUNE_MARGIN = 100;
 
 // Late-move pruning: up to this depth, at nodes that are not on the PV and
-// not in check, quiet moves beyond the first LMP_BASE + plies^2 are skipped.
+// not in check, quiet moves beyond the first LMP_BASE + plies^2 are skipped,
+// beyond half as many when the node is not improving.
 constexpr int LMP_DEPTH = 8 * ONE_PLY;
 constexpr int LMP_BASE = 3;
 
 // Late-move reductions: once more than LMR_AFTER_MOVES moves have been tried,
 // above LMR_MIN_DEPTH, a reducible move loses LMR_REDUCTION, or
-// LMR_DEEP_REDUCTION above LMR_DEEP_DEPTH when it is no capture.
+// LMR_DEEP_REDUCTION above LMR_DEEP_DEPTH when it is no capture, and there a
+// ply more when the node is not improving.
 constexpr int LMR_AFTER_MOVES = 4;
 constexpr int LMR_MIN_DEPTH = 2 * ONE_PLY;
 constexpr int LMR_REDUCTION = ONE_PLY;

@@ -105,6 +105,9 @@ int root_search(search_worker_t &w, int alpha, int beta, int depth) {
     si.root_moves = 0;
     const bool check = in_check(pos);
     const int check_extension = check ? ONE_PLY : 0;
+    // The first entry of the path's static evaluations, which the nodes two
+    // plies down compare with.
+    si.static_scores[0] = check ? -INF_SCORE : static_eval(w);
 
     move_t all[MAX_MOVES], list[MAX_MOVES];
     const int generated = move_gen(pos, all);

@@ -58,12 +58,13 @@ move_traits_t made_move_traits(search_worker_t &w, uint32_t move) {
 }
 
 int search_made_move(search_worker_t &w, int alpha, int beta, int depth, int child_depth, bool reduce, bool first,
-                     bool capture) {
+                     bool capture, int extra_reduction) {
     if (reduce) {
         // A reduced move is searched at the full depth again only when it
         // surprises; it is reduced only when no extension applies, so the
         // full depth is child_depth.
-        const int reduction = capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION;
+        const int reduction =
+            (capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION) + extra_reduction;
         const int v = -search(w, -alpha - 1, -alpha, depth - ONE_PLY - reduction, 1);
         if (v <= alpha) return v;
     } else if (first) {
@@ -169,12 +170,16 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     // there is none to trust.
     const int static_score = check ? -INF_SCORE : static_eval(w);
     const int plies = depth / ONE_PLY;
+    // Improving: the side to move stands better than two plies before, so a
+    // fail high is likelier and a fail low less so.
+    if (ply < MAX_PLY) si.static_scores[ply] = static_score;
+    const bool improving = !check && ply >= 2 && ply < MAX_PLY && static_score > si.static_scores[ply - 2];
 
     if (!check && !pv_node && excluded == 0) {
         // Reverse futility: so far above beta that no quiet reply of the
         // opponent's can bring the score back down.
         if (depth <= RFP_DEPTH && beta > -MATE_BOUND && static_score < MATE_BOUND &&
-            static_score - RFP_MARGIN * depth / ONE_PLY >= beta)
+            static_score - RFP_MARGIN * (depth - (improving ? ONE_PLY : 0)) / ONE_PLY >= beta)
             return static_score;
         // Razoring: so far below alpha that only captures can help; the
         // quiescence search decides.
@@ -257,7 +262,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     // Late-move pruning: near the leaves, once enough quiet moves have been
     // tried, the rest are not searched.
     const int quiet_limit = !pv_node && !check && !mate_threat && depth <= LMP_DEPTH && material_condition(pos)
-                                ? LMP_BASE + plies * plies
+                                ? (LMP_BASE + plies * plies) / (improving ? 1 : 2)
                                 : MAX_MOVES;
     int quiets_tried = 0;
 
@@ -305,7 +310,9 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         const bool reduce = may_reduce && t.reducible && t.extension == 0;
         const bool first = tried == 0;
         const bool capture = (m.flags & MOVE_CAPTURE) != 0;
-        const int v = search_made_move(w, alpha, beta, depth, child_depth, reduce, first, capture);
+        // A quiet move of a node that is not improving loses a ply more.
+        const int extra_reduction = !improving && !capture && depth > LMR_DEEP_DEPTH ? ONE_PLY : 0;
+        const int v = search_made_move(w, alpha, beta, depth, child_depth, reduce, first, capture, extra_reduction);
         move_undo(pos);
         if (stopped(w)) return 0;
         ++tried;

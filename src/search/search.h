@@ -23,9 +23,10 @@ bool ok_to_reduce(search_worker_t &w, uint32_t move, int score);
 // smaller reduction only), with the full window when it is the node's first
 // move, else with a null window and, when the score lands inside the window,
 // once more with the full one. Callers pass the three flags as named locals,
-// so the call reads search_made_move(..., reduce, first, capture).
+// so the call reads search_made_move(..., reduce, first, capture); a reduced
+// search loses extra_reduction more.
 int search_made_move(search_worker_t &w, int alpha, int beta, int depth, int child_depth, bool reduce, bool first,
-                     bool capture);
+                     bool capture, int extra_reduction = 0);
 
 // Extension and reducibility of a move that has just been made, shared by
 // the root and the main search.

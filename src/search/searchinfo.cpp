@@ -10,6 +10,7 @@ void search_info_t::clear() {
     best_move = move_t{};
     std::memset(history, 0, sizeof history);
     std::memset(killers, 0, sizeof killers);
+    std::memset(static_scores, 0, sizeof static_scores);
     seldepth = 0;
     excluded_count = 0;
     std::memset(excluded, 0, sizeof excluded);

@@ -45,6 +45,7 @@ struct search_info_t {
     move_t best_move;           // the move the engine will play
     int32_t history[128][128];  // quiet moves by from and to square, within +-HISTORY_MAX
     uint32_t killers[2][MAX_PLY];
+    int32_t static_scores[MAX_PLY];  // static evaluation by ply on the current path, -INF_SCORE in check
     int32_t seldepth;           // deepest ply reached in the current iteration
     // Root moves already given a line in this iteration, left out of the next.
     int32_t excluded_count;
