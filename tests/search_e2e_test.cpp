@@ -131,6 +131,28 @@ std::vector<int> numbers_after(const std::vector<std::string> &lines, const std:
     return found;
 }
 
+// The FEN of a position of the ending with White to move.
+std::string fen_of(const kqk_t &p) {
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int sq = file + 8 * rank;
+            const char man = sq == p.wk ? 'K' : sq == p.wq ? 'Q' : sq == p.bk ? 'k' : 0;
+            if (man == 0) {
+                ++empty;
+                continue;
+            }
+            if (empty > 0) fen += char('0' + empty);
+            empty = 0;
+            fen += man;
+        }
+        if (empty > 0) fen += char('0' + empty);
+        if (rank > 0) fen += '/';
+    }
+    return fen + " w - - 0 1";
+}
+
 TEST(SearchEndToEnd, NoReportedMateIsShorterThanTheExactOne) {
     const std::vector<int8_t> dtm = solve_kqk();
     // The solver itself: the longest mate of the ending takes ten moves, and
@@ -139,29 +161,39 @@ TEST(SearchEndToEnd, NoReportedMateIsShorterThanTheExactOne) {
     for (int8_t d : dtm) longest = std::max(longest, int(d));
     ASSERT_EQ(longest, 10);
     ASSERT_EQ(dtm[index_of({square_of("b6"), square_of("g1"), square_of("a8")})], 1);
+    ASSERT_EQ(fen_of({square_of("a1"), square_of("b1"), square_of("e5")}), "8/8/8/4k3/8/8/8/KQ6 w - - 0 1");
 
-    // From this position a mate read back from the table at another ply once
-    // claimed mate in 8, then 7, where the shortest takes 9.
-    const int exact = dtm[index_of({square_of("a1"), square_of("b1"), square_of("e5")})];
-    ASSERT_EQ(exact, 9);
-    EngineProcess engine;
-    // The small table fills up; hashfull, a sample of it, stays within 0..1000.
-    engine.send("uci");
-    engine.send("setoption name Hash value 8");
-    engine.send("position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1");
-    engine.send("go depth 17");
-    std::vector<std::string> lines;
-    ASSERT_TRUE(engine.wait_for("bestmove", nullptr, DEEP_ANSWER_TIMEOUT_MS, &lines));
-    const std::vector<int> mates = numbers_after(lines, "mate");
-    ASSERT_FALSE(mates.empty());
-    for (int m : mates) EXPECT_GE(m, exact);
-    const std::vector<int> hashfull = numbers_after(lines, "hashfull");
-    ASSERT_FALSE(hashfull.empty());
-    for (int h : hashfull) {
-        EXPECT_GE(h, 0);
-        EXPECT_LE(h, 1000);
+    // A mate read back from the table at another ply once claimed mate in 8,
+    // then 7, from 8/8/8/4k3/8/8/8/KQ6 where the shortest takes 9 (a search of
+    // 17 plies, which grew to minutes in a sanitizer build). Shorter mates go
+    // through the table the same way, and a table that forgets the ply shows
+    // in each of them: the first position of each distance from 4 to 6 moves,
+    // searched five plies beyond its mate in a table small enough to fill.
+    for (int exact = 4; exact <= 6; ++exact) {
+        const auto found = std::find(dtm.begin(), dtm.end(), exact);
+        ASSERT_NE(found, dtm.end());
+        const int i = int(found - dtm.begin());
+        const std::string fen = fen_of({i / 4096, i / 64 % 64, i % 64});
+        SCOPED_TRACE(fen);
+        EngineProcess engine;
+        engine.send("uci");
+        engine.send("setoption name Hash value 1");
+        engine.send("position fen " + fen);
+        engine.send("go depth " + std::to_string(2 * exact + 5));
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.wait_for("bestmove", nullptr, DEEP_ANSWER_TIMEOUT_MS, &lines));
+        const std::vector<int> mates = numbers_after(lines, "mate");
+        ASSERT_FALSE(mates.empty());
+        for (int m : mates) EXPECT_GE(m, exact);
+        // hashfull, a sample of the table, stays within 0..1000.
+        const std::vector<int> hashfull = numbers_after(lines, "hashfull");
+        ASSERT_FALSE(hashfull.empty());
+        for (int h : hashfull) {
+            EXPECT_GE(h, 0);
+            EXPECT_LE(h, 1000);
+        }
+        EXPECT_GT(hashfull.back(), 0);
     }
-    EXPECT_GT(hashfull.back(), 0);
 }
 
 TEST(SearchEndToEnd, DepthsBeyondTheDeepestIterationEndThere) {
