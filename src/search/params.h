@@ -31,6 +31,9 @@ constexpr int MATE_THREAT_SCORE = -MATE_BOUND - 1;
 // hash move, a search this much shallower finds one.
 constexpr int IID_MIN_DEPTH = 3 * ONE_PLY;
 constexpr int IID_REDUCTION = 2 * ONE_PLY;
+// Internal iterative reduction: off the PV, nodes this deep without a hash
+// move are searched a ply shallower.
+constexpr int IIR_MIN_DEPTH = 4 * ONE_PLY;
 
 // Reverse futility: up to this depth a node whose static evaluation stands
 // RFP_MARGIN per ply above beta fails high without a search; a ply's margin

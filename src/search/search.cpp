@@ -158,6 +158,11 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         return qsearch(w, alpha, beta);
     }
 
+    // Internal iterative reduction: a node off the PV that the table does
+    // not know is searched a ply shallower; its first search is cheap, and
+    // leaves a move for the next iteration's.
+    if (hash_move == 0 && entry_beta - entry_alpha == 1 && excluded == 0 && depth >= IIR_MIN_DEPTH) depth -= ONE_PLY;
+
     ++si.nodes;
     const bool check = in_check_noted(w);
     move_t list[MAX_MOVES];
