@@ -158,11 +158,6 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         return qsearch(w, alpha, beta);
     }
 
-    // Internal iterative reduction: a node off the PV that the table does
-    // not know is searched a ply shallower; its first search is cheap, and
-    // leaves a move for the next iteration's.
-    if (hash_move == 0 && entry_beta - entry_alpha == 1 && excluded == 0 && depth >= IIR_MIN_DEPTH) depth -= ONE_PLY;
-
     ++si.nodes;
     const bool check = in_check_noted(w);
     move_t list[MAX_MOVES];
@@ -171,6 +166,10 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     bool mate_threat = false;
 
     const bool pv_node = entry_beta - entry_alpha > 1;
+    // Internal iterative reduction: a node off the PV that the table does
+    // not know is searched a ply shallower; its first search is cheap, and
+    // leaves a move for the next iteration's.
+    if (hash_move == 0 && !pv_node && excluded == 0 && depth >= IIR_MIN_DEPTH) depth -= ONE_PLY;
     // The static evaluation decides the pruning near the leaves; in check
     // there is none to trust.
     const int static_score = check ? -INF_SCORE : static_eval(w);
