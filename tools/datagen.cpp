@@ -454,6 +454,53 @@ int64_t games_in_file(const datagen_settings_t &s, int64_t size) {
     return games;
 }
 
+// The output file, open and locked for the whole run: a second run on the
+// same file would count the same games and share the part files.
+struct output_t {
+    int fd = -1;
+    bool existed = false;  // before this run
+    int64_t start_size = 0;
+    int64_t games = 0;  // held before this run
+
+    // Opens, locks and counts; false (with the reason said) when the run
+    // cannot add to the file.
+    bool open_for(const datagen_settings_t &s) {
+        struct stat before;
+        existed = stat(s.out.c_str(), &before) == 0;
+        fd = open(s.out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::fprintf(stderr, "quoll_datagen: cannot write %s\n", s.out.c_str());
+            return false;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            std::fprintf(stderr, "quoll_datagen: another run is writing %s\n", s.out.c_str());
+            existed = true;  // not this run's to remove
+            return false;
+        }
+        for (int w = 0; w < MAX_WORKERS; ++w)
+            if (access(part_path(s, w).c_str(), F_OK) == 0) {
+                std::fprintf(stderr, "quoll_datagen: %s is left from a run that failed; not touching it\n",
+                             part_path(s, w).c_str());
+                return false;
+            }
+        struct stat now;
+        if (fstat(fd, &now) != 0) return false;
+        start_size = now.st_size;
+        games = start_size == 0 ? 0 : games_in_file(s, start_size);
+        return games >= 0;
+    }
+
+    // The file as it was before the run; false when it cannot be cut back.
+    bool restore() { return ftruncate(fd, start_size) == 0; }
+
+    // A run that fails leaves no file of its own making behind, when empty.
+    int give_up(const datagen_settings_t &s) {
+        struct stat now;
+        if (fd >= 0 && !existed && fstat(fd, &now) == 0 && now.st_size == 0) std::remove(s.out.c_str());
+        return 1;
+    }
+};
+
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: quoll_datagen --games N --out FILE [--nodes 6000] [--workers 4] [--seed 1]\n"
@@ -510,35 +557,9 @@ int main(int argc, char **argv) {
 #endif
     }
 
-    // The output stays open and locked for the whole run: a second run on the
-    // same file would count the same games and share the part files.
-    struct stat before;
-    const bool existed = stat(s.out.c_str(), &before) == 0;
-    const int out_fd = open(s.out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (out_fd < 0) {
-        std::fprintf(stderr, "quoll_datagen: cannot write %s\n", s.out.c_str());
-        return 1;
-    }
-    if (flock(out_fd, LOCK_EX | LOCK_NB) != 0) {
-        std::fprintf(stderr, "quoll_datagen: another run is writing %s\n", s.out.c_str());
-        return 1;
-    }
-    const auto give_up = [&]() {
-        // A file this run made and left empty goes again.
-        struct stat now;
-        if (!existed && fstat(out_fd, &now) == 0 && now.st_size == 0) std::remove(s.out.c_str());
-        return 1;
-    };
-    for (int w = 0; w < MAX_WORKERS; ++w)
-        if (access(part_path(s, w).c_str(), F_OK) == 0) {
-            std::fprintf(stderr, "quoll_datagen: %s is left from a run that failed; not touching it\n",
-                         part_path(s, w).c_str());
-            return give_up();
-        }
-    struct stat at_start;
-    if (fstat(out_fd, &at_start) != 0) return give_up();
-    const int64_t first_game = at_start.st_size == 0 ? 0 : games_in_file(s, at_start.st_size);
-    if (first_game < 0) return give_up();
+    output_t out;
+    if (!out.open_for(s)) return out.give_up(s);
+    const int64_t first_game = out.games;
     if (first_game > 0)
         std::fprintf(stderr, "quoll_datagen: %s holds %lld games; playing games %lld to %lld\n", s.out.c_str(),
                      static_cast<long long>(first_game), static_cast<long long>(first_game),
@@ -546,7 +567,7 @@ int main(int argc, char **argv) {
 
     auto *counters = static_cast<counters_t *>(
         mmap(nullptr, sizeof(counters_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    if (counters == MAP_FAILED) return give_up();
+    if (counters == MAP_FAILED) return out.give_up(s);
     new (counters) counters_t{};
     shared_counters = counters;
     struct sigaction action {};
@@ -613,25 +634,25 @@ int main(int argc, char **argv) {
     }
     if (failed != 0) {
         std::fprintf(stderr, "quoll_datagen: %d worker(s) failed; their files are kept\n", failed);
-        return give_up();
+        return out.give_up(s);
     }
     uint64_t games = 0, positions = 0;
-    if (!merge(s, out_fd, &games, &positions)) {
+    if (!merge(s, out.fd, &games, &positions)) {
         // The file goes back to the games it held, and the workers' files stay.
-        const bool restored = ftruncate(out_fd, at_start.st_size) == 0;
+        const bool restored = out.restore();
         std::fprintf(stderr, "quoll_datagen: cannot write %s%s; the workers' files are kept\n", s.out.c_str(),
                      restored ? "" : " (and it could not be cut back to its games before the run)");
-        return give_up();
+        return out.give_up(s);
     }
     const bool stopped = counters->stop_signals.load() != 0;
     if (!stopped && games != static_cast<uint64_t>(s.games)) {
-        const bool restored = ftruncate(out_fd, at_start.st_size) == 0;
+        const bool restored = out.restore();
         std::fprintf(stderr, "quoll_datagen: the workers' files hold %llu of the %lld games; they are kept%s\n",
                      static_cast<unsigned long long>(games), static_cast<long long>(s.games),
                      restored ? "" : ", and the output could not be cut back to its games before the run");
-        return give_up();
+        return out.give_up(s);
     }
-    if (fsync(out_fd) != 0 || close(out_fd) != 0) {
+    if (fsync(out.fd) != 0 || close(out.fd) != 0) {
         std::fprintf(stderr, "quoll_datagen: cannot write %s; the workers' files are kept\n", s.out.c_str());
         return 1;
     }
