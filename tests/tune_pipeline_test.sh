@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The tuning pipeline in a small form: quoll_datagen plays a few fast games
-# (the same file for one seed with one worker or three), quoll_tune fits the
-# weights to them for a few epochs and must lower the error, and the
-# weights.cpp it writes compiles and links with the evaluation's header.
+# in the text format (the same file for one seed with one worker or three),
+# quoll_tune fits the weights to them for a few epochs and must lower the
+# error, and the weights.cpp it writes compiles and links with the
+# evaluation's header.
 # The writer alone reproduces today's src/eval/weights.cpp byte for byte.
 set -euo pipefail
 datagen=$1 tune=$2 root=$3 cxx=$4 syzygy=$5
@@ -10,9 +11,9 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "tune pipeline test: $*"; exit 1; }
 
-"$datagen" --games 24 --nodes 1500 --workers 1 --seed 7 --syzygy "$syzygy" --out "$dir/one.txt" 2>"$dir/one.log" ||
+"$datagen" --games 24 --nodes 1500 --workers 1 --seed 7 --syzygy "$syzygy" --format text --out "$dir/one.txt" 2>"$dir/one.log" ||
   fail "datagen failed: $(cat "$dir/one.log")"
-"$datagen" --games 24 --nodes 1500 --workers 3 --seed 7 --syzygy "$syzygy" --out "$dir/three.txt" 2>/dev/null ||
+"$datagen" --games 24 --nodes 1500 --workers 3 --seed 7 --syzygy "$syzygy" --format text --out "$dir/three.txt" 2>/dev/null ||
   fail "datagen with three workers failed"
 cmp -s "$dir/one.txt" "$dir/three.txt" || fail "one seed gave two files"
 [ "$(grep -c '^# game ' "$dir/one.txt")" -eq 24 ] || fail "not 24 games"
@@ -22,10 +23,10 @@ grep -q 'games 24, positions' "$dir/one.log" || fail "no summary line"
 
 # SIGTERM stops a long run cleanly: the workers finish their games and the
 # file holds the first N games, the same as a run of --games N writes.
-"$datagen" --games 100000 --nodes 1500 --workers 3 --seed 7 --out "$dir/stopped.txt" 2>"$dir/stopped.log" &
+"$datagen" --games 100000 --nodes 1500 --workers 3 --seed 7 --format text --out "$dir/stopped.txt" 2>"$dir/stopped.log" &
 pid=$!
 for _ in $(seq 300); do
-  [ "$(cat "$dir"/stopped.txt.part* 2>/dev/null | grep -c '^# game ')" -ge 4 ] && break
+  [ "$(cat "$dir"/stopped.txt.part* 2>/dev/null | grep -ac '^# game ')" -ge 4 ] && break
   sleep 0.1
 done
 kill -TERM "$pid"
@@ -34,7 +35,7 @@ if ls "$dir"/stopped.txt.part* >/dev/null 2>&1; then fail "a stopped run left it
 grep -q 'quoll_datagen: stopped' "$dir/stopped.log" || fail "a stopped run did not say so"
 held=$(grep -c '^# game ' "$dir/stopped.txt")
 [ "$held" -ge 1 ] || fail "a stopped run kept no game"
-"$datagen" --games "$held" --nodes 1500 --workers 1 --seed 7 --out "$dir/prefix.txt" 2>/dev/null ||
+"$datagen" --games "$held" --nodes 1500 --workers 1 --seed 7 --format text --out "$dir/prefix.txt" 2>/dev/null ||
   fail "datagen of $held games failed"
 cmp -s "$dir/stopped.txt" "$dir/prefix.txt" || fail "a run stopped after $held games differs from a run of $held games"
 # Every data line has the documented form.

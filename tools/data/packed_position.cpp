@@ -25,10 +25,14 @@ packed_position_t pack_position(const position_t &pos, int score, float result, 
     p.side_ep = static_cast<uint8_t>((pos.side == BLACK ? 0x80 : 0) | (pos.ep != 0 ? rsz[pos.ep] : PACKED_NO_EP));
     p.castle = pos.castle & 15;
     p.halfmove = static_cast<uint8_t>(pos.fifty < 0 ? 0 : pos.fifty);
-    p.result = result >= 0.75f ? 2 : result <= 0.25f ? 0 : 1;
+    set_packed_result(p, result);
     p.flags = flags;
     if (in_check(pos)) p.flags |= PACKED_IN_CHECK;
     return p;
+}
+
+void set_packed_result(packed_position_t &p, float result) {
+    p.result = result >= 0.75f ? 2 : result <= 0.25f ? 0 : 1;
 }
 
 bool unpack_position(const packed_position_t &p, unpacked_position_t *out) {

@@ -60,6 +60,10 @@ constexpr int PACKED_SCORE_LIMIT = 32000;
 // result for white (0, 0.5, 1) and the flags.
 packed_position_t pack_position(const position_t &pos, int score, float result, uint8_t flags);
 
+// Sets the game's result for white (0, 0.5, 1) in a record packed before the
+// game ended.
+void set_packed_result(packed_position_t &p, float result);
+
 // False for a record no writer makes: no king or two of a colour, a piece
 // code out of range, a bad side/en-passant byte or result.
 bool unpack_position(const packed_position_t &p, unpacked_position_t *out);
