@@ -17,7 +17,7 @@ namespace nnue {
 // sigmoid(output * OUTPUT_SCALE / scale), so that output * OUTPUT_SCALE is
 // in the score's centipawns.
 struct target_settings_t {
-    float wdl = 0.0f;
+    float wdl = 0.25f;
     float scale = 400.0f;
 };
 

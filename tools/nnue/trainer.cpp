@@ -270,6 +270,8 @@ int main(int argc, char **argv) {
     int turn = 0;
     read_batch(&batches_in_turn[turn]);
 
+    if (model.epochs_done == 0) std::printf("epoch 0 val %.6f\n", validation_loss(pool, model, validation, s.target));
+    std::fflush(stdout);
     const auto run_start = clock_type::now();
     bool counts_printed = false;
     for (int epoch = static_cast<int>(model.epochs_done) + 1; epoch <= s.epochs; ++epoch) {
