@@ -2,6 +2,7 @@
 // The inputs of the network: 768 features a perspective, as the net file
 // (net_file.h) defines them. A perspective sees the board from its own side:
 // black's squares are flipped vertically, and its own pieces come first.
+#include <bit>
 #include <cstdint>
 
 #include "data/packed_position.h"
@@ -25,13 +26,15 @@ static_assert(feature_index(1, 8 + 6, 60) == 5 * 64 + 4, "black king on e8, blac
 // The active features of a position, the side to move's perspective in us
 // and the other in them; returns their number (the pieces on the board).
 inline int active_features(const unpacked_position_t &u, uint16_t *us, uint16_t *them) {
+    // The occupied squares as bits first: a test of each square in turn
+    // would mispredict on about half of them.
+    uint64_t occupied = 0;
+    for (int square = 0; square < 64; ++square) occupied |= uint64_t{u.board[square] != 0} << square;
     int n = 0;
-    for (int square = 0; square < 64; ++square) {
-        const int code = u.board[square];
-        if (code == 0) continue;
+    for (; occupied != 0; occupied &= occupied - 1, ++n) {
+        const int square = std::countr_zero(occupied), code = u.board[square];
         us[n] = static_cast<uint16_t>(feature_index(u.side, code, square));
         them[n] = static_cast<uint16_t>(feature_index(u.side ^ 1, code, square));
-        ++n;
     }
     return n;
 }
