@@ -135,6 +135,15 @@ int evaluate_quantised(const quantised_net_t &net, const unpacked_position_t &u)
     return static_cast<int>((sum / QA + net.out_bias) * static_cast<int64_t>(net.scale) / (QA * QB));
 }
 
+int32_t accumulator_peak(const quantised_net_t &net, const unpacked_position_t &u) {
+    int32_t acc[2][HIDDEN];
+    accumulate(net, u, acc);
+    int32_t peak = 0;
+    for (const auto &side : acc)
+        for (int32_t x : side) peak = std::max(peak, x < 0 ? -x : x);
+    return peak;
+}
+
 double evaluate_dequantised(const quantised_net_t &net, const unpacked_position_t &u) {
     int32_t acc[2][HIDDEN];
     accumulate(net, u, acc);

@@ -38,6 +38,10 @@ bool read_net_file(const std::string &path, quantised_net_t *net, std::string *e
 // engine does it.
 int evaluate_quantised(const quantised_net_t &net, const unpacked_position_t &u);
 
+// The largest magnitude of the position's accumulators: the engine sums them
+// in int16, so a net must keep this within 32767.
+int32_t accumulator_peak(const quantised_net_t &net, const unpacked_position_t &u);
+
 // The same net in floats (the quantised values divided by their units), in
 // centipawns: the trainer's forward pass on what the file holds.
 double evaluate_dequantised(const quantised_net_t &net, const unpacked_position_t &u);

@@ -129,6 +129,8 @@ int evaluate_fens(const std::string &net_path, const std::vector<std::string> &f
             return false;
         }
         std::printf("%6d %9.2f  %s\n", evaluate_quantised(net, u), evaluate_dequantised(net, u), fen.c_str());
+        const int32_t peak = accumulator_peak(net, u);
+        if (peak > 32767) std::printf("       an accumulator reaches %d, beyond the engine's int16\n", peak);
         return true;
     };
     std::printf("%6s %9s  %s\n", "cp", "float cp", "FEN (scores for the side to move)");
