@@ -1,0 +1,160 @@
+#include "nnue/net_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace nnue {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the file is read and written in place");
+
+constexpr char MAGIC[4] = {'Q', 'N', 'N', '1'};
+constexpr uint32_t VERSION = 1;
+
+int16_t quantise_one(float x, float unit) {
+    const long q = std::lround(static_cast<double>(x) * unit);
+    return static_cast<int16_t>(std::clamp(q, -32767L, 32767L));
+}
+
+struct header_t {
+    char magic[4];
+    uint32_t version, inputs, hidden, qa, qb, scale, reserved;
+};
+static_assert(sizeof(header_t) == NET_HEADER_BYTES, "the file's header");
+
+// The accumulators of both perspectives, side to move first, in the file's
+// integers (int32 here; a trained net keeps them within int16).
+void accumulate(const quantised_net_t &net, const unpacked_position_t &u, int32_t acc[2][HIDDEN]) {
+    uint16_t features[2][MAX_ACTIVE];
+    const int n = active_features(u, features[0], features[1]);
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < HIDDEN; ++i) acc[side][i] = net.ft_biases[i];
+        for (int k = 0; k < n; ++k) {
+            const int16_t *row = &net.ft_weights[size_t{features[side][k]} * HIDDEN];
+            for (int i = 0; i < HIDDEN; ++i) acc[side][i] += row[i];
+        }
+    }
+}
+
+}  // namespace
+
+quantised_net_t quantise(const float *parameters) {
+    quantised_net_t net;
+    net.ft_weights.resize(size_t{INPUTS} * HIDDEN);
+    net.ft_biases.resize(HIDDEN);
+    net.out_weights.resize(2 * HIDDEN);
+    for (size_t i = 0; i < net.ft_weights.size(); ++i) net.ft_weights[i] = quantise_one(parameters[FT_WEIGHTS + i], QA);
+    for (int i = 0; i < HIDDEN; ++i) net.ft_biases[i] = quantise_one(parameters[FT_BIASES + i], QA);
+    for (int i = 0; i < 2 * HIDDEN; ++i) net.out_weights[i] = quantise_one(parameters[OUT_WEIGHTS + i], QB);
+    net.out_bias = quantise_one(parameters[OUT_BIAS], QA * QB);
+    return net;
+}
+
+bool write_net_file(const std::string &path, const quantised_net_t &net) {
+    const header_t header = {{MAGIC[0], MAGIC[1], MAGIC[2], MAGIC[3]}, VERSION, INPUTS, HIDDEN, QA, QB, net.scale, 0};
+    const int16_t tail[2] = {net.out_bias, 0};
+    const std::string temporary = path + ".tmp";
+    FILE *f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(&header, sizeof header, 1, f) == 1;
+    ok = ok && std::fwrite(net.ft_weights.data(), 2, net.ft_weights.size(), f) == net.ft_weights.size();
+    ok = ok && std::fwrite(net.ft_biases.data(), 2, net.ft_biases.size(), f) == net.ft_biases.size();
+    ok = ok && std::fwrite(net.out_weights.data(), 2, net.out_weights.size(), f) == net.out_weights.size();
+    ok = ok && std::fwrite(tail, 2, 2, f) == 2;
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code error;
+    if (ok) std::filesystem::rename(temporary, path, error);
+    if (!ok || error) std::filesystem::remove(temporary, error);
+    return ok && !error;
+}
+
+bool read_net_file(const std::string &path, quantised_net_t *net, std::string *error) {
+    std::error_code size_error;
+    const uintmax_t size = std::filesystem::file_size(path, size_error);
+    if (size_error) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    if (size != NET_FILE_BYTES) {
+        *error = path + " has " + std::to_string(size) + " bytes, not " + std::to_string(NET_FILE_BYTES);
+        return false;
+    }
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    quantised_net_t n;
+    n.ft_weights.resize(size_t{INPUTS} * HIDDEN);
+    n.ft_biases.resize(HIDDEN);
+    n.out_weights.resize(2 * HIDDEN);
+    header_t header;
+    int16_t tail[2];
+    bool ok = std::fread(&header, sizeof header, 1, f) == 1;
+    ok = ok && std::fread(n.ft_weights.data(), 2, n.ft_weights.size(), f) == n.ft_weights.size();
+    ok = ok && std::fread(n.ft_biases.data(), 2, n.ft_biases.size(), f) == n.ft_biases.size();
+    ok = ok && std::fread(n.out_weights.data(), 2, n.out_weights.size(), f) == n.out_weights.size();
+    ok = ok && std::fread(tail, 2, 2, f) == 2;
+    std::fclose(f);
+    if (!ok) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    if (std::memcmp(header.magic, MAGIC, 4) != 0 || header.version != VERSION) {
+        *error = path + " is not a version 1 Quoll net";
+        return false;
+    }
+    if (header.inputs != INPUTS || header.hidden != HIDDEN || header.qa != QA || header.qb != QB ||
+        header.scale == 0) {
+        *error = path + " has another shape (" + std::to_string(header.inputs) + " -> " +
+                 std::to_string(header.hidden) + ", QA " + std::to_string(header.qa) + ", QB " +
+                 std::to_string(header.qb) + ", scale " + std::to_string(header.scale) + ")";
+        return false;
+    }
+    n.scale = header.scale;
+    n.out_bias = tail[0];
+    *net = std::move(n);
+    return true;
+}
+
+int evaluate_quantised(const quantised_net_t &net, const unpacked_position_t &u) {
+    int32_t acc[2][HIDDEN];
+    accumulate(net, u, acc);
+    int64_t sum = 0;
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < HIDDEN; ++i) {
+            const int32_t x = std::clamp<int32_t>(acc[side][i], 0, QA);
+            sum += static_cast<int64_t>(x * net.out_weights[side * HIDDEN + i]) * x;
+        }
+    }
+    return static_cast<int>((sum / QA + net.out_bias) * static_cast<int64_t>(net.scale) / (QA * QB));
+}
+
+int32_t accumulator_peak(const quantised_net_t &net, const unpacked_position_t &u) {
+    int32_t acc[2][HIDDEN];
+    accumulate(net, u, acc);
+    int32_t peak = 0;
+    for (const auto &side : acc)
+        for (int32_t x : side) peak = std::max(peak, x < 0 ? -x : x);
+    return peak;
+}
+
+double evaluate_dequantised(const quantised_net_t &net, const unpacked_position_t &u) {
+    int32_t acc[2][HIDDEN];
+    accumulate(net, u, acc);
+    double out = static_cast<double>(net.out_bias) / (QA * QB);
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < HIDDEN; ++i) {
+            const double a = std::clamp(acc[side][i] / static_cast<double>(QA), 0.0, 1.0);
+            out += a * a * net.out_weights[side * HIDDEN + i] / QB;
+        }
+    }
+    return out * net.scale;
+}
+
+}  // namespace nnue
