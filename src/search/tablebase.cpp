@@ -386,8 +386,7 @@ bool copy_into_memory(protocol_t protocol, table_files_t &files) {
     for (const auto &[size, name] : by_size) {
         if (copies == MAX_COPIES || size > budget - used) break;
         handed_file_t &file = files[name];
-        std::string error;
-        const int fd = tb_sealed_copy(file.path, &error);
+        const int fd = tb_sealed_copy(file.path);
         if (fd < 0) continue;  // the file itself serves
         if (tb_check_table_fd(fd, name).verdict != tb_file_verdict_t::good) {
             close(fd);

@@ -439,12 +439,9 @@ tb_file_check_t tb_check_table_fd(int fd, const std::string &name) {
     return check;
 }
 
-int tb_sealed_copy(const std::string &path, std::string *error) {
+int tb_sealed_copy(const std::string &path) {
     const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        *error = std::strerror(errno);
-        return -1;
-    }
+    if (in < 0) return -1;
     const int copy = memfd_create("quoll-syzygy", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     bool ok = copy >= 0;
     char buffer[1 << 16];
@@ -463,7 +460,6 @@ int tb_sealed_copy(const std::string &path, std::string *error) {
         }
     }
     ok = ok && fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
-    if (!ok) *error = std::strerror(errno);
     close(in);
     if (!ok && copy >= 0) close(copy);
     return ok ? copy : -1;

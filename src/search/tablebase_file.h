@@ -37,5 +37,6 @@ tb_file_check_t tb_check_table_fd(int fd, const std::string &name);
 
 // A copy of the file at path in memory that nobody can change any more (a
 // sealed memory file): the prober reads what was checked, whatever happens
-// to the file on disk. Returns the copy's descriptor, or -1 with *error set.
-int tb_sealed_copy(const std::string &path, std::string *error);
+// to the file on disk. Returns the copy's descriptor, or -1 when it cannot
+// be made.
+int tb_sealed_copy(const std::string &path);
