@@ -1,15 +1,22 @@
 # The build that engine testers (OpenBench and the like) run:
 #   make -j EXE=path [CXX=compiler]
 # builds the release engine through CMake and puts it at EXE (quoll by default).
+# The engine is built by make itself, from the makefiles CMake writes, so
+# that -j N bounds the compilers running at once (plain make builds one
+# file at a time, -j as many as make likes).
 EXE ?= quoll
 BUILD_DIR ?= build-make
+
+# The variables given on the command line (EXE, CXX) are this file's; the
+# makefiles CMake writes are not to see them.
+MAKEOVERRIDES =
 
 .PHONY: all clean
 
 all:
-	cmake -S . -B "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$(CXX)" \
+	cmake -S . -B "$(BUILD_DIR)" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$(CXX)" \
 		-DQUOLL_TESTS=OFF -DQUOLL_BENCH=OFF >/dev/null
-	cmake --build "$(BUILD_DIR)" --target quoll --parallel
+	$(MAKE) -C "$(BUILD_DIR)" quoll
 	cp "$(BUILD_DIR)/quoll" "$(EXE)"
 
 clean:

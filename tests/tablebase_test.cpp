@@ -548,9 +548,13 @@ TEST(Tablebase, TheGoodTablesBesideADamagedOneServeAndLeaveNothingBehind) {
         if (line.rfind("info depth 4 ", 0) == 0) info = line;
     EXPECT_EQ(score_of(info), TB_WIN) << info;
     ASSERT_EQ(tmp.files().size(), 1u);
+    // Each new path's folder replaces the old one (the tables copied into
+    // memory are linked from one too), and an empty path leaves none.
     ask("setoption name SyzygyPath value " + tables.path(), "info string Syzygy: 2 tables found");
-    EXPECT_EQ(tmp.files().size(), 1u) << "the old folder of links stays";
+    EXPECT_EQ(tmp.files().size(), 1u);
     ask("setoption name SyzygyPath value " + TABLES, "info string Syzygy: 15 tables found");
+    EXPECT_EQ(tmp.files().size(), 1u);
+    ask("setoption name SyzygyPath value <empty>\nisready", "readyok");
     EXPECT_TRUE(tmp.files().empty());
     ask("setoption name SyzygyPath value " + tables.path(), "info string Syzygy: 2 tables found");
     engine.send("quit");
@@ -590,6 +594,82 @@ TEST(Tablebase, FilesThatHoldAnotherTableThanTheirNameAreLeftOut) {
                                 "8/8/8/4k3/8/8/8/KQ5n w - - 0 1"}) {
             const UciEngine::Answer a = engine.search(fen, "go depth 5");
             EXPECT_FALSE(a.move.empty()) << name << ": " << fen;
+        }
+    }
+}
+
+TEST(Tablebase, TableFilesChangedOnDiskAfterTheirCheckLeaveTheEngineServing) {
+    // Fathom reads whatever its files hold when it probes: K+Q v K's file cut
+    // to 10 bytes after a search had read it made the next search loop for
+    // ever, deaf to stop and quit; cut to nothing before its first probe, it
+    // ended the program (status 1); K+R v K written over it, the library's
+    // assertion aborted it. Small tables are served from copies in memory,
+    // which keep answering; a file read from disk (no memory for copies
+    // here) is found changed when the next search starts, and the tables go
+    // off with a message. Either way the search answers, and only protocol
+    // lines reach standard output.
+    struct Change {
+        const char *what;
+        bool after_a_search;
+        std::function<void(const std::string &file)> apply;
+    };
+    const Change changes[] = {
+        {"cut to 10 bytes after a search", true, [](const std::string &file) { fs::resize_file(file, 10); }},
+        {"cut to nothing", false, [](const std::string &file) { fs::resize_file(file, 0); }},
+        {"K+R v K written over it", false,
+         [](const std::string &file) {
+             std::ifstream in(TABLES + "/KRvK.rtbw", std::ios::binary);
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << in.rdbuf();  // the same file, new bytes
+         }},
+    };
+    const std::vector<std::string> protocol = {"id ", "option ", "uciok", "readyok", "info ", "bestmove "};
+    for (const bool in_memory : {true, false}) {
+        for (const Change &change : changes) {
+            const std::string name = std::string(change.what) + (in_memory ? ", copied into memory" : ", read from disk");
+            ScratchFolder folder;
+            folder.copy_table("KQvK.rtbw");
+            folder.copy_table("KQvK.rtbz");
+            if (!in_memory) setenv("QUOLL_SYZYGY_MEMORY_MB", "0", 1);
+            EngineProcess engine;
+            unsetenv("QUOLL_SYZYGY_MEMORY_MB");
+            std::vector<std::string> seen;
+            const auto ask = [&](const std::string &line, const std::string &until) {
+                engine.send(line);
+                return engine.wait_for(until, nullptr, 20000, &seen);
+            };
+            ASSERT_TRUE(ask("uci", "uciok")) << name;
+            ASSERT_TRUE(ask("setoption name SyzygyPath value " + folder.path(), "info string Syzygy: 1 table found"))
+                << name;
+            ASSERT_TRUE(ask("isready", "readyok")) << name;
+            engine.send("position fen 8/8/8/4k3/8/8/8/1Q2K3 w - - 0 1");
+            if (change.after_a_search) {
+                ASSERT_TRUE(ask("go depth 6", "bestmove")) << name;
+            }
+            change.apply(folder.path() + "/KQvK.rtbw");
+            const std::size_t before = seen.size();
+            if (!ask("go depth 8", "bestmove")) {
+                ADD_FAILURE() << name << ": no answer";
+                continue;
+            }
+            std::string last_info;
+            for (std::size_t i = before; i < seen.size(); ++i)
+                if (seen[i].rfind("info depth 8 ", 0) == 0) last_info = seen[i];
+            const bool switched_off = contains(seen, "info string Syzygy: " + folder.path() +
+                                                         "/KQvK.rtbw has changed since it was checked; tablebases are off");
+            EXPECT_EQ(switched_off, !in_memory) << name << ":\n" << joined(seen);
+            if (in_memory) {
+                EXPECT_EQ(score_of(last_info), TB_WIN) << name << ": " << last_info;
+            }
+            ASSERT_TRUE(ask("isready", "readyok")) << name;
+            engine.send("quit");
+            EXPECT_EQ(engine.wait_exit(20000), 0) << name;
+            std::string line;
+            while (engine.read_line(line, 1000)) seen.push_back(line);
+            for (const std::string &l : seen)
+                EXPECT_TRUE(std::any_of(protocol.begin(), protocol.end(),
+                                        [&l](const std::string &p) { return l.rfind(p, 0) == 0; }) ||
+                            l + "\n" == STARTUP_LINE)
+                    << name << ": not a protocol line: " << l;
         }
     }
 }

@@ -33,6 +33,9 @@ engine=
 out=
 logs=
 only=()
+for arg in "$@"; do
+  [ "$arg" != --help ] || { usage; exit 0; }
+done
 while getopts "l:t:g:j:x:m:e:o:k:p:h" opt; do
   case $opt in
     l) levels_file=$OPTARG ;;
@@ -49,6 +52,12 @@ while getopts "l:t:g:j:x:m:e:o:k:p:h" opt; do
     *) usage >&2; exit 1 ;;
   esac
 done
+shift $((OPTIND - 1))
+if [ $# -gt 0 ]; then
+  echo "calibrate.sh: unknown argument $1" >&2
+  usage >&2
+  exit 1
+fi
 [ -x "$match" ] || { echo "calibrate.sh: no match program at $match" >&2; exit 1; }
 [ -n "$logs" ] && mkdir -p "$logs"
 

@@ -35,6 +35,9 @@ usage: tools/fuzz.sh [-t MINUTES] [-j JOBS] [-o DIR] [-b DIR]
 EOF
 }
 
+for arg in "$@"; do
+    [ "$arg" != --help ] || { usage; exit 0; }
+done
 while getopts "t:j:o:b:rh" flag; do
     case $flag in
         t) minutes=$OPTARG ;;
@@ -47,6 +50,11 @@ while getopts "t:j:o:b:rh" flag; do
     esac
 done
 shift $((OPTIND - 1))
+if [ ${#replay[@]} -eq 0 ] && [ $# -gt 0 ]; then
+    echo "fuzz.sh: unknown argument $1 (files to run are given after -r)" >&2
+    usage >&2
+    exit 2
+fi
 build=${build:-$source_dir/build-fuzz}
 out=${out:-$build/fuzz}
 

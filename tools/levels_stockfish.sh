@@ -13,9 +13,10 @@
 # Options:
 #   --quoll PATH        the engine, default build/quoll from the repository's root
 #   --stockfish PATH    default /usr/games/stockfish (Debian's package)
-#   --fastchess PATH    the match manager, default ../shared/tools/fastchess
-#                       from the repository's root
-#   --openings PATH     default ../shared/openings/balanced8.epd
+#   --fastchess PATH    the match manager, default fastchess on the PATH,
+#                       else ../shared/tools/fastchess from the repository's
+#                       root (see tools/sprt.sh)
+#   --openings PATH     default tools/openings/balanced8.epd
 #   --games N           games a pair, default 100 (an even number)
 #   --tc TC             default 10+0.1
 #   --concurrency N     games at once, default 6 (never more than 12)
@@ -31,12 +32,21 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quoll=$root/build/quoll
 stockfish=/usr/games/stockfish
-fastchess=$root/../shared/tools/fastchess
-openings=$root/../shared/openings/balanced8.epd
+fastchess=
+openings=$root/tools/openings/balanced8.epd
 games=100 tc=10+0.1 concurrency=6
 out=$root/../levels
+# shellcheck source=tools/fastchess_path.sh
+. "$root/tools/fastchess_path.sh"
 
-usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2; }
+# The comment above: on standard output for --help, else on standard error with status 2.
+usage() {
+  local text
+  text=$(sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//')
+  [ "${1:-}" = help ] && { echo "$text"; exit 0; }
+  echo "$text" >&2
+  exit 2
+}
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -48,27 +58,22 @@ while [ $# -gt 0 ]; do
     --tc) tc=$2; shift ;;
     --concurrency) concurrency=$2; shift ;;
     --out) out=$2; shift ;;
-    -h|--help) usage ;;
-    -*) echo "unknown option $1" >&2; usage ;;
+    -h|--help) usage help ;;
+    -*) echo "$(basename "$0"): unknown option $1" >&2; usage ;;
     *) break ;;
   esac
   shift
 done
 [ $# -ge 1 ] || usage
-
-if [ ! -x "$fastchess" ]; then
-  echo "levels_stockfish.sh: the match manager fastchess is expected at $fastchess" >&2
-  echo "(give its path with --fastchess PATH)" >&2
-  exit 1
-fi
+for pair in "$@"; do
+  [[ $pair =~ ^(full|[0-9]+):q?[0-9]+$ ]] || { echo "levels_stockfish.sh: a pair is QUOLL:OPPONENT, not $pair" >&2; exit 1; }
+done
+find_fastchess levels_stockfish.sh "$fastchess"
 [ -x "$stockfish" ] || { echo "levels_stockfish.sh: no Stockfish at $stockfish (give --stockfish PATH)" >&2; exit 1; }
 [ -x "$quoll" ] || { echo "levels_stockfish.sh: no engine at $quoll (give --quoll PATH)" >&2; exit 1; }
 [ -f "$openings" ] || { echo "levels_stockfish.sh: the openings are expected at $openings (give --openings PATH)" >&2; exit 1; }
 [ "$concurrency" -le 12 ] || { echo "levels_stockfish.sh: at most 12 games at once" >&2; exit 1; }
 [ $((games % 2)) -eq 0 ] || { echo "levels_stockfish.sh: an even number of games" >&2; exit 1; }
-for pair in "$@"; do
-  [[ $pair =~ ^(full|[0-9]+):q?[0-9]+$ ]] || { echo "levels_stockfish.sh: a pair is QUOLL:OPPONENT, not $pair" >&2; exit 1; }
-done
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -3,6 +3,7 @@
 # own and play a match under fastchess until the test accepts or rejects.
 #
 #   tools/sprt.sh [options] BASE NEW
+#   tools/sprt.sh --resume RUN
 #
 # BASE and NEW are commits (hashes, branches, tags) of this repository.
 # Options:
@@ -15,11 +16,19 @@
 #   --rounds N          game pairs at most, default 40000
 #   --option NAME=VALUE an engine option for both sides (repeatable); Hash=16
 #                       and Threads=1 are always set unless given here
-#   --fastchess PATH    the match manager, default ../shared/tools/fastchess
-#                       from the repository's root
-#   --openings PATH     default ../shared/openings/balanced8.epd
+#   --fastchess PATH    the match manager, default fastchess on the PATH,
+#                       else ../shared/tools/fastchess from the repository's
+#                       root; built from https://github.com/Disservin/fastchess
+#                       with 'make build=release' (for any x86-64)
+#   --openings PATH     default tools/openings/balanced8.epd
 #   --out DIR           where builds, logs and PGN go, default ../sprt
+#   --resume RUN        goes on with a test that was stopped (Ctrl-C, a
+#                       reboot): RUN is its state file DIR/<run>.json (or its
+#                       log); the games played so far count, and the log and
+#                       PGN grow
 #
+# Each test writes DIR/<date>-<new>-vs-<base>.log, .pgn, .json (the state
+# fastchess saves after every game) and .sprt (its bounds and clock).
 # The last line printed is the result as a commit message carries it, e.g.
 #   Elo 11.8 ± 6.1, LLR 2.95 [0, 5], 5214 games, 8+0.08
 # This is a development tool: the tests and CI never run matches.
@@ -27,12 +36,22 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 elo0=0 elo1=5 tc=8+0.08 concurrency=12 rounds=40000
-fastchess=$root/../shared/tools/fastchess
-openings=$root/../shared/openings/balanced8.epd
+fastchess=
+openings=$root/tools/openings/balanced8.epd
 out=$root/../sprt
+resume=
 options=()
+# shellcheck source=tools/fastchess_path.sh
+. "$root/tools/fastchess_path.sh"
 
-usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2; }
+# The comment above: on standard output for --help, else on standard error with status 2.
+usage() {
+  local text
+  text=$(sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//')
+  [ "${1:-}" = help ] && { echo "$text"; exit 0; }
+  echo "$text" >&2
+  exit 2
+}
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -46,20 +65,63 @@ while [ $# -gt 0 ]; do
     --fastchess) fastchess=$2; shift ;;
     --openings) openings=$2; shift ;;
     --out) out=$2; shift ;;
-    -h|--help) usage ;;
-    -*) echo "unknown option $1" >&2; usage ;;
+    --resume) resume=$2; shift ;;
+    -h|--help) usage help ;;
+    -*) echo "$(basename "$0"): unknown option $1" >&2; usage ;;
     *) break ;;
   esac
   shift
 done
-[ $# -eq 2 ] || usage
+if [ -n "$resume" ]; then
+  [ $# -eq 0 ] || usage
+else
+  [ $# -eq 2 ] || usage
+fi
+find_fastchess sprt.sh "$fastchess"
+
+# The last report of a log in the form a commit message carries.
+summarise() {
+  local log=$1 pgn=$2 summary games result timeouts
+  summary=$(awk '
+    /^Elo:/ { elo = $2; err = $4; sub(",", "", err) }
+    /^Games:/ { games = $2; sub(",", "", games) }
+    /^LLR:/ { llr = $2 }
+    END { if (games != "") printf "Elo %s ± %s, LLR %s", elo, err, llr; printf "|%s", games }' "$log")
+  games=${summary#*|}
+  summary=${summary%|*}
+  if [ -z "$games" ]; then
+    echo "sprt.sh: no result in $log" >&2
+    exit 1
+  fi
+  result=$(grep -E '^SPRT' "$log" | tail -n 1 || true)
+  timeouts=$(grep -c 'loses on time' "$pgn" 2>/dev/null || true)
+  echo "${result:-SPRT: no decision}; time losses in the PGN: ${timeouts:-0}"
+  echo "$summary [$elo0, $elo1], $games games, $tc"
+}
+
+# Only fastchess's report lines reach the terminal; everything goes to the log.
+report() { tee -a "$1" | grep --line-buffered -E '^(Elo|LLR|Games|Ptnml|Results)' || true; }
+
+if [ -n "$resume" ]; then
+  run=$resume
+  for extension in .json .log .pgn .sprt; do run=${run%"$extension"}; done
+  run=$(cd "$(dirname "$run")" && pwd)/$(basename "$run")
+  [ -f "$run.json" ] && [ -f "$run.sprt" ] || {
+    echo "sprt.sh: $run.json and $run.sprt, the state of a test, are not there" >&2
+    exit 1
+  }
+  # The bounds and clock of the test, written when it started.
+  # shellcheck source=/dev/null
+  . "$run.sprt"
+  echo "== resuming $run.json, tc $tc, SPRT [$elo0, $elo1], log $run.log"
+  cd "$(dirname "$run")"
+  "$fastchess" -config file="$run.json" | report "$run.log"
+  summarise "$run.log" "$run.pgn"
+  exit 0
+fi
+
 base_rev=$1 new_rev=$2
 
-if [ ! -x "$fastchess" ]; then
-  echo "sprt.sh: the match manager fastchess is expected at $fastchess" >&2
-  echo "(give its path with --fastchess PATH)" >&2
-  exit 1
-fi
 if [ ! -f "$openings" ]; then
   echo "sprt.sh: the openings are expected at $openings (give --openings PATH)" >&2
   exit 1
@@ -115,9 +177,11 @@ for bin in "$base_bin" "$new_bin"; do
 done
 
 stamp=$(date +%Y%m%d-%H%M%S)
-log=$out/$stamp-$new_name-vs-$base_name.log
-pgn=$out/$stamp-$new_name-vs-$base_name.pgn
+run=$out/$stamp-$new_name-vs-$base_name
+log=$run.log pgn=$run.pgn
+printf 'elo0=%q elo1=%q tc=%q\n' "$elo0" "$elo1" "$tc" >"$run.sprt"
 echo "== $new_name against $base_name, tc $tc, SPRT [$elo0, $elo1], log $log"
+echo "== stopped, it goes on with: tools/sprt.sh --resume $run.json"
 
 # fastchess leaves its config.json in the folder it runs in.
 cd "$out"
@@ -127,21 +191,5 @@ for o in "${engine_options[@]}"; do [ -n "$o" ] && each+=("$o"); done
   -each "${each[@]}" -rounds "$rounds" -games 2 -repeat -concurrency "$concurrency" -recover \
   -openings file="$openings" format=epd order=random \
   -sprt elo0="$elo0" elo1="$elo1" alpha=0.05 beta=0.05 model=normalized \
-  -pgnout file="$pgn" | tee "$log" | grep --line-buffered -E '^(Elo|LLR|Games|Ptnml|Results)' || true
-
-# The last report of the log, in the form a commit message carries.
-summary=$(awk '
-  /^Elo:/ { elo = $2; err = $4; sub(",", "", err) }
-  /^Games:/ { games = $2; sub(",", "", games) }
-  /^LLR:/ { llr = $2 }
-  END { if (games != "") printf "Elo %s ± %s, LLR %s", elo, err, llr; printf "|%s", games }' "$log")
-games=${summary#*|}
-summary=${summary%|*}
-if [ -z "$games" ]; then
-  echo "sprt.sh: no result in $log" >&2
-  exit 1
-fi
-result=$(grep -E '^SPRT' "$log" | tail -n 1 || true)
-timeouts=$(grep -c 'loses on time' "$pgn" 2>/dev/null || true)
-echo "${result:-SPRT: no decision}; time losses in the PGN: ${timeouts:-0}"
-echo "$summary [$elo0, $elo1], $games games, $tc"
+  -pgnout file="$pgn" -config outname="$run.json" -autosaveinterval 1 | report "$log"
+summarise "$log" "$pgn"

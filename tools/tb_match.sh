@@ -8,6 +8,15 @@
 #   tools/tb_match.sh [nodes a move (default 20000)] [games at once (default 4)]
 set -euo pipefail
 
+usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; }
+case ${1:-} in
+  -h | --help) usage; exit 0 ;;
+esac
+if [ $# -gt 2 ] || ! [[ ${1:-1} =~ ^[1-9][0-9]*$ && ${2:-1} =~ ^[1-9][0-9]*$ ]]; then
+  echo "tb_match.sh: the arguments are two counts, not: $*" >&2
+  usage >&2
+  exit 2
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 nodes=${1:-20000}
 jobs=${2:-4}

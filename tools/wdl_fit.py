@@ -23,7 +23,9 @@ positions have at most that much), and a at that material.
 
 Python 3 without third-party packages.
 """
+import argparse
 import math
+import os
 import sys
 from collections import defaultdict
 
@@ -125,16 +127,14 @@ def cubic(c, x):
 
 
 def main():
-    args = sys.argv[1:]
-    limit = 0
-    if "--limit" in args:
-        i = args.index("--limit")
-        limit = int(args[i + 1])
-        del args[i : i + 2]
-    if not args:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    counts, n = read(args, limit)
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("data", nargs="+", metavar="DATA", help="files of quoll_datagen")
+    p.add_argument("--limit", type=int, default=0, help="read at most N positions (0: all)")
+    a = p.parse_args()
+    for path in a.data:
+        if not os.path.isfile(path):
+            p.error(f"no data file {path}")
+    counts, n = read(a.data, a.limit)
     print(f"positions {n}")
     print("| material | positions | a | b | white wins | draws | black wins |")
     print("| --- | --- | --- | --- | --- | --- | --- |")

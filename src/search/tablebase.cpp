@@ -290,7 +290,26 @@ std::string shown(const std::string &name) {
 
 // The table files of a path that passed their check, by name: of a name
 // found in several folders, the first good copy in the order of the path.
-using table_files_t = std::map<std::string, std::string>;
+using handed_file_t = tablebases_t::handed_file_t;
+using table_files_t = std::map<std::string, handed_file_t>;
+
+// The file at path as it is now: which file it is, its length and the time
+// of its last change (which no program can set back).
+handed_file_t file_as_now(const std::string &path) {
+    handed_file_t f;
+    f.path = path;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return f;
+    f.device = static_cast<uint64_t>(st.st_dev);
+    f.inode = static_cast<uint64_t>(st.st_ino);
+    f.size = static_cast<uint64_t>(st.st_size);
+    f.change_ns = static_cast<uint64_t>(st.st_ctim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_ctim.tv_nsec);
+    return f;
+}
+
+bool same_file(const handed_file_t &a, const handed_file_t &b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.change_ns == b.change_ns;
+}
 
 // Checks the table files of one folder, adds the good ones to files and
 // reports the others; false when the folder itself cannot be used.
@@ -324,7 +343,7 @@ bool scan_folder(protocol_t protocol, const std::string &folder, table_files_t &
             report_message(protocol, "Syzygy: %s does not match its name (%s) and is left out", shown(file).c_str(),
                            check.reason.c_str());
         } else {
-            files.emplace(name, file);  // a copy in an earlier folder stays
+            if (files.count(name) == 0) files.emplace(name, file_as_now(file));  // a copy in an earlier folder stays
             continue;
         }
         *left_out = true;
@@ -333,20 +352,76 @@ bool scan_folder(protocol_t protocol, const std::string &folder, table_files_t &
     return true;
 }
 
-// Fathom opens the files of its folders by name. When a file of the path is
-// left out, it is given a folder of its own instead, holding links to the
-// good files alone; the folder is removed when the tables are replaced and
-// when the engine ends.
-void remove_link_folder(tablebases_t &tb) {
-    if (tb.link_folder.empty()) return;
-    for (const std::string &name : tb.links) unlink((tb.link_folder + "/" + name).c_str());
-    rmdir(tb.link_folder.c_str());
-    tb.link_folder.clear();
-    tb.links.clear();
+// Fathom maps the files it is given and trusts every byte of them, so a file
+// cut or overwritten after its check would make it read garbage: loop
+// forever, fail an assertion or end the program. The smallest tables, up to
+// COPY_MB megabytes in all (QUOLL_SYZYGY_MEMORY_MB sets another amount), are
+// therefore read into sealed copies in memory, checked once more there, and
+// Fathom reads those. The larger files are compared with what was checked
+// whenever a search starts.
+constexpr uint64_t COPY_MB = 64;
+constexpr std::size_t MAX_COPIES = 256;  // each copy keeps a descriptor open
+
+uint64_t copy_budget() {
+    const char *text = std::getenv("QUOLL_SYZYGY_MEMORY_MB");
+    if (text == nullptr || *text < '0' || *text > '9') return COPY_MB << 20;
+    char *end = nullptr;
+    const unsigned long long mb = std::strtoull(text, &end, 10);
+    return *end != '\0' || mb > (uint64_t{1} << 40) ? COPY_MB << 20 : static_cast<uint64_t>(mb) << 20;
 }
 
-// Makes the folder of links to files; false, with a message, when it cannot be made.
-bool make_link_folder(tablebases_t &tb, protocol_t protocol, const table_files_t &files) {
+// Copies the smallest of files into memory within the budget; a copy that
+// fails its check (the file changed since it was checked) is left out.
+// Returns whether one was.
+bool copy_into_memory(protocol_t protocol, table_files_t &files) {
+    // Fathom opens a copy through its descriptor's name under /proc/self/fd.
+    if (access("/proc/self/fd", X_OK) != 0) return false;
+    std::vector<std::pair<uint64_t, std::string>> by_size;
+    for (const auto &[name, file] : files) by_size.emplace_back(file.size, name);
+    std::sort(by_size.begin(), by_size.end());
+    const uint64_t budget = copy_budget();
+    uint64_t used = 0;
+    std::size_t copies = 0;
+    bool left_out = false;
+    for (const auto &[size, name] : by_size) {
+        if (copies == MAX_COPIES || size > budget - used) break;
+        handed_file_t &file = files[name];
+        const int fd = tb_sealed_copy(file.path);
+        if (fd < 0) continue;  // the file itself serves
+        if (tb_check_table_fd(fd, name).verdict != tb_file_verdict_t::good) {
+            close(fd);
+            report_message(protocol, "Syzygy: %s changed while it was read and is left out", shown(file.path).c_str());
+            files.erase(name);
+            left_out = true;
+            continue;
+        }
+        file.memory_fd = fd;
+        used += size;
+        ++copies;
+    }
+    return left_out;
+}
+
+// Fathom opens the files of its folders by name. When a file of the path is
+// left out or copied into memory, it is given a folder of its own instead,
+// holding links to the good files and the copies alone; the folder and the
+// copies go when the tables are replaced and when the engine ends.
+void remove_link_folder(tablebases_t &tb) {
+    if (tb.link_folder.empty()) return;
+    for (const auto &entry : tb.handed) unlink((tb.link_folder + "/" + entry.first).c_str());
+    rmdir(tb.link_folder.c_str());
+    tb.link_folder.clear();
+}
+
+void release_files(tablebases_t &tb) {
+    remove_link_folder(tb);
+    for (const auto &entry : tb.handed)
+        if (entry.second.memory_fd >= 0) close(entry.second.memory_fd);
+    tb.handed.clear();
+}
+
+// Makes the folder of links to the handed files; false, with a message, when it cannot be made.
+bool make_link_folder(tablebases_t &tb, protocol_t protocol) {
     const char *tmp = std::getenv("TMPDIR");
     const std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     std::string folder = base + "/quoll-syzygy-XXXXXX";
@@ -356,17 +431,31 @@ bool make_link_folder(tablebases_t &tb, protocol_t protocol, const table_files_t
         return false;
     }
     tb.link_folder = folder;
-    for (const auto &[name, file] : files) {
-        char *target = realpath(file.c_str(), nullptr);
-        const bool linked = target != nullptr && symlink(target, (tb.link_folder + "/" + name).c_str()) == 0;
-        std::free(target);
-        if (!linked) {
-            report_message(protocol, "Syzygy: %s cannot be linked in %s: %s", shown(file).c_str(),
+    for (const auto &[name, file] : tb.handed) {
+        char *resolved = file.memory_fd >= 0 ? nullptr : realpath(file.path.c_str(), nullptr);
+        const std::string target =
+            file.memory_fd >= 0 ? "/proc/self/fd/" + std::to_string(file.memory_fd) : resolved != nullptr ? resolved : "";
+        std::free(resolved);
+        if (target.empty() || symlink(target.c_str(), (tb.link_folder + "/" + name).c_str()) != 0) {
+            report_message(protocol, "Syzygy: %s cannot be linked in %s: %s", shown(file.path).c_str(),
                            tb.link_folder.c_str(), std::strerror(errno));
             remove_link_folder(tb);
             return false;
         }
-        tb.links.push_back(name);
+    }
+    return true;
+}
+
+// Whether every file that Fathom reads from disk is still the one checked;
+// the first that is not turns the tables off, with a message.
+bool files_unchanged(tablebases_t &tb, protocol_t protocol) {
+    for (const auto &[name, file] : tb.handed) {
+        if (file.memory_fd >= 0 || same_file(file_as_now(file.path), file)) continue;
+        tb.largest = 0;
+        update_search_men(tb);
+        report_message(protocol, "Syzygy: %s has changed since it was checked; tablebases are off",
+                       shown(file.path).c_str());
+        return false;
     }
     return true;
 }
@@ -388,7 +477,7 @@ void load_tables(tablebases_t &tb, transposition_table_t &tt, protocol_t protoco
     tb.tables_found = 0;
     tb.failure_unreported.store(false);
     update_search_men(tb);
-    remove_link_folder(tb);  // nothing probes the old tables any more
+    release_files(tb);  // nothing probes the old tables any more
     if (path.empty()) return;
     // Folders are separated by colons; only the usable ones are handed on,
     // each once.
@@ -403,6 +492,7 @@ void load_tables(tablebases_t &tb, transposition_table_t &tt, protocol_t protoco
         if (folder.empty() || std::find(usable.begin(), usable.end(), folder) != usable.end()) continue;
         if (scan_folder(protocol, folder, files, &left_out)) usable.push_back(folder);
     }
+    left_out |= copy_into_memory(protocol, files);
     // A DTZ file serves only beside the win/draw/loss file of its table.
     int wdl_tables = 0, dtz_tables = 0;
     for (const auto &entry : files) {
@@ -411,10 +501,24 @@ void load_tables(tablebases_t &tb, transposition_table_t &tt, protocol_t protoco
         ++wdl_tables;
         dtz_tables += files.count(name.substr(0, name.size() - 5) + ".rtbz") != 0;
     }
+    bool copied = false;
+    for (auto &entry : files) {
+        copied |= entry.second.memory_fd >= 0;
+        tb.handed.push_back(std::move(entry));
+    }
+    bool linked = left_out || copied;
+    if (wdl_tables > 0 && linked && !make_link_folder(tb, protocol) && !left_out) {
+        // The copies cannot be handed on without the folder: Fathom reads the files.
+        for (auto &entry : tb.handed) {
+            if (entry.second.memory_fd >= 0) close(entry.second.memory_fd);
+            entry.second.memory_fd = -1;
+        }
+        linked = false;
+    }
     std::string handed;
-    if (wdl_tables > 0 && (!left_out || make_link_folder(tb, protocol, files))) {
-        handed = left_out ? tb.link_folder : usable[0];
-        for (std::size_t i = 1; !left_out && i < usable.size(); ++i) handed += ":" + usable[i];
+    if (wdl_tables > 0 && (!linked || !tb.link_folder.empty())) {
+        handed = linked ? tb.link_folder : usable[0];
+        for (std::size_t i = 1; !linked && i < usable.size(); ++i) handed += ":" + usable[i];
     }
     install_guard();
     // Fathom cannot release its tables safely once they have been probed
@@ -422,8 +526,9 @@ void load_tables(tablebases_t &tb, transposition_table_t &tt, protocol_t protoco
     // replaces them well. So tables that are switched off stay mapped, unused,
     // until the next path with tables replaces them.
     if (handed.empty()) {
-        // nothing to load
+        release_files(tb);  // nothing to load
     } else if (!tb_init(handed.c_str())) {
+        release_files(tb);
         report_message(protocol, "Syzygy: the tables of %s could not be loaded", shown(path).c_str());
         return;
     } else {
@@ -440,7 +545,7 @@ void load_tables(tablebases_t &tb, transposition_table_t &tt, protocol_t protoco
 
 }  // namespace
 
-tablebases_t::~tablebases_t() { remove_link_folder(*this); }
+tablebases_t::~tablebases_t() { release_files(*this); }
 
 void tb_print_uci_options() {
     std::printf("option name SyzygyPath type string default <empty>\n");
@@ -496,6 +601,7 @@ void tb_rank_root(search_worker_t &w, tb_root_t &root) {
     const position_t &pos = w.pos;
     root.key = pos.hash_key;
     tablebases_t *tb = w.options->tablebases;
+    if (tb != nullptr && tb->largest > 0 && !files_unchanged(*tb, w.options->protocol)) w.tb_men = 0;
     if (tb == nullptr || w.tb_men == 0 || pos.castle != 0 || men_on_board(pos) > w.tb_men) return;
     unsigned results[TB_MAX_MOVES];
     const int fifty = pos.fifty;
@@ -587,7 +693,9 @@ bool tb_run_guarded(void (*body)()) {
 }
 
 void tb_print_eval(tablebases_t &tb, const position_t &pos) {
-    if (tb.largest == 0 || pos.castle != 0 || men_on_board(pos) > static_cast<int>(tb.largest)) return;
+    if (tb.largest == 0 || !files_unchanged(tb, protocol_t::console) || pos.castle != 0 ||
+        men_on_board(pos) > static_cast<int>(tb.largest))
+        return;
     const unsigned r = probe_root(tb, tb_position(pos), tb.rule50 ? static_cast<unsigned>(pos.fifty) : 0, nullptr);
     tb_report_failure(&tb, protocol_t::console);
     if (r == TB_RESULT_FAILED) return;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "moves/move.h"
@@ -30,7 +31,7 @@ struct tablebases_t {
     tablebases_t() = default;
     tablebases_t(const tablebases_t &) = delete;
     tablebases_t &operator=(const tablebases_t &) = delete;
-    ~tablebases_t();  // removes the folder of links, if one was made
+    ~tablebases_t();  // removes the folder of links and the copies, if any were made
 
     // The option values.
     std::string path;      // SyzygyPath; empty for none
@@ -46,9 +47,20 @@ struct tablebases_t {
     std::atomic<int> search_men{0};
     std::atomic<bool> failure_unreported{false};  // a file failed; no message has said so yet
 
-    // The folder of links to the good files, when some of the path's are left out.
+    // The table files handed to Fathom. Small ones are sealed copies in
+    // memory (memory_fd), which nothing on disk can change; for the others
+    // the file as checked is remembered, so that a search that finds it
+    // changed turns the tables off before Fathom reads it.
+    struct handed_file_t {
+        std::string path;     // where it was found
+        int memory_fd = -1;   // its copy in memory, or -1
+        uint64_t device = 0, inode = 0, size = 0, change_ns = 0;
+    };
+    std::vector<std::pair<std::string, handed_file_t>> handed;  // by file name
+
+    // The folder of links to the good files and their copies, when some of
+    // the path's files are left out or copied into memory.
     std::string link_folder;
-    std::vector<std::string> links;
 };
 
 // The tablebase ranking of a search's root, made once by its main worker

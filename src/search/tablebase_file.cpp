@@ -417,25 +417,50 @@ bool tb_is_table_name(const std::string &name, const char *suffix) {
 }
 
 tb_file_check_t tb_check_table_file(const std::string &path, const std::string &name) {
-    const int fd = open(path.c_str(), O_RDONLY);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {tb_file_verdict_t::unreadable, std::strerror(errno)};
+    tb_file_check_t check = tb_check_table_fd(fd, name);
+    close(fd);
+    return check;
+}
+
+tb_file_check_t tb_check_table_fd(int fd, const std::string &name) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return damaged("it is not a plain file");
-    }
-    if (st.st_size == 0) {
-        close(fd);
-        return damaged("it is empty");
-    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return damaged("it is not a plain file");
+    if (st.st_size == 0) return damaged("it is empty");
     // The header lies at the start; only that much is mapped, so that the
     // largest files fit a 32-bit address space too.
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     const std::size_t readable = static_cast<std::size_t>(size < HEADER_LIMIT ? size : HEADER_LIMIT);
     void *mapped = mmap(nullptr, readable, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
     if (mapped == MAP_FAILED) return {tb_file_verdict_t::unreadable, std::strerror(errno)};
     tb_file_check_t check = check_table(static_cast<const uint8_t *>(mapped), readable, size, name);
     munmap(mapped, readable);
     return check;
+}
+
+int tb_sealed_copy(const std::string &path) {
+    const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    const int copy = memfd_create("quoll-syzygy", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    bool ok = copy >= 0;
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t got = read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = write(copy, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            ok = put > 0;
+            done += put;
+        }
+    }
+    ok = ok && fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+    close(in);
+    if (!ok && copy >= 0) close(copy);
+    return ok ? copy : -1;
 }

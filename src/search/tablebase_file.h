@@ -31,3 +31,12 @@ bool tb_is_table_name(const std::string &name, const char *suffix);
 // Reads the file at path, a table file called name (tb_is_table_name), and
 // checks it.
 tb_file_check_t tb_check_table_file(const std::string &path, const std::string &name);
+
+// The same check of the file open at fd.
+tb_file_check_t tb_check_table_fd(int fd, const std::string &name);
+
+// A copy of the file at path in memory that nobody can change any more (a
+// sealed memory file): the prober reads what was checked, whatever happens
+// to the file on disk. Returns the copy's descriptor, or -1 when it cannot
+// be made.
+int tb_sealed_copy(const std::string &path);
