@@ -1082,6 +1082,29 @@ TEST(Uci, OpeningBookInTheWorkingDirectory) {
     EXPECT_EQ(session.quit(), 0);
 }
 
+TEST(Uci, DebugCommandsAsOnTheConsole) {
+    // eval and d print what the console prints for the same position.
+    const char *const fens[] = {
+        START_FEN,
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 4 4",
+        "8/8/4k3/8/8/2Q5/8/4K3 w - - 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        const std::string console = run_engine(std::string("setboard ") + fen + "\neval\nd\n");
+        EXPECT_NE(console.find(std::string("FEN: ") + fen + "\n"), std::string::npos) << console;
+        EXPECT_NE(console.find(" wdl "), std::string::npos) << console;
+        int status = -1;
+        const std::string uci = run_engine(std::string("uci\nposition fen ") + fen + "\neval\nd\nquit\n", {}, &status);
+        ASSERT_EQ(uci.rfind(IDENTIFICATION, 0), 0u) << uci;
+        EXPECT_EQ(uci.substr(IDENTIFICATION.size()), console);
+        EXPECT_EQ(status, 0);
+    }
+    // Only the words alone are these commands.
+    EXPECT_EQ(run_engine("uci\neval 3\nd e4\n"),
+              IDENTIFICATION + "info string unknown command: eval 3\ninfo string unknown command: d e4\n");
+}
+
 // ---- Under a GUI and an adapter -------------------------------------------
 
 TEST(Uci, StopPositionAndGoWrittenInOnePiece) {

@@ -9,7 +9,9 @@
 
 #include "book/book.h"
 #include "eval/pawns.h"
+#include "frontend/console.h"
 #include "frontend/engine.h"
+#include "frontend/genfens.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
 #include "frontend/search_input.h"
@@ -36,9 +38,10 @@ constexpr int HASH_MIN_MB = TT_MIN_MB, HASH_MAX_MB = TT_MAX_MB;
 constexpr int OVERHEAD_MAX_MS = 5000;
 
 // The UCI conversation's own state: the soft budget of the last go, which a
-// plain movetime keeps.
+// plain movetime keeps, and the console whose debug commands it serves.
 struct uci_state_t {
     int32_t soft_time = search_limits_t{}.soft_time;
+    console_t console;
 };
 
 void info_string(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -376,6 +379,12 @@ bool serve_line(engine_t &engine, uci_state_t &state, const std::string &line) {
         return go(engine, state, text);
     } else if (command == "uci") {
         print_id();
+    } else if (command == "genfens") {
+        genfens_command(protocol_t::uci, text);
+    } else if (command == "eval" || command == "d") {
+        // The console's debug commands, which testers type in UCI mode too.
+        if (console_command(engine, state.console, text) != command_result_t::done)
+            info_string("unknown command: %s", skip_space(text));
     } else if (command == "stop" || command == "ponderhit" || command == "debug" || command == "register") {
         // Nothing to stop or release outside a search; no debug output, no registration.
     } else {
