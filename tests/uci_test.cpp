@@ -964,6 +964,19 @@ TEST(Uci, LineForms) {
     EXPECT_EQ(session.quit(), 0);
 }
 
+// Sets Hash and expects the note, or nothing when note is empty, before the readyok.
+void expect_hash_note(EngineProcess &engine, const std::string &size, const std::string &note) {
+    engine.send("setoption name Hash value " + size);
+    engine.send("isready");
+    std::string line;
+    ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
+    if (!note.empty()) {
+        EXPECT_EQ(line, note);
+        ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
+    }
+    EXPECT_EQ(line, "readyok") << "no other note";
+}
+
 TEST(Uci, HashOption) {
     Session session;
     EngineProcess &engine = session.engine();
@@ -974,15 +987,7 @@ TEST(Uci, HashOption) {
     const Case cases[] = {
         {"64", ""}, {"8", ""}, {"1", "info string Hash 1 is outside 8 to " + std::to_string(TT_MAX_MB) + ": set to 8"}};
     for (const Case &c : cases) {
-        engine.send(std::string("setoption name Hash value ") + c.size);
-        engine.send("isready");
-        std::string line;
-        ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
-        if (!c.note.empty()) {
-            EXPECT_EQ(line, c.note);
-            ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
-        }
-        EXPECT_EQ(line, "readyok") << "a size in the range is set silently";
+        expect_hash_note(engine, c.size, c.note);
         const SearchOutput out = session.search({START_FEN, words("e2e4")}, "go depth 5");
         EXPECT_NE(out.best, "0000");
     }
@@ -1011,15 +1016,7 @@ TEST(Uci, HashThatCannotBeHadIsReported) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size);
-        engine.send("setoption name Hash value " + c.size);
-        engine.send("isready");
-        std::string line;
-        ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
-        if (!c.note.empty()) {
-            EXPECT_EQ(line, c.note);
-            ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
-        }
-        EXPECT_EQ(line, "readyok");
+        expect_hash_note(engine, c.size, c.note);
     }
     // The table kept serves the next search.
     engine.send("position startpos moves e2e4");
