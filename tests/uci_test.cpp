@@ -306,8 +306,9 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             out.max_nodes = std::max(out.max_nodes, nodes);
         } else if (matches(line, CURRMOVE_LINE, &m)) {
             const int number = std::stoi(m[1]);
-            // Numbered 1, 2, ... through the root moves of each iteration.
-            EXPECT_TRUE(number == 1 || number == last_number + 1) << line << " after " << last_number;
+            // Numbered 1, 2, ... through the root moves of each iteration,
+            // from wherever the first iteration named stood.
+            EXPECT_TRUE(number == 1 || last_number == 0 || number == last_number + 1) << line << " after " << last_number;
             EXPECT_LE(static_cast<std::size_t>(number), root_moves) << line;
             EXPECT_TRUE(legal_here(m[0])) << line;
             last_number = number;
@@ -677,20 +678,153 @@ TEST(Uci, CommandsDuringASearch) {
     EXPECT_EQ(session.quit(), 0);
 }
 
-TEST(Uci, QuitOrEndOfInputDuringASearch) {
-    for (const bool end_of_input : {false, true}) {
-        SCOPED_TRACE(end_of_input ? "end of input" : "quit");
+// The lines of a program's output after its start-up line, for check_output.
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The program with a short bound on a search after the end of input, so
+// that the tests need not wait the minute a user gets.
+EngineProcess engine_with_input_end_ms(int ms) {
+    return EngineProcess({"QUOLL_INPUT_END_MS=" + std::to_string(ms), QUOLL_BINARY}, "", "env");
+}
+
+TEST(Uci, QuitDuringASearchAnswersThenEnds) {
+    const Game game{START_FEN, words("e2e4")};
+    // A script that sends quit right after go: the answer is that of the
+    // search so far, at least one finished ply.
+    int status = -1;
+    const std::vector<std::string> piped =
+        lines_of(run_engine("uci\nposition startpos moves e2e4\ngo depth 30\nquit\n", {}, &status));
+    const auto after_id = std::find(piped.begin(), piped.end(), "uciok");
+    ASSERT_NE(after_id, piped.end());
+    const SearchOutput out = check_output(game, std::vector<std::string>(after_id + 1, piped.end()),
+                                          !piped.empty() && piped.back().rfind("bestmove ", 0) == 0);
+    EXPECT_FALSE(out.depth_lines.empty());
+    EXPECT_EQ(status, 0);
+
+    // An interface that ends a running search with quit, or with stop and
+    // quit in one write (as scid does), for go infinite and go ponder.
+    struct Case {
+        const char *go, *then;
+    };
+    const Case cases[] = {
+        {"go infinite", "quit\n"},
+        {"go infinite", "stop\nquit\n"},
+        {"go ponder wtime 10000 btime 10000", "quit\n"},
+        {"go ponder wtime 10000 btime 10000", "stop\nquit\n"},
+        {"go depth 40", "quit\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.go) + " then " + c.then);
         EngineProcess engine;
         engine.send("uci");
-        engine.send("position startpos moves e2e4");
-        engine.send("go infinite");
-        ASSERT_TRUE(engine.wait_for("info depth 3 ", nullptr, ANSWER_TIMEOUT_MS));
-        if (end_of_input) engine.close_input();
-        else engine.send("quit");
-        const std::string rest = engine.read_all(ANSWER_TIMEOUT_MS);
-        EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
+        ASSERT_TRUE(engine.wait_for("uciok", nullptr, ANSWER_TIMEOUT_MS));
+        engine.send(Session::position_line(game));
+        engine.send(c.go);
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.wait_for("info depth 3 ", nullptr, ANSWER_TIMEOUT_MS, &seen));
+        engine.write_all(c.then);
+        const std::vector<std::string> rest = lines_of(engine.read_all(ANSWER_TIMEOUT_MS));
+        seen.insert(seen.end(), rest.begin(), rest.end());
+        const SearchOutput answer = check_output(game, seen, !seen.empty() && seen.back().rfind("bestmove ", 0) == 0);
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string &l) { return l.rfind("bestmove", 0) == 0; }), 1);
         EXPECT_EQ(engine.wait_exit(), 0);
     }
+}
+
+TEST(Uci, SearchAfterTheEndOfInputIsBounded) {
+    // Searches that nothing but a stop would end: after the end of input
+    // they answer within the bound (a short one here) and the program ends.
+    struct Case {
+        const char *fen, *go;
+    };
+    const Case cases[] = {
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", "go mate 5"},  // no mate
+        {START_FEN, "go depth 60"},
+        {START_FEN, "go infinite"},
+        {START_FEN, "go ponder wtime 100000 btime 100000"},
+        {START_FEN, "go mate 3"},  // no mate at all
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ", " + c.go);
+        EngineProcess engine = engine_with_input_end_ms(300);
+        engine.write_all("uci\n" + Session::position_line({c.fen, {}}) + "\n" + c.go + "\n");
+        engine.close_input();
+        const std::vector<std::string> lines = lines_of(engine.read_all(ANSWER_TIMEOUT_MS));
+        const auto after_id = std::find(lines.begin(), lines.end(), "uciok");
+        ASSERT_NE(after_id, lines.end());
+        const SearchOutput out = check_output({c.fen, {}}, std::vector<std::string>(after_id + 1, lines.end()),
+                                              !lines.empty() && lines.back().rfind("bestmove ", 0) == 0);
+        EXPECT_NE(out.best, "0000");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+    // A search with a limit of its own runs to it: a node limit is not
+    // bounded, and a script piping go depth gets the full depth.
+    EngineProcess nodes = engine_with_input_end_ms(1);
+    nodes.write_all("uci\nposition startpos\ngo nodes 300000\n");
+    nodes.close_input();
+    const std::vector<std::string> by_nodes = lines_of(nodes.read_all(ANSWER_TIMEOUT_MS));
+    const auto deepest = std::find_if(by_nodes.rbegin(), by_nodes.rend(),
+                                      [](const std::string &l) { return l.rfind("info depth ", 0) == 0; });
+    ASSERT_NE(deepest, by_nodes.rend());
+    EXPECT_GE(std::stoi(deepest->substr(11)), 9) << "a node-limited search was cut short: " << *deepest;
+    EXPECT_EQ(by_nodes.back().rfind("bestmove ", 0), 0u);
+    EXPECT_EQ(nodes.wait_exit(), 0);
+
+    int status = -1;
+    const std::string piped = run_engine("position startpos\ngo depth 9\n", {}, &status);
+    EXPECT_NE(piped.find("\ninfo depth 9 "), std::string::npos) << piped;
+    EXPECT_NE(piped.find("\nbestmove "), std::string::npos) << piped;
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Uci, RootMovesAreNamedOnlyInALongSearch) {
+    Session session;
+    EngineProcess &engine = session.engine();
+    // A short search names no root move.
+    const SearchOutput quick = session.search({START_FEN, words("d2d4")}, "go depth 7");
+    for (const std::string &line : quick.lines) EXPECT_EQ(line.find("currmove"), std::string::npos) << line;
+    // A long one does, from three seconds on: the first statistics line,
+    // which comes with every seventh root move named, says so.
+    const Game game{START_FEN, words("e2e4 e7e5")};
+    engine.send(Session::position_line(game));
+    engine.send("go infinite");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("info time ", nullptr, ANSWER_TIMEOUT_MS, &seen));
+    std::vector<std::string> m;
+    ASSERT_TRUE(matches(seen.back(), TIME_LINE, &m)) << seen.back();
+    EXPECT_GE(std::stoi(m[0]), 3000) << seen.back();
+    ASSERT_TRUE(engine.wait_for("info currmove ", nullptr, ANSWER_TIMEOUT_MS, &seen));
+    engine.send("stop");
+    const SearchOutput out = session.finish(game, seen);
+    EXPECT_NE(out.best, "0000");
+    EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, TinyBudgetsAnswerFromAFinishedFirstIteration) {
+    // The queen on h5 stands attacked by the pawn on g6: the first
+    // generated move (h2h3) would lose it; one finished ply sees that.
+    const Game game{START_FEN, words("e2e4 e7e5 d1h5 g7g6")};
+    const char *const gos[] = {
+        "go wtime 20 btime 20", "go", "go movetime 0", "go movetime 1", "go wtime 0 btime 0", "go wtime -5",
+        "go nodes 0", "go nodes 1", "go mate 0", "go wtime 25 btime 25 winc 0 binc 0", "go wtime 3 btime 3 movestogo 1",
+        "go depth 0",
+    };
+    TempDir dir;  // no book.bin, whatever the tests' working directory holds
+    Session session(dir.path());
+    for (const char *go : gos) {
+        SCOPED_TRACE(go);
+        const SearchOutput out = session.search(game, go);
+        ASSERT_TRUE(set_up(game));
+        ASSERT_TRUE(play(out.best)) << out.best;
+        for (const uint32_t reply : legal_moves())
+            EXPECT_NE(board_.piece_on(move_to(reply)), W_QUEEN) << out.best << " leaves the queen to be taken";
+    }
+    EXPECT_EQ(session.quit(), 0);
 }
 
 TEST(Uci, NoLegalMoveGivesTheNullMove) {
@@ -820,8 +954,6 @@ TEST(Uci, LineForms) {
     // none at the end (interfaces that split at every blank see no empty field).
     const SearchOutput start = session.search({START_FEN, {}}, "go depth 3");
     ASSERT_GE(start.lines.size(), 2u);
-    EXPECT_EQ(start.lines.front().rfind("info currmove ", 0), 0u);
-    EXPECT_NE(start.lines.front().find(" currmovenumber 1"), std::string::npos) << start.lines.front();
     for (const std::string &line : start.lines) {
         EXPECT_EQ(line.find("  "), std::string::npos) << "\"" << line << "\"";
         EXPECT_NE(line.back(), ' ') << "\"" << line << "\"";
@@ -830,6 +962,19 @@ TEST(Uci, LineForms) {
     EXPECT_TRUE(last == "bestmove " + start.best || last == "bestmove " + start.best + " ponder " + start.ponder)
         << "\"" << last << "\"";
     EXPECT_EQ(session.quit(), 0);
+}
+
+// Sets Hash and expects the note, or nothing when note is empty, before the readyok.
+void expect_hash_note(EngineProcess &engine, const std::string &size, const std::string &note) {
+    engine.send("setoption name Hash value " + size);
+    engine.send("isready");
+    std::string line;
+    ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
+    if (!note.empty()) {
+        EXPECT_EQ(line, note);
+        ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
+    }
+    EXPECT_EQ(line, "readyok") << "no other note";
 }
 
 TEST(Uci, HashOption) {
@@ -842,19 +987,43 @@ TEST(Uci, HashOption) {
     const Case cases[] = {
         {"64", ""}, {"8", ""}, {"1", "info string Hash 1 is outside 8 to " + std::to_string(TT_MAX_MB) + ": set to 8"}};
     for (const Case &c : cases) {
-        engine.send(std::string("setoption name Hash value ") + c.size);
-        engine.send("isready");
-        std::string line;
-        ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
-        if (!c.note.empty()) {
-            EXPECT_EQ(line, c.note);
-            ASSERT_TRUE(engine.read_line(line, ANSWER_TIMEOUT_MS));
-        }
-        EXPECT_EQ(line, "readyok") << "a size in the range is set silently";
+        expect_hash_note(engine, c.size, c.note);
         const SearchOutput out = session.search({START_FEN, words("e2e4")}, "go depth 5");
         EXPECT_NE(out.best, "0000");
     }
     EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, HashThatCannotBeHadIsReported) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a limit of the address space";
+#endif
+    // Under a limit of about 1 GB of address space the largest table cannot be had.
+    EngineProcess engine({"-c", "ulimit -v 1000000 && exec \"$0\"", QUOLL_BINARY}, "", "/bin/sh");
+    engine.send("uci");
+    ASSERT_TRUE(engine.wait_for("uciok", nullptr, ANSWER_TIMEOUT_MS));
+    const std::string top = std::to_string(TT_MAX_MB);
+    struct Case {
+        std::string size, note;  // no note when the size is set silently
+    };
+    const Case cases[] = {
+        {"64", ""},
+        {top, "info string Hash " + top + " MB could not be allocated: Hash stays 64, emptied"},
+        {"99999999",
+         "info string Hash 99999999 is outside 8 to " + top + ", and " + top + " MB could not be allocated: Hash stays 64, emptied"},
+        {"16", ""},
+        {top, "info string Hash " + top + " MB could not be allocated: Hash stays 16, emptied"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        expect_hash_note(engine, c.size, c.note);
+    }
+    // The table kept serves the next search.
+    engine.send("position startpos moves e2e4");
+    engine.send("go depth 6");
+    EXPECT_TRUE(engine.wait_for("bestmove ", nullptr, ANSWER_TIMEOUT_MS));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 // One book entry in the book format: four big-endian fields.
@@ -908,6 +1077,29 @@ TEST(Uci, OpeningBookInTheWorkingDirectory) {
     engine.send("setoption name OwnBook value true");
     EXPECT_EQ(book_answer({START_FEN, {}}), Lines{"bestmove e2e4"}) << "OwnBook true reopens the book";
     EXPECT_EQ(session.quit(), 0);
+}
+
+TEST(Uci, DebugCommandsAsOnTheConsole) {
+    // eval and d print what the console prints for the same position.
+    const char *const fens[] = {
+        START_FEN,
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 4 4",
+        "8/8/4k3/8/8/2Q5/8/4K3 w - - 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        const std::string console = run_engine(std::string("setboard ") + fen + "\neval\nd\n");
+        EXPECT_NE(console.find(std::string("FEN: ") + fen + "\n"), std::string::npos) << console;
+        EXPECT_NE(console.find(" wdl "), std::string::npos) << console;
+        int status = -1;
+        const std::string uci = run_engine(std::string("uci\nposition fen ") + fen + "\neval\nd\nquit\n", {}, &status);
+        ASSERT_EQ(uci.rfind(IDENTIFICATION, 0), 0u) << uci;
+        EXPECT_EQ(uci.substr(IDENTIFICATION.size()), console);
+        EXPECT_EQ(status, 0);
+    }
+    // Only the words alone are these commands.
+    EXPECT_EQ(run_engine("uci\neval 3\nd e4\n"),
+              IDENTIFICATION + "info string unknown command: eval 3\ninfo string unknown command: d e4\n");
 }
 
 // ---- Under a GUI and an adapter -------------------------------------------

@@ -9,6 +9,7 @@
 #include "position/position.h"
 #include "position/geometry.h"
 #include "support/clock.h"
+#include "support/splitmix.h"
 
 namespace {
 
@@ -72,13 +73,8 @@ bool ep_capturable(const position_t &pos, int ep) {
            (pos.piece_on(ep - up + WEST) == own_pawn || pos.piece_on(ep - up + EAST) == own_pawn);
 }
 
-// A draw of 31 bits from the book's generator (splitmix64).
-uint32_t next_draw(book_t &book) {
-    uint64_t z = (book.random += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return static_cast<uint32_t>((z ^ (z >> 31)) >> 33);
-}
+// A draw of 31 bits from the book's generator.
+uint32_t next_draw(book_t &book) { return static_cast<uint32_t>(splitmix64(book.random) >> 33); }
 
 constexpr double DRAWS = 2147483648.0;  // 2^31: a draw is below it
 

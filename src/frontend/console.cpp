@@ -14,6 +14,7 @@
 #include "frontend/diagram.h"
 #include "frontend/engine.h"
 #include "frontend/game_result.h"
+#include "frontend/genfens.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
 #include "frontend/search_input.h"
@@ -72,6 +73,7 @@ void print_help() {
         "- epdtest <file> - checks the perft counts of every position of an EPD file.\n"
         "- bench [depth] - searches a fixed set of positions (depth 1 to %lld, %d by default); prints the nodes and speed.\n"
         "- tb <folder> | tb off | tb - loads Syzygy tablebases from a folder, switches them off, or tells what is loaded.\n"
+        "- genfens N [seed S] [book None|<file.epd>] - prints N random playable positions as 'info string genfens <FEN>'.\n"
         "note: moves are typed in coordinate notation ('e2e4', 'e7e8q' or 'e7e8Q', 'e1g1' for castling)\n"
         "note: or in standard algebraic notation ('Nf3' 'exd5' 'O-O' 'e8=Q' 'Nbd2'); O-O and O-O-O castle in Chess960 too.\n"
         "note: a line typed while the engine thinks makes it move at once; the line is then carried out.\n"
@@ -352,6 +354,8 @@ command_result_t console_command(engine_t &engine, console_t &console, const cha
         st_command(console, words);
     } else if (command == "bench") {
         bench_console_command(engine, words);
+    } else if (command == "genfens") {
+        genfens_command(protocol_t::console, line);
     } else if (command == "tb") {
         tb_console_command(engine.tablebases, engine.tt, after_first_word(line));
     } else if (command == "epdtest") {

@@ -1,11 +1,13 @@
 #include "frontend/engine.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <unistd.h>
 
 #include "search/think.h"
 #include "support/clock.h"
+#include "support/text.h"
 
 bool engine_init(engine_t &engine) {
     if (!board_from_fen(engine.game, START_FEN)) std::printf("Illegal position (FEN) !\n");
@@ -18,6 +20,10 @@ bool engine_init(engine_t &engine) {
     // Each game at a limited strength picks differently.
     engine.worker->strength_random =
         static_cast<uint64_t>(static_cast<uint32_t>(time_ms())) ^ static_cast<uint64_t>(getpid()) << 32;
+    int64_t bound_ms = 0;
+    if (const char *text = std::getenv("QUOLL_INPUT_END_MS");
+        text != nullptr && whole_integer(text, &bound_ms) && bound_ms > 0 && bound_ms <= INPUT_END_SEARCH_MS)
+        engine.input_end_search_ms = static_cast<int32_t>(bound_ms);
     return true;
 }
 

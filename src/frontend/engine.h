@@ -16,6 +16,11 @@
 #include "search/tt.h"
 #include "search/worker.h"
 
+// After standard input ends, a UCI search without a clock or a node limit
+// (go infinite, a deep go depth, go mate without a mate) runs on for this
+// long at most, then answers, and the program ends.
+constexpr int32_t INPUT_END_SEARCH_MS = 60000;
+
 struct engine_t {
     position_t game;
     settings_t settings;
@@ -26,11 +31,15 @@ struct engine_t {
     std::unique_ptr<search_worker_t> worker = std::make_unique<search_worker_t>();
     search_threads_t helpers;  // the search threads beyond the first, settings.threads - 1 of them
     input_t input;  // standard input, read by the loops and by the looks of a search
+    // INPUT_END_SEARCH_MS, or the milliseconds of the environment variable
+    // QUOLL_INPUT_END_MS (for the tests, which cannot wait a minute).
+    int32_t input_end_search_ms = INPUT_END_SEARCH_MS;
 };
 
 // Sets up a fresh engine: the start position, the table of the default
-// size, the worker's pawn table, the book of the working directory and the
-// strength pick's generator seeded from the clock. False, with a message,
+// size, the worker's pawn table, the book of the working directory, the
+// strength pick's generator seeded from the clock and the bound of a search
+// after the end of input. False, with a message,
 // when there is no memory for the tables.
 bool engine_init(engine_t &engine);
 

@@ -6,8 +6,13 @@
 #include "support/text.h"
 
 search_listener_t::search_listener_t(input_t &input, search_control_t &control, protocol_t protocol,
-                                     bool reset_timer, bool stop_on_input)
-    : input_(input), control_(control), protocol_(protocol), reset_timer_(reset_timer), stop_on_input_(stop_on_input) {
+                                     bool reset_timer, bool stop_on_input, int64_t input_end_ms)
+    : input_(input),
+      control_(control),
+      protocol_(protocol),
+      reset_timer_(reset_timer),
+      stop_on_input_(stop_on_input),
+      input_end_ms_(input_end_ms) {
     control_.wait_release = wait_release;
     control_.release_context = this;
     input_.listen(this, protocol_ == protocol_t::uci);
@@ -24,14 +29,6 @@ void search_listener_t::wait_release(void *self) {
     l.input_.wait_until([&l] { return !l.control_.until_stop.load(); });
 }
 
-// The program ends: the search stops without an answer.
-void search_listener_t::abandon() {
-    quit_.store(true);
-    control_.abandoned.store(true);
-    control_.until_stop.store(false);
-    control_.stop.store(true);
-}
-
 bool search_listener_t::heard(const std::string &line) {
     // A line sent after the answer is for the loop, stop and isready too.
     if (control_.answered.load()) return false;
@@ -43,7 +40,10 @@ bool search_listener_t::heard(const std::string &line) {
     }
     const char *command = line.c_str();
     if (first_word_is(command, "quit")) {
-        abandon();
+        // The interface still gets the move searched so far.
+        quit_.store(true);
+        control_.stop.store(true);
+        control_.until_stop.store(false);
     } else if (first_word_is(command, "stop")) {
         control_.stop.store(true);
         control_.until_stop.store(false);
@@ -61,16 +61,20 @@ bool search_listener_t::heard(const std::string &line) {
     return true;
 }
 
-// Standard input has ended during a search: a search with a limit of its
-// own still answers (a script that pipes `go depth 5` in gets its
-// bestmove) and the UCI loop then finds the end of input and ends the
-// program; one that would wait for stop or ponderhit, which can no longer
-// come, ends the program at once. The console's game search answers at once.
+// Standard input has ended during a search: the search still answers (a
+// script that pipes `go depth 20` in gets its bestmove) and the UCI loop
+// then finds the end of input and ends the program. A held answer no
+// longer waits for stop or ponderhit, which cannot come, and a search
+// without a clock or a node limit, which could run for hours with nobody
+// to read it, stops at the latest input_end_ms later. The console's game
+// search answers at once.
 void search_listener_t::ended() {
     if (control_.answered.load()) return;  // the loop finds the end after the lines before it
     if (protocol_ == protocol_t::console) {
         if (stop_on_input_) control_.stop.store(true);
         return;
     }
-    if (control_.until_stop.load()) abandon();
+    control_.until_stop.store(false);
+    if (input_end_ms_ > 0 && control_.infinite.load())
+        control_.deadline_us.store(time_now_us() + input_end_ms_ * 1000);
 }

@@ -5,6 +5,7 @@
 // normal one and ask whether the engine is alive at any time, and a person
 // at the console can make the engine move at once.
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "frontend/input.h"
@@ -20,8 +21,10 @@ public:
     // On the console (stop_on_input) a line typed or the end of input from
     // now on stops the search; the lines wait for the console. The control's
     // wait for the release of a held answer is set to wait for this input.
+    // input_end_ms above 0 bounds a UCI search without a clock (nor a node
+    // limit, which the caller knows) to that long after the end of input.
     search_listener_t(input_t &input, search_control_t &control, protocol_t protocol, bool reset_timer,
-                      bool stop_on_input);
+                      bool stop_on_input, int64_t input_end_ms = 0);
     ~search_listener_t();
     search_listener_t(const search_listener_t &) = delete;
     search_listener_t &operator=(const search_listener_t &) = delete;
@@ -29,17 +32,17 @@ public:
     bool heard(const std::string &line) override;
     void ended() override;
 
-    // quit, or an end of input that leaves nothing to answer: no answer, the program ends.
+    // quit was heard: the search answers with what it has, then the program ends.
     bool quit() const { return quit_.load(); }
 
 private:
     static void wait_release(void *self);
-    void abandon();
 
     input_t &input_;
     search_control_t &control_;
     protocol_t protocol_;
     bool reset_timer_;    // "Reset Timer On Ponderhit"
     bool stop_on_input_;  // a console game search
+    int64_t input_end_ms_;
     std::atomic<bool> quit_{false};
 };

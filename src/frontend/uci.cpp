@@ -9,7 +9,9 @@
 
 #include "book/book.h"
 #include "eval/pawns.h"
+#include "frontend/console.h"
 #include "frontend/engine.h"
+#include "frontend/genfens.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
 #include "frontend/search_input.h"
@@ -36,9 +38,10 @@ constexpr int HASH_MIN_MB = TT_MIN_MB, HASH_MAX_MB = TT_MAX_MB;
 constexpr int OVERHEAD_MAX_MS = 5000;
 
 // The UCI conversation's own state: the soft budget of the last go, which a
-// plain movetime keeps.
+// plain movetime keeps, and the console whose debug commands it serves.
 struct uci_state_t {
     int32_t soft_time = search_limits_t{}.soft_time;
+    console_t console;
 };
 
 void info_string(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -167,6 +170,32 @@ bool spin_value(const std::string &name, const std::string &value, int low, int 
     return true;
 }
 
+// Hash: a whole number of MB, brought into the range with a note. A size
+// the machine cannot give is refused and said so, with the size the table
+// keeps (emptied: the old table had to go for the attempt).
+void set_hash(engine_t &engine, const std::string &value) {
+    int64_t v = 0;
+    if (!whole_integer(value, &v)) {
+        const std::string range = "a number from " + std::to_string(HASH_MIN_MB) + " to " + std::to_string(HASH_MAX_MB);
+        refuse_value("Hash", value, range.c_str(), std::to_string(engine.settings.hash_mb));
+        return;
+    }
+    const int mb = clamp_int(v, HASH_MIN_MB, HASH_MAX_MB);
+    const bool had = engine_set_hash(engine, mb);
+    const std::string outside =
+        mb != v ? "Hash " + value + " is outside " + std::to_string(HASH_MIN_MB) + " to " + std::to_string(HASH_MAX_MB)
+                : "";
+    if (had) {
+        if (mb != v) info_string("%s: set to %d", outside.c_str(), mb);
+        return;
+    }
+    if (mb != v)
+        info_string("%s, and %d MB could not be allocated: Hash stays %d, emptied", outside.c_str(), mb,
+                    engine.settings.hash_mb);
+    else
+        info_string("Hash %d MB could not be allocated: Hash stays %d, emptied", mb, engine.settings.hash_mb);
+}
+
 // A check option's value, true or false in any case; false, with the
 // refusal said, for anything else.
 bool check_value(const std::string &name, const std::string &value, bool current, bool *out) {
@@ -238,7 +267,7 @@ void set_option(engine_t &engine, const char *line) {
     bool flag = false;
     int number = 0;
     if (is("Hash")) {
-        if (spin_value("Hash", value, HASH_MIN_MB, HASH_MAX_MB, settings.hash_mb, &number)) engine_set_hash(engine, number);
+        set_hash(engine, value);
     } else if (is("Threads")) {
         if (spin_value("Threads", value, 1, THREADS_MAX, settings.threads, &number) && !engine_set_threads(engine, number))
             info_string("only %d search threads could be started", settings.threads);
@@ -310,8 +339,8 @@ bool go_perft(engine_t &engine, const char *text) {
 }
 
 // go: the search with the limits of the line, listening to the input while
-// it runs; false when the program must end (quit during the search, or the
-// end of input while the answer waited for a release).
+// it runs; false when the program must end (quit during the search, after
+// its answer).
 bool go(engine_t &engine, uci_state_t &state, const char *text) {
     if (go_perft(engine, text)) return true;
     const search_limits_t limits = uci_go_limits(text, engine.game, engine.settings.move_overhead, state.soft_time,
@@ -320,7 +349,10 @@ bool go(engine_t &engine, uci_state_t &state, const char *text) {
     const search_options_t options = engine_search_options(engine);
     search_control_t control;
     control.start(limits);
-    const search_listener_t listener(engine.input, control, protocol_t::uci, engine.settings.reset_timer, false);
+    // A node limit ends a search by itself, also after the end of input.
+    const int64_t input_end_ms = limits.max_nodes == 0 ? engine.input_end_search_ms : 0;
+    const search_listener_t listener(engine.input, control, protocol_t::uci, engine.settings.reset_timer, false,
+                                     input_end_ms);
     engine_search(engine, control, limits, options);
     return !listener.quit();
 }
@@ -347,6 +379,12 @@ bool serve_line(engine_t &engine, uci_state_t &state, const std::string &line) {
         return go(engine, state, text);
     } else if (command == "uci") {
         print_id();
+    } else if (command == "genfens") {
+        genfens_command(protocol_t::uci, text);
+    } else if (command == "eval" || command == "d") {
+        // The console's debug commands, which testers type in UCI mode too.
+        if (console_command(engine, state.console, text) != command_result_t::done)
+            info_string("unknown command: %s", skip_space(text));
     } else if (command == "stop" || command == "ponderhit" || command == "debug" || command == "register") {
         // Nothing to stop or release outside a search; no debug output, no registration.
     } else {

@@ -44,6 +44,10 @@ private:
 
 bool uci(const search_worker_t &w) { return w.options->protocol == protocol_t::uci; }
 
+// Root moves are named from this far into a search on: earlier, a line for
+// every root move of every shallow iteration would flood the interface's log.
+constexpr int64_t CURRMOVE_AFTER_US = 3000000;
+
 // Nodes a second over us microseconds, in parts so that the product cannot overflow.
 unsigned long long nps(unsigned long long nodes, int64_t us) {
     if (us <= 0) return 0;
@@ -155,7 +159,7 @@ void report_lines(const search_worker_t &w, int plies, const root_line_t *lines,
 }
 
 void report_currmove(const search_worker_t &w, uint32_t move, int number) {
-    if (!w.reports() || !uci(w)) return;
+    if (!w.reports() || !uci(w) || time_elapsed_us(*w.control) < CURRMOVE_AFTER_US) return;
     line_t line;
     line.add("info currmove %s currmovenumber %d\n", move_text_t(w, move, notation_t::uci).text, number);
     line.write();
@@ -171,7 +175,6 @@ void report_currmove(const search_worker_t &w, uint32_t move, int number) {
 void report_answer(search_worker_t &w, uint32_t best, uint32_t ponder, bool in_check) {
     if (!w.is_main()) return;
     w.control->answered.store(true);
-    if (w.control->abandoned.load()) return;
     line_t line;
     if (uci(w)) {
         if (best == 0) {

@@ -24,15 +24,15 @@ void report_new_best(const search_worker_t &w, int score, int plies, bound_t bou
 // The lines of a finished iteration with MultiPV above 1, numbered from 1.
 void report_lines(const search_worker_t &w, int plies, const root_line_t *lines, int count);
 
-// The root move about to be searched; with every seventh, the statistics.
+// The root move about to be searched, once the search has run three
+// seconds; with every seventh, the statistics.
 void report_currmove(const search_worker_t &w, uint32_t move, int number);
 
 // The answer of the main worker, silent or not: UCI "bestmove" with a ponder
 // move when there is one (0 for none), or the console's move line for a move
 // already made on the worker's position, with its algebraic notation. best 0
 // means no legal move: the null move for UCI, checkmate or stalemate on the
-// console. The control is marked answered first, also when the program ends
-// without an answer.
+// console. The control is marked answered first.
 void report_answer(search_worker_t &w, uint32_t best, uint32_t ponder, bool in_check);
 
 // Console only: the speed line of a finished search and the mate note.

@@ -7,6 +7,7 @@
 #include "position/attack.h"
 #include "search/search.h"
 #include "search/worker.h"
+#include "support/splitmix.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ static_assert(LEVEL_POINTS[0].elo == STRENGTH_ELO_MIN && LEVEL_POINTS[LEVEL_POIN
 constexpr int32_t ANCHOR_MOVE_MS = 430;
 constexpr uint64_t BUDGET_MIN = 300;
 
-// splitmix64: a small generator whose every seed gives a good sequence.
-uint64_t next_random(uint64_t &state) {
-    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-}
 
 // Whether the side to move has a legal move.
 bool has_legal_move(position_t &pos) {
@@ -146,7 +140,7 @@ uint32_t strength_pick(search_worker_t &w, uint32_t searched, int margin, int *s
         const root_line_t &line = si.lines[k];
         if (defence_exists && mated_in_one[k]) continue;
         if (safe_exists && mated_score(line.score)) continue;
-        const int bonus = margin > 0 ? static_cast<int>(next_random(w.strength_random) % static_cast<uint64_t>(margin + 1)) : 0;
+        const int bonus = margin > 0 ? static_cast<int>(splitmix64(w.strength_random) % static_cast<uint64_t>(margin + 1)) : 0;
         const int64_t value = static_cast<int64_t>(line.score) + bonus;
         if (chosen < 0 || value > chosen_value) {
             chosen = k;

@@ -205,11 +205,16 @@ int iterate(search_worker_t &w, int limit) {
         }
         if (!budget_left(w)) break;
         si.seldepth = 0;
+        w.finishing_first = i == 1 && w.is_main();
         if (w.multipv > 1 && lines > 0) {
-            if (!search_lines(w, lines, i, v, alpha, beta)) return 0;
+            const bool whole = search_lines(w, lines, i, v, alpha, beta);
+            w.finishing_first = false;
+            if (!whole) return 0;
         } else {
             v = search_window(w, alpha, beta, i);
-            if (stopped(w)) return 0;
+            const bool whole = !stopped(w);
+            w.finishing_first = false;
+            if (!whole) return 0;
             keep_line(w, si.lines[0], v);
             si.line_count = si.root_moves > 0 ? 1 : 0;
         }
@@ -365,7 +370,8 @@ uint32_t think(search_worker_t &w) {
         if (const root_line_t *line = line_of(answering, best))
             report_new_best(w, v, answering.completed_depth, bound_t::exact, line->pv, line->pv_length);
     }
-    // Stopped before any root move was searched: play a legal move all the same.
+    // No move chosen, which a finished first iteration leaves only at a root
+    // without legal moves: a legal move all the same, when there is one.
     if (best == 0) best = limits.searchmove_count != 0 ? limits.searchmoves[0] : first_legal_move(w.pos);
     if (limited) best = strength_pick(w, best, level.margin, &v);
 

@@ -140,6 +140,8 @@ int64_t time_left_us(const search_limits_t &limits, const search_control_t &cont
 }
 
 bool time_hard_stop(const search_limits_t &limits, const search_control_t &control) {
+    const int64_t deadline = control.deadline_us.load();
+    if (deadline != 0 && time_now_us() >= deadline) return true;
     return !control.infinite.load() && time_left_us(limits, control) == 0;
 }
 

@@ -58,7 +58,7 @@ struct soft_trend_t {
 // when it has just changed or the score has fallen; trend is brought up to date.
 int32_t time_soft_scale(soft_trend_t &trend, uint32_t best, int32_t score);
 
-// At the checkup: whether the hard limit has been reached.
+// At the checkup: whether the hard limit, or the control's deadline, has been reached.
 bool time_hard_stop(const search_limits_t &limits, const search_control_t &control);
 
 // Microseconds left before the hard limit, 0 once it is reached; a search

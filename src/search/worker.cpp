@@ -8,7 +8,7 @@ void search_control_t::start(const search_limits_t &limits) {
     pondering.store(limits.pondering);
     infinite.store(limits.infinite);
     restart_count.store(false);
-    abandoned.store(false);
+    deadline_us.store(0);
     answered.store(false);
     start_us.store(time_now_us());
 }

@@ -25,7 +25,9 @@ struct search_control_t {
     std::atomic<bool> infinite{false};    // no clock limit: a search without one, or a ponder search
     std::atomic<int64_t> start_us{0};     // the steady clock at the start, or at a ponder hit that reset the timer
     std::atomic<bool> restart_count{false};  // a ponder hit reset the timer: the node count starts again
-    std::atomic<bool> abandoned{false};   // the program ends: the search stops without an answer
+    // The steady clock at which the search stops whatever its limits, 0 for
+    // none: set when standard input ends under a search that has no other end.
+    std::atomic<int64_t> deadline_us{0};
     // The answer is about to be printed: every line from now on was sent
     // after it, for the commands that follow, and is no longer this search's.
     std::atomic<bool> answered{false};
@@ -86,6 +88,10 @@ struct search_worker_t {
     bool tb_root_ranked = false;  // the tables restrict the root moves of this search
     int32_t tb_root_score = 0;    // and the root's tablebase score
     const root_line_t *stopped_first_line = nullptr;  // a MultiPV iteration stopped after some lines: its first
+    // The main worker's first iteration runs to its end through any stop
+    // (the clock, a node limit, stop or quit): every answer comes from a
+    // finished search, which one ply costs next to nothing.
+    bool finishing_first = false;
     int32_t completed_depth = 0;  // the last iteration finished, and its score
     int32_t completed_score = 0;
     uint64_t helper_nodes_base = 0;  // the helpers' nodes at a ponder hit that restarted the count
@@ -119,8 +125,11 @@ bool worker_new_game(search_worker_t &w);
 uint64_t search_nodes(const search_worker_t &main);
 uint64_t search_tb_hits(const search_worker_t &main);
 
-// The search must end at once: every thread stops at its next node.
-inline bool stopped(const search_worker_t &w) { return w.control->stop.load(std::memory_order_relaxed); }
+// The search must end at once: every thread stops at its next node, the
+// main worker once its first iteration is finished.
+inline bool stopped(const search_worker_t &w) {
+    return w.control->stop.load(std::memory_order_relaxed) && !w.finishing_first;
+}
 inline void stop_search(search_worker_t &w) { w.control->stop.store(true, std::memory_order_relaxed); }
 
 // The check test of the worker's position, through its check note.
