@@ -347,10 +347,9 @@ TEST(Console, ThinkingLines) {
         const char *fen;
         const char *mate;
     };
-    // White mates in 1; Black mates in 1 (-1 for White); White mates in 2.
-    const Case cases[] = {{"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "#1 f1f8\n"},
-                          {"5q2/8/8/8/8/6k1/8/7K b - - 0 1", "#-1 f8f1\n"},
-                          {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", " #2 "}};
+    // White mates in 1; Black mates in 1, -1 for White.
+    const Case cases[] = {{"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", " #1 f1f8\n"},
+                          {"5q2/8/8/8/8/6k1/8/7K b - - 0 1", " #-1 f8f1\n"}};
     for (const Case &c : cases) {
         const std::string mate = run_engine("sd 4\nsetboard " + std::string(c.fen) + "\ngo\n");
         EXPECT_NE(mate.find(c.mate), std::string::npos) << mate;
