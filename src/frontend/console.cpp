@@ -184,20 +184,32 @@ void engine_move(engine_t &engine, console_t &console) {
     }
 }
 
+// True, said so with the refusal's first words, when the side to move has
+// no legal move and there is nothing to search.
+bool nothing_to_search(position_t &game, const char *refusal) {
+    const game_result_t result = game_result(game);
+    if (!no_legal_move(result)) return false;
+    std::printf("%s: the side to move has no legal move (%s)\n\n", refusal, game_result_text(result));
+    return true;
+}
+
+// The options of a search that advises rather than plays: at full
+// strength, its answer kept.
+search_options_t advice_options(engine_t &engine) {
+    search_options_t options = engine_search_options(engine, engine.game.side);
+    options.keep_answer = true;
+    options.limit_strength = false;
+    return options;
+}
+
 // The engine's suggestion for the side to move, searched as its own move
 // would be, at full strength, and not played.
 void hint_command(engine_t &engine, console_t &console) {
     position_t &game = engine.game;
-    const game_result_t result = game_result(game);
-    if (no_legal_move(result)) {
-        std::printf("no hint: the side to move has no legal move (%s)\n\n", game_result_text(result));
-        return;
-    }
+    if (nothing_to_search(game, "no hint")) return;
     keep_history_room(game);
     const search_limits_t limits = move_limits(engine, console, game.side);
-    search_options_t options = engine_search_options(engine, game.side);
-    options.keep_answer = true;
-    options.limit_strength = false;
+    const search_options_t options = advice_options(engine);
     print_search_header();
     search_control_t control;
     control.start(limits);
@@ -241,19 +253,13 @@ private:
 // iteration waits for it too.
 void analyze_command(engine_t &engine, console_t &console) {
     position_t &game = engine.game;
-    const game_result_t result = game_result(game);
-    if (no_legal_move(result)) {
-        std::printf("nothing to analyze: the side to move has no legal move (%s)\n\n", game_result_text(result));
-        return;
-    }
+    if (nothing_to_search(game, "nothing to analyze")) return;
     keep_history_room(game);
     search_limits_t limits;
     limits.infinite = true;
     limits.max_depth = INT32_MAX;
     limits.max_nodes = console.limits.max_nodes;
-    search_options_t options = engine_search_options(engine, game.side);
-    options.keep_answer = true;
-    options.limit_strength = false;
+    search_options_t options = advice_options(engine);
     options.book = nullptr;
     std::printf("analyzing; type a line (Enter or stop) to end the analysis\n\n");
     print_search_header();
