@@ -161,9 +161,11 @@ TEST(ConsoleGame, ClockSettings) {
 
 // A side whose time ran out before it moved loses; the engine answers no more.
 TEST(ConsoleGame, LossOnTime) {
+    // Each setting is answered before the clock is left to run down, on a slow build too.
     EngineProcess console;
-    console.send("time 0:00.3");
     console.send("sd 1");
+    console.send("time 0:00.3");
+    ASSERT_TRUE(console.wait_for("time 0:00.3", nullptr, 20000));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     console.send("e4");
     std::string result;
@@ -174,6 +176,31 @@ TEST(ConsoleGame, LossOnTime) {
     EXPECT_EQ(rest.find("move "), std::string::npos) << rest;
     EXPECT_NE(rest.find("1. e4 0-1\n"), std::string::npos) << rest;
     EXPECT_EQ(console.wait_exit(), 0);
+
+    // Against a bare king or a lone minor piece a loss on time is a draw;
+    // setboard starts both clocks afresh.
+    struct Case {
+        const char *fen;
+        const char *move;
+        const char *result;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2Q b - - 0 1", "Kd7", "1-0 {Black loses on time}"},
+        {"4k1n1/8/8/8/8/8/8/4K3 w - - 0 1", "Kd2", "1/2-1/2 {White ran out of time, Black cannot mate}"},
+        {"4k3/8/8/8/8/8/8/2B1K3 b - - 0 1", "Kd7", "1/2-1/2 {Black ran out of time, White cannot mate}"},
+    };
+    EngineProcess again;
+    again.send("time 0:00.3");
+    for (const Case &c : cases) {
+        again.send(std::string("setboard ") + c.fen);
+        again.send("getfen");
+        ASSERT_TRUE(again.wait_for(c.fen, nullptr, 20000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        again.send(c.move);
+        EXPECT_TRUE(again.wait_for(c.result, nullptr, 20000)) << c.fen;
+    }
+    again.send("quit");
+    EXPECT_EQ(again.wait_exit(), 0);
 }
 
 // resign ends the game for the side to move; moves shows the game numbered

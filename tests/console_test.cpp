@@ -250,7 +250,10 @@ TEST(Console, HelpText) {
     for (const char *command : {"uci", "help", "version", "quit", "new", "setboard <fen>", "getfen", "board (or d)",
                                 "board on | board off", "go", "undo", "sd <depth>", "st <seconds>", "hash <MB>",
                                 "elo <n> | elo off", "eval", "perft <depth>", "divide <depth>", "pawndiv <depth>",
-                                "epdtest <file>", "bench [depth]", "tb <folder> | tb off | tb"})
+                                "epdtest <file>", "bench [depth]", "tb <folder> | tb off | tb", "hint", "analyze",
+                                "moves", "resign", "savepgn <file>", "loadpgn <file>",
+                                "level <moves> <minutes> [<increment>] | level off",
+                                "time <minutes> [<increment>] | time off"})
         EXPECT_NE(out.find("\n- " + std::string(command) + " - "), std::string::npos) << command;
     EXPECT_NE(out.find("- hash <MB> - sets the hash table size, 8 to " + HASH_MAX + " MB.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("- threads <n> - searches with n threads, 1 (the default) to 256.\n"), std::string::npos) << out;

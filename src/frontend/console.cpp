@@ -108,9 +108,14 @@ void announce_result(console_t &console, const std::string &result) {
     std::printf("%s\n\n", result.c_str());
 }
 
-// The side whose flag fell loses, unless the other side cannot mate.
+// The side whose flag fell loses, unless the other side has too little to
+// mate: a bare king or a lone knight or bishop.
 std::string time_loss(const position_t &pos, int side) {
-    if (insufficient_material(pos)) return "1/2-1/2 {" + std::string(side == WHITE ? "White" : "Black") + " ran out of time, no mate is possible}";
+    const int other = side == WHITE ? B_PAWN - PAWN : 0;  // the piece codes of the side that did not lose
+    const auto count = [&pos, other](int kind) { return pos.code_count[other + kind]; };
+    const bool cannot_mate = count(PAWN) + count(ROOK) + count(QUEEN) == 0 && count(KNIGHT) + count(BISHOP) <= 1;
+    const char *name = side == WHITE ? "White" : "Black";
+    if (cannot_mate) return "1/2-1/2 {" + std::string(name) + " ran out of time, " + (side == WHITE ? "Black" : "White") + " cannot mate}";
     return side == WHITE ? "0-1 {White loses on time}" : "1-0 {Black loses on time}";
 }
 
@@ -581,12 +586,17 @@ void savepgn_command(const console_t &console, const char *line) {
         return;
     }
     const std::string text = pgn_text(console.record, pgn_players_t{console.players[0], console.players[1]});
-    std::FILE *file = std::fopen(name.c_str(), "w");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int error = errno;
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    if (!written) {
-        std::printf("savepgn: %s: %s; nothing saved\n\n", name.c_str(), std::strerror(error != 0 ? error : errno));
+    // Written beside it first, so that a failed write leaves an old file whole.
+    const std::string partial = name + ".partial";
+    int error = 0;
+    std::FILE *file = std::fopen(partial.c_str(), "w");
+    if (file == nullptr) error = errno;
+    else if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) error = errno != 0 ? errno : EIO;
+    if (file != nullptr && std::fclose(file) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(partial.c_str(), name.c_str()) != 0) error = errno;
+    if (error != 0) {
+        if (file != nullptr) std::remove(partial.c_str());
+        std::printf("savepgn: %s: %s; nothing saved\n\n", name.c_str(), std::strerror(error));
         return;
     }
     std::printf("saved the game (%zu moves) to %s\n\n", console.record.moves.size(), name.c_str());
