@@ -250,7 +250,7 @@ TEST(Console, HelpText) {
     for (const char *command : {"uci", "help", "version", "quit", "new", "setboard <fen>", "getfen", "board (or d)",
                                 "board on | board off", "go", "undo", "sd <depth>", "st <seconds>", "hash <MB>",
                                 "elo <n> | elo off", "eval", "perft <depth>", "divide <depth>", "pawndiv <depth>",
-                                "epdtest <file>", "bench [depth]", "tb <folder> | tb off | tb", "hint", "analyze",
+                                "epdtest <file>", "bench [depth]", "tb <folder> | tb off | tb", "hint", "analyze (or analyse)",
                                 "moves", "resign", "savepgn <file>", "loadpgn <file>",
                                 "level <moves> <minutes> [<increment>] | level off",
                                 "time <minutes> [<increment>] | time off"})

@@ -62,7 +62,7 @@ void print_help() {
         "- board on | board off - displays the board after every move, or not (the default).\n"
         "- go - makes the engine move for the side to move.\n"
         "- hint - shows the move the engine would play, without playing it.\n"
-        "- analyze - searches the position without end, showing its lines, until any line is typed.\n"
+        "- analyze (or analyse) - searches the position without end, showing its lines, until any line is typed.\n"
         "- undo - takes back the last half-move.\n"
         "- moves - displays the game so far in algebraic notation, numbered.\n"
         "- resign - resigns the game for the side to move.\n"

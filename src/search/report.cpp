@@ -65,6 +65,9 @@ constexpr int TB_SCORE_BOUND = TB_WIN_SCORE - MAX_PLY;
 bool mate_score(int v) { return v > MATE_BOUND || v < -MATE_BOUND; }
 bool decided_score(int v) { return v >= TB_SCORE_BOUND || v <= -TB_SCORE_BOUND; }
 
+// The moves to a mate score's mate, negative when the side to move is mated.
+int mate_moves(int v) { return v > 0 ? (MATE_SCORE + 1 - v) / 2 : (-MATE_SCORE - v) / 2; }
+
 // The score as reported: normalised, mates and tablebase results as they are.
 int shown_score(int v) { return decided_score(v) ? v : normalised_score(v); }
 
@@ -73,8 +76,7 @@ int shown_score(int v) { return decided_score(v) ? v : normalised_score(v); }
 // word when it is one.
 void add_score(line_t &line, const search_worker_t &w, int v, bound_t bound) {
     if (mate_score(v)) {
-        const int mate = v > 0 ? (MATE_SCORE + 1 - v) / 2 : (-MATE_SCORE - v) / 2;
-        line.add("score mate %d", mate);
+        line.add("score mate %d", mate_moves(v));
     } else {
         line.add("score cp %d", shown_score(v));
     }
@@ -118,8 +120,7 @@ void print_console_line(const search_worker_t &w, int v, int plies, const uint32
     const bool flip = w.options->engine_side == 1;
     char score[24];
     if (mate_score(v)) {
-        const int mate = v > 0 ? (MATE_SCORE + 1 - v) / 2 : (-MATE_SCORE - v) / 2;
-        std::snprintf(score, sizeof score, "#%d", flip ? -mate : mate);
+        std::snprintf(score, sizeof score, "#%d", flip ? -mate_moves(v) : mate_moves(v));
     } else {
         float f = static_cast<float>(shown_score(v)) * 0.01f;
         if (v != 0 && flip) f = -f;
