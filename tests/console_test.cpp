@@ -1,9 +1,11 @@
 // The console commands through the real program, as a user types them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "engine_process.h"
+#include "frontend/uci.h"
 #include "position/chess960.h"
 #include "search/tt.h"
 
@@ -21,9 +23,9 @@ TEST(Console, CommandTexts) {
         {"version\n", "Quoll 0.3.1 XR\n\n"},
         {"getfen\n", "\n" + START + "\n\n"},
         {"\n\n\n", ""},
-        {"foo\n", "Unknown option: foo\n\n"},
+        {"foo\n", "Unknown option: foo\nType help for the commands\n\n"},
         {"version \n", "Quoll 0.3.1 XR\n\n"},  // blanks around the words do not matter
-        {"version 2\n", "Unknown option: version 2\n\n"},  // nor does it take anything more
+        {"version 2\n", "Unknown option: version 2\nType help for the commands\n\n"},  // nor does it take anything more
         {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\ngetfen\n", "Illegal position (FEN) !\n\n" + START + "\n\n"},
         // The refusal ends its line: the next output is not glued to it.
         {"setboard rnbqkbnr/ppppXppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\nversion\ngetfen\n",
@@ -100,7 +102,7 @@ TEST(Console, EloCommand) {
          "elo needs a rating from 1000 to 2150 or off; it stays off\n\n"
          "elo needs a rating from 1000 to 2150 or off; it stays off\n\n"},
         {"elo 1200\nelo abc\nelo\n", "elo 1200\n\nelo needs a rating from 1000 to 2150 or off; it stays 1200\n\nelo 1200\n\n"},
-        {"elonx\n", "Unknown option: elonx\n\n"},
+        {"elonx\n", "Unknown option: elonx\nType help for the commands\n\n"},
     };
     for (const Case &c : cases) EXPECT_EQ(run_engine(c.input), c.output) << c.input;
 
@@ -157,7 +159,7 @@ TEST(Console, AlgebraicMoves) {
               "Illegal move (ambiguous)\n\n"
               "Illegal move (no such move)\n\n"
               "Illegal move\n\n"
-              "Unknown option: xyz\n\n"
+              "Unknown option: xyz\nType help for the commands\n\n"
               "Illegal move (no such move)\n\n"
               "\n7K/2k5/8/R7/4Q2Q/5N2/8/RN5Q w - - 0 1\n\n");
 }
@@ -201,7 +203,7 @@ TEST(Console, GameEndAnnouncements) {
         {"setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1\nQf8#\n", "1-0 {White mates}\n\n"},
         {"setboard 5q2/8/8/8/8/6k1/8/7K b - - 0 1\nQf1+\n", "0-1 {Black mates}\n\n"},
         {"setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1\nQf7\nundo\nf1f8\n",
-         "1/2-1/2 {Stalemate}\n\n1-0 {White mates}\n\n"},
+         "1/2-1/2 {Stalemate}\n\ntook back 1. Qf7\n\n1-0 {White mates}\n\n"},
         // a move played after the end is not answered, and the rule still holds
         {"setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 99 80\nQf2\nKg8\n",
          "1/2-1/2 {Fifty-move rule}\n\n1/2-1/2 {Fifty-move rule}\n\n"},
@@ -248,7 +250,10 @@ TEST(Console, HelpText) {
     for (const char *command : {"uci", "help", "version", "quit", "new", "setboard <fen>", "getfen", "board (or d)",
                                 "board on | board off", "go", "undo", "sd <depth>", "st <seconds>", "hash <MB>",
                                 "elo <n> | elo off", "eval", "perft <depth>", "divide <depth>", "pawndiv <depth>",
-                                "epdtest <file>", "bench [depth]", "tb <folder> | tb off | tb"})
+                                "epdtest <file>", "bench [depth]", "tb <folder> | tb off | tb", "hint", "analyze (or analyse)",
+                                "moves", "resign", "savepgn <file>", "loadpgn <file>",
+                                "level <moves> <minutes> [<increment>] | level off",
+                                "time <minutes> [<increment>] | time off"})
         EXPECT_NE(out.find("\n- " + std::string(command) + " - "), std::string::npos) << command;
     EXPECT_NE(out.find("- hash <MB> - sets the hash table size, 8 to " + HASH_MAX + " MB.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("- threads <n> - searches with n threads, 1 (the default) to 256.\n"), std::string::npos) << out;
@@ -261,12 +266,119 @@ TEST(Console, HelpText) {
 
 TEST(Console, ArgumentsAreCommandLines) {
     int status = -1;
-    // Empty arguments are skipped and a move given as an argument is dropped silently.
-    EXPECT_EQ(run_engine("getfen\n", {"", "e2e4", "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"}, &status),
-              "\n4k3/8/8/8/8/8/8/4K3 w - - 0 1\n\n");
+    // Empty arguments are skipped; a move given as an argument is played and answered.
+    const std::string played = run_engine("getfen\n", {"", "sd 1", "e2e4"}, &status);
     EXPECT_EQ(status, 0);
+    EXPECT_NE(played.find("\nmove "), std::string::npos) << played;
+    EXPECT_NE(played.find("/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - "), std::string::npos) << played;
+    EXPECT_EQ(run_engine("getfen\n", {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"}, &status), "\n4k3/8/8/8/8/8/8/4K3 w - - 0 1\n\n");
     EXPECT_EQ(run_engine("", {"version", "quit", "help"}, &status), "Quoll 0.3.1 XR\n\n");
     EXPECT_EQ(status, 0);
+    // A word that is neither gets the answer a typed line gets.
+    EXPECT_EQ(run_engine("", {"foo"}), "Unknown option: foo\nType help for the commands\n\n");
+    EXPECT_EQ(run_engine("", {"e9"}), "Unknown option: e9\nIllegal move: e9 (no such square: the ranks are 1 to 8)\n\n");
+}
+
+// --help and -h print the usage, --version the version, each alone and
+// without starting the engine.
+TEST(Console, HelpAndVersionWords) {
+    for (const char *word : {"--help", "-h"}) {
+        EngineProcess engine({"sd 1", word, "e4"});
+        engine.close_input();
+        const std::string out = engine.read_all();
+        EXPECT_EQ(engine.wait_exit(), 0) << word;
+        EXPECT_EQ(out.rfind("Usage: quoll", 0), 0u) << out;
+        for (const char *text : {"chess engine", "console", "uci", "Universal Chess Interface", "help", "README.md"})
+            EXPECT_NE(out.find(text), std::string::npos) << word << ": " << text;
+        EXPECT_EQ(out.find("\nmove "), std::string::npos) << out;
+    }
+    EngineProcess engine({"--version"});
+    engine.close_input();
+    EXPECT_EQ(engine.read_all(), std::string(ENGINE_NAME) + " " + ENGINE_VERSION + "\n");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(STARTUP_LINE, std::string(ENGINE_NAME) + " " + ENGINE_VERSION + " by " + ENGINE_AUTHOR + "\n");
+}
+
+// A line that is neither a command nor a move keeps its old answer and
+// says, on a second line, what is wrong with it.
+TEST(Console, UnknownLinesSayWhatTheyAre) {
+    struct Case {
+        const char *input;
+        const char *output;
+    };
+    const Case cases[] = {
+        {"foo\n", "Unknown option: foo\nType help for the commands\n\n"},
+        {"boardd\n", "Unknown option: boardd\nType help for the commands\n\n"},
+        {"Nf9\n", "Unknown option: Nf9\nIllegal move: Nf9 (no such square: the ranks are 1 to 8)\n\n"},
+        {"e2e0\n", "Unknown option: e2e0\nIllegal move: e2e0 (no such square: the ranks are 1 to 8)\n\n"},
+        {"nf3\n", "Unknown option: nf3\nIllegal move: nf3 (piece letters are upper case: Nf3)\n\n"},
+        {"Kx\n", "Unknown option: Kx\nType help for the commands\n\n"},
+        // A pawn's move to the last rank without its piece.
+        {"setboard 4k3/P7/8/8/8/8/8/4K3 w - - 0 1\na8\n", "Illegal move: a8 (a promotion needs its piece: a8=Q)\n\n"},
+        {"setboard 3rk3/2P5/8/8/8/8/8/4K3 w - - 0 1\ncxd8\n",
+         "Illegal move: cxd8 (a promotion needs its piece: cxd8=Q)\n\n"},
+        {"setboard 4k3/P7/8/8/8/8/8/4K3 w - - 0 1\na7a8\n", "Illegal move: a7a8 (a promotion needs its piece: a7a8q)\n\n"},
+        // The moves that are well formed keep their answers.
+        {"e5\n", "Illegal move (no such move)\n\n"},
+        {"e2e5\n", "Illegal move\n\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(run_engine(c.input), c.output) << c.input;
+}
+
+// The search lines: a header above each search's lines, the nodes of the
+// whole search so far, scores for White and mates as #N.
+TEST(Console, ThinkingLines) {
+    const std::string header = " d nodes       score pv\n";
+    const std::string out = run_engine("sd 5\ngo\ne5\n");
+    EXPECT_EQ(count_of(out, header), 2) << out;
+    EXPECT_EQ(out.rfind("search depth 5 plies, no time limit\n\n" + header, 0), 0u) << out;
+    // Node counts never fall from one line of a search to the next.
+    uint64_t last = 0;
+    int lines = 0;
+    for (std::size_t at = out.find(header); at != std::string::npos && lines < 100; ++lines) {
+        at = out.find('\n', at) + 1;
+        if (out.compare(at, 1, " ") != 0 && !std::isdigit(static_cast<unsigned char>(out[at]))) break;
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        if (line.find("Kn/s") != std::string::npos) break;
+        const uint64_t nodes = std::stoull(line.substr(3));
+        EXPECT_GE(nodes, last) << line;
+        last = nodes;
+    }
+    EXPECT_GE(lines, 5) << out;
+
+    struct Case {
+        const char *fen;
+        const char *mate;
+    };
+    // White mates in 1; Black mates in 1, -1 for White.
+    const Case cases[] = {{"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", " #1 f1f8\n"},
+                          {"5q2/8/8/8/8/6k1/8/7K b - - 0 1", " #-1 f8f1\n"}};
+    for (const Case &c : cases) {
+        const std::string mate = run_engine("sd 4\nsetboard " + std::string(c.fen) + "\ngo\n");
+        EXPECT_NE(mate.find(c.mate), std::string::npos) << mate;
+        EXPECT_EQ(mate.find("99.9"), std::string::npos) << mate;
+    }
+}
+
+// Every action says what it did: undo, tb off, and a go in a position
+// without a legal move gives the result as well.
+TEST(Console, ActionsSayWhatTheyDid) {
+    EXPECT_EQ(run_engine("undo\n"), "nothing to take back\n\n");
+    EXPECT_EQ(run_engine("setboard 4k3/8/4K3/8/8/8/8/R7 w - - 0 1\nRa8#\nundo\nundo\ngetfen\n"),
+              "1-0 {White mates}\n\ntook back 1. Ra8#\n\nnothing to take back\n\n\n4k3/8/4K3/8/8/8/8/R7 w - - 0 1\n\n");
+    // From Black's move on, numbered as the FEN counts.
+    const std::string numbered = run_engine("sd 1\nsetboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 30\nKd7\nundo\nundo\ngetfen\n");
+    EXPECT_NE(numbered.find("\n\ntook back 31. "), std::string::npos) << numbered;
+    EXPECT_TRUE(ends_with(numbered, "took back 30... Kd7\n\n\n4k3/8/8/8/8/8/8/R3K3 b - - 0 30\n\n")) << numbered;
+#ifdef QUOLL_TABLEBASES
+    const std::string tables = std::string(QUOLL_TEST_DATA) + "/syzygy";
+    const std::string tb = run_engine("tb " + tables + "\ntb off\ntb\n");
+    EXPECT_NE(tb.find("\nSyzygy: tablebases off\nSyzygy: no tables loaded\n"), std::string::npos) << tb;
+#endif
+    EXPECT_TRUE(ends_with(run_engine("setboard 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo\n"),
+                          "\ncheckmate.\n\n1-0 {White mates}\n\n"));
+    EXPECT_TRUE(ends_with(run_engine("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo\n"),
+                          "\nstalemate.\n\n1/2-1/2 {Stalemate}\n\n"));
 }
 
 TEST(Console, EndOfInputEndsTheProgram) {
@@ -287,9 +399,9 @@ TEST(Console, SettingsSayWhatTheySet) {
         std::string output;
     };
     const Case cases[] = {
-        {"yzy42sd 3\n", "Unknown option: yzy42sd 3\n\n"},
-        {"xperft 2\n", "Unknown option: xperft 2\n\n"},
-        {"stop\nlist\n", "Unknown option: stop\n\nUnknown option: list\n\n"},
+        {"yzy42sd 3\n", "Unknown option: yzy42sd 3\nType help for the commands\n\n"},
+        {"xperft 2\n", "Unknown option: xperft 2\nType help for the commands\n\n"},
+        {"stop\nlist\n", "Unknown option: stop\nType help for the commands\n\nUnknown option: list\nType help for the commands\n\n"},
         {"  sd   7\n", "search depth 7 plies, no time limit\n\n"},
         {"sd 0\n", "sd needs a depth of 1 or more; nothing changed\n\n"},
         {"sd abc\n", "sd needs a depth of 1 or more; nothing changed\n\n"},

@@ -173,12 +173,11 @@ TEST(EvalDriver, BishopPairAndImbalance) {
     }
 }
 
-std::string eval_output(const char *fen, int engine_side) {
+std::string eval_output(const char *fen) {
     static engine_t engine;  // the command needs a pawn table, not a book or a table
     EXPECT_TRUE(worker_new_game(*engine.worker));
     EXPECT_TRUE(board_from_fen(engine.game, fen));
     console_t console;
-    console.engine_side = engine_side;
     testing::internal::CaptureStdout();
     const command_result_t handled = console_command(engine, console, "eval");
     std::string out = testing::internal::GetCapturedStdout();
@@ -186,38 +185,49 @@ std::string eval_output(const char *fen, int engine_side) {
     return out;
 }
 
-// The chances of the side to move as the console prints them.
-std::string wdl_line(int score, int material) {
+// White's chances as the console prints them, from a score of the side to move.
+std::string wdl_line(int score, int material, bool white_to_move) {
     const wdl_t w = wdl_of_score(score, material);
     char line[48];
-    std::snprintf(line, sizeof line, " wdl %d %d %d\n", w.win, w.draw, w.loss);
+    std::snprintf(line, sizeof line, " wdl %d %d %d\n", white_to_move ? w.win : w.loss, w.draw,
+                  white_to_move ? w.loss : w.win);
     return line;
 }
 
-// The normalised score in pawns from the engine's side, then the chances of
-// the side to move.
-TEST(EvalCommand, PrintsPawnsFromTheEngineSide) {
+// The normalised score in pawns for White, then White's chances, whichever
+// side is to move.
+TEST(EvalCommand, PrintsPawnsForWhite) {
     use_pawn_table();
-    const char *queen_up = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
-    set(queen_up);
-    const int score = static_eval();
-    ASSERT_NE(score, 0);
-    char expected[32], negated[32];
-    std::snprintf(expected, sizeof expected, " %.2f \n", normalised_score(score) / 100.0f);
-    std::snprintf(negated, sizeof negated, " %.2f \n", -normalised_score(score) / 100.0f);
-    const std::string chances = wdl_line(score, 9);
-    EXPECT_EQ(eval_output(queen_up, 0), expected + chances);
-    EXPECT_EQ(eval_output(queen_up, 1), negated + chances);
+    for (const char *fen : {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "4k3/8/8/8/8/8/8/3QK3 b - - 0 1",
+                            "3qk3/8/8/8/8/8/8/4K3 w - - 0 1", "3qk3/8/8/8/8/8/8/4K3 b - - 0 1"}) {
+        set(fen);
+        const int score = static_eval();
+        ASSERT_NE(score, 0) << fen;
+        const bool white = std::string(fen).find(" w ") != std::string::npos;
+        char expected[32];
+        std::snprintf(expected, sizeof expected, " %.2f \n", normalised_score(white ? score : -score) / 100.0f);
+        EXPECT_EQ(eval_output(fen), expected + wdl_line(score, 9, white)) << fen;
+        // The side with the queen is ahead, whoever is to move.
+        EXPECT_EQ(expected[1] == '-', std::string(fen).find('q') != std::string::npos) << fen;
+    }
     // A zero score is never negated: no "-0.00".
-    EXPECT_EQ(eval_output(START_FEN, 1), " 0.00 \n" + wdl_line(0, 78));
-    EXPECT_EQ(eval_output(START_FEN, 0), " 0.00 \n" + wdl_line(0, 78));
+    EXPECT_EQ(eval_output(START_FEN), " 0.00 \n" + wdl_line(0, 78, true));
+    EXPECT_EQ(eval_output("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"), " 0.00 \n" + wdl_line(0, 78, false));
 }
 
 TEST(EvalCommand, ThroughTheProgram) {
-    EXPECT_EQ(run_engine("eval\n"), " 0.00 \n" + wdl_line(0, 78));
-    EXPECT_EQ(run_engine("eval \n"), " 0.00 \n" + wdl_line(0, 78));
-    EXPECT_EQ(run_engine("eval now\n"), "Unknown option: eval now\n\n");
-    EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n" + wdl_line(0, 0));
+    EXPECT_EQ(run_engine("eval\n"), " 0.00 \n" + wdl_line(0, 78, true));
+    EXPECT_EQ(run_engine("eval \n"), " 0.00 \n" + wdl_line(0, 78, true));
+    EXPECT_EQ(run_engine("eval now\n"), "Unknown option: eval now\nType help for the commands\n\n");
+    EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n" + wdl_line(0, 0, true));
+
+    // The same position evaluates the same after the engine has played Black.
+    const std::string queens = "setboard 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1\neval\n";
+    const std::string first = run_engine(queens);
+    ASSERT_EQ(first.rfind(" -", 0), std::string::npos) << first;
+    const std::string out = run_engine("sd 1\n" + queens + "new\ne4\n" + queens);
+    EXPECT_EQ(out.find("limit\n\n" + first), std::string("search depth 1 plies, no time ").size()) << out;
+    EXPECT_EQ(out.substr(out.size() - first.size()), first) << out;
 }
 
 bool has_doubled_pawns() {

@@ -248,9 +248,10 @@ TEST(PerftCommands, NotEnoughMemory) {
 }
 
 TEST(ConsoleUndo, IsAnExactCommand) {
-    EXPECT_EQ(run_engine("undo\ngetfen\n"), "\n" + START + "\n\n");
-    EXPECT_EQ(run_engine(" undo \ngetfen\n"), "\n" + START + "\n\n");  // blanks around the word do not matter
-    EXPECT_EQ(run_engine("undo 2\n"), "Unknown option: undo 2\n\n");
+    EXPECT_EQ(run_engine("undo\ngetfen\n"), "nothing to take back\n\n\n" + START + "\n\n");
+    // blanks around the word do not matter
+    EXPECT_EQ(run_engine(" undo \ngetfen\n"), "nothing to take back\n\n\n" + START + "\n\n");
+    EXPECT_EQ(run_engine("undo 2\n"), "Unknown option: undo 2\nType help for the commands\n\n");
 }
 
 }  // namespace

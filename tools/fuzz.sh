@@ -127,6 +127,8 @@ seed console-settings "hash 16" "hash abc" "st 1" "sd 3" "sd 0" "elo 1200" elo "
 seed console-game-end "setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1" Qf7 undo "Qf8#" new "sd 1" \
     "setboard 1R6/8/8/2B5/2K5/8/8/k7 w - - 0 1" Kd4 Kc4 Kd4 Kc4 "setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 99 80" Qf2 \
     "tb $syzygy" "setboard 8/8/8/8/8/2k5/8/KQ5r w - - 0 1" eval go
+seed console-play "sd 1" hint analyze "" e4 moves "level 40 5" e5 level "time 0:01 1" d4 "time off" resign \
+    undo moves "loadpgn /nonexistent" Nf9 e9 analyze stop
 seed console-to-uci "sd 1" e4 uci "position startpos moves e2e4" "go depth 1" quit
 
 # The words of both protocols, the option names and pieces of moves and FENs.
@@ -135,7 +137,7 @@ words=(uci isready ucinewgame position startpos fen moves go setoption name valu
        Hash "Clear Hash" OwnBook Ponder MultiPV "Move Overhead" "Reset Timer On Ponderhit" UCI_AnalyseMode
        UCI_LimitStrength UCI_Elo SyzygyPath SyzygyProbeDepth SyzygyProbeLimit Syzygy50MoveRule "<empty>"
        true false help version new setboard getfen board on off elo sd st hash undo eval perft divide
-       pawndiv epdtest tb d e2e4 e7e5 e7e8q a7a8n e1g1 e8c8 O-O O-O-O Nf3 exd5 "=Q" Qh4e1 "#" "+"
+       pawndiv epdtest tb hint analyze level time resign loadpgn d e2e4 e7e5 e7e8q a7a8n e1g1 e8c8 O-O O-O-O Nf3 exd5 "=Q" Qh4e1 "#" "+"
        KQkq " w " " b " " - " " 0 1" /8/ 8/8/8/8 rnbqkbnr PPPPPPPP "$syzygy")
 : >"$out/dictionary"
 for w in "${words[@]}"; do printf '"%s"\n' "$w" >>"$out/dictionary"; done

@@ -32,6 +32,7 @@ struct tablebases_t;
 struct search_options_t {
     protocol_t protocol = protocol_t::console;
     bool silent = false;         // prints nothing at all (the bench command, tests)
+    bool keep_answer = false;    // console hint and analysis: the answer is returned, not announced
     int32_t engine_side = 0;     // console: the colour the engine moves for; scores are shown for White
     int32_t multipv = 1;         // "MultiPV": root lines searched and reported, 1..64
     int32_t window = 20;         // aspiration half-width, centipawns

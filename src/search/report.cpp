@@ -69,6 +69,9 @@ constexpr int TB_SCORE_BOUND = TB_WIN_SCORE - MAX_PLY;
 bool mate_score(int v) { return v > MATE_BOUND || v < -MATE_BOUND; }
 bool decided_score(int v) { return v >= TB_SCORE_BOUND || v <= -TB_SCORE_BOUND; }
 
+// The moves to a mate score's mate, negative when the side to move is mated.
+int mate_moves(int v) { return v > 0 ? (MATE_SCORE + 1 - v) / 2 : (-MATE_SCORE - v) / 2; }
+
 // The score as reported: normalised, mates and tablebase results as they are.
 int shown_score(int v) { return decided_score(v) ? v : normalised_score(v); }
 
@@ -77,8 +80,7 @@ int shown_score(int v) { return decided_score(v) ? v : normalised_score(v); }
 // word when it is one.
 void add_score(line_t &line, const search_worker_t &w, int v, bound_t bound) {
     if (mate_score(v)) {
-        const int mate = v > 0 ? (MATE_SCORE + 1 - v) / 2 : (-MATE_SCORE - v) / 2;
-        line.add("score mate %d", mate);
+        line.add("score mate %d", mate_moves(v));
     } else {
         line.add("score cp %d", shown_score(v));
     }
@@ -116,16 +118,25 @@ void print_pv_line(const search_worker_t &w, int plies, int multipv, int v, boun
     line.write();
 }
 
-// Console: the score from White's point of view, aligned after the node count.
+// Console: the score from White's point of view (a mate as #5 or #-3),
+// aligned after the node count of the whole search so far.
 void print_console_line(const search_worker_t &w, int v, int plies, const uint32_t *pv, int n) {
-    float f = static_cast<float>(shown_score(v)) * 0.01f;
-    if (v != 0 && w.options->engine_side == 1) f = -f;
+    const bool flip = w.options->engine_side == 1;
+    char score[24];
+    if (mate_score(v)) {
+        std::snprintf(score, sizeof score, "#%d", flip ? -mate_moves(v) : mate_moves(v));
+    } else {
+        float f = static_cast<float>(shown_score(v)) * 0.01f;
+        if (v != 0 && flip) f = -f;
+        std::snprintf(score, sizeof score, "%.2f", f);
+    }
     char number[24];
-    const int digits = std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(w.si.nodes));
+    const auto nodes = static_cast<unsigned long long>(w.console_total + search_nodes(w));
+    const int digits = std::snprintf(number, sizeof number, "%llu", nodes);
     line_t line;
     line.add("%2d %s", plies, number);
-    for (int pad = (f >= 0 ? 11 : 10) - digits; pad > 0; --pad) line.add(" ");
-    line.add(" %.2f ", f);
+    for (int pad = (score[0] != '-' ? 11 : 10) - digits; pad > 0; --pad) line.add(" ");
+    line.add(" %s ", score);
     line.add_moves(w.pos, pv, n, notation_t::console, false);
     line.add("\n");
     line.write();
@@ -190,6 +201,7 @@ void report_answer(search_worker_t &w, uint32_t best, uint32_t ponder, bool in_c
         line.write();
         return;
     }
+    if (w.options->keep_answer) return;
     if (best == 0) {
         line.add("%s", in_check ? "\ncheckmate.\n\n" : "\nstalemate.\n\n");
         line.write();
@@ -214,7 +226,7 @@ void report_speed(const search_worker_t &w, uint64_t nodes, int32_t ms) {
 }
 
 void report_mate_note(const search_worker_t &w, int v) {
-    if (uci(w) || !w.is_main() || (v <= MATE_BOUND && v >= -MATE_BOUND)) return;
+    if (uci(w) || !w.is_main() || w.options->keep_answer || (v <= MATE_BOUND && v >= -MATE_BOUND)) return;
     line_t line;
     if (v == MATE_SCORE - 1) line.add("\ncheckmate.\n\n");
     else if (v > 0) line.add("\ngives mate in %d.\n\n", (MATE_SCORE + 1 - v) / 2);

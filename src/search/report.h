@@ -32,7 +32,9 @@ void report_currmove(const search_worker_t &w, uint32_t move, int number);
 // move when there is one (0 for none), or the console's move line for a move
 // already made on the worker's position, with its algebraic notation. best 0
 // means no legal move: the null move for UCI, checkmate or stalemate on the
-// console. The control is marked answered first.
+// console. The control is marked answered first, also when the program ends
+// without an answer. A console search that keeps its answer (a hint, an
+// analysis) announces nothing: neither the move nor the mate note.
 void report_answer(search_worker_t &w, uint32_t best, uint32_t ponder, bool in_check);
 
 // Console only: the speed line of a finished search and the mate note.

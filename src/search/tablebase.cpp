@@ -585,6 +585,7 @@ void tb_console_command(tablebases_t &tb, transposition_table_t &tt, const char 
                             shown(tb.path).c_str());
     } else {
         load_tables(tb, tt, protocol_t::console, arg == "off" ? "" : arg.c_str());
+        if (arg == "off") report_message(protocol_t::console, "Syzygy: tablebases off");
     }
 }
 

@@ -30,10 +30,23 @@ struct forward_t {
 
 float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
+// A fair coin of each training thread's own (xorshift), for the mirroring.
+bool mirror_coin() {
+    thread_local uint64_t state = 0x9E3779B97F4A7C15ULL ^ reinterpret_cast<uintptr_t>(&state);
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return (state >> 63) != 0;
+}
+
 void forward(const float *__restrict parameters, const packed_position_t &p, const target_settings_t &settings,
              forward_t *f) {
     unpacked_position_t u;
     unpack_position(p, &u);  // the stream kept only records that unpack
+    if (settings.mirror && u.castle == 0 && mirror_coin()) {
+        for (int square = 0; square < 64; ++square)
+            if ((square & 7) < 4) std::swap(u.board[square], u.board[square ^ 7]);
+    }
     f->active = active_features(u, f->features[0], f->features[1]);
     const float result = u.side == 0 ? u.result : 1.0f - u.result;
     f->target = settings.wdl * result + (1.0f - settings.wdl) * sigmoid(static_cast<float>(u.score) / settings.scale);

@@ -19,6 +19,10 @@ namespace nnue {
 struct target_settings_t {
     float wdl = 0.25f;
     float scale = 400.0f;
+    // Mirror the files of half the positions without castling rights, at
+    // random: the game is the same seen in a mirror, so the net learns that
+    // from twice the positions.
+    bool mirror = false;
 };
 
 struct adam_settings_t {

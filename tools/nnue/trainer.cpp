@@ -64,7 +64,7 @@ struct settings_t {
     std::fprintf(status == 0 ? stdout : stderr,
                  "usage: quoll_train --data FILE [--data FILE ...] [--out DIR] [--epochs N] [--superbatch N]\n"
                  "         [--batch N] [--threads N] [--lr X] [--lr-schedule cosine|step] [--lr-end X]\n"
-                 "         [--lr-step N] [--lr-gamma X] [--weight-decay X] [--wdl X] [--scale X]\n"
+                 "         [--lr-step N] [--lr-gamma X] [--weight-decay X] [--wdl X] [--scale X] [--mirror]\n"
                  "         [--max-score N] [--keep-check] [--keep-noisy] [--val-fraction X | --val FILE ...]\n"
                  "         [--buffer-mb N] [--seed N] [--progress SECONDS] [--resume CHECKPOINT]\n"
                  "       quoll_train --eval NET [FEN ...]\n");
@@ -172,6 +172,7 @@ settings_t parse(int argc, char **argv) {
             if (v != "cosine" && v != "step") fail("--lr-schedule is cosine or step");
             s.cosine = v == "cosine";
         } else if (a == "--weight-decay") s.adam.weight_decay = static_cast<float>(number(value(), "--weight-decay"));
+        else if (a == "--mirror") s.target.mirror = true;
         else if (a == "--wdl") s.target.wdl = static_cast<float>(number(value(), "--wdl"));
         else if (a == "--scale") s.target.scale = static_cast<float>(number(value(), "--scale"));
         else if (a == "--max-score") s.filter.max_score = static_cast<int>(number(value(), "--max-score"));
