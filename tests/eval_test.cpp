@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "eval_support.h"
 #include "frontend/console.h"
 #include "frontend/engine.h"
+#include "nnue/evaluate.h"
 #include "test_position.h"
 
 namespace {
@@ -194,28 +196,39 @@ std::string wdl_line(int score, int material) {
     return line;
 }
 
-// The normalised score in pawns from the engine's side, then the chances of
-// the side to move.
+// The console prints the network's score: normalised, in pawns from the
+// engine's side, then the chances of the side to move.
+int net_score(const char *fen) {
+    const auto pos = std::make_unique<position_t>();
+    EXPECT_TRUE(board_from_fen(*pos, fen));
+    return nnue_evaluate(*pos);
+}
+
+std::string printed_eval(const char *fen, bool negate, int material) {
+    const int score = net_score(fen);
+    char text[32];
+    std::snprintf(text, sizeof text, " %.2f \n", (negate && score != 0 ? -1 : 1) * normalised_score(score) / 100.0f);
+    return text + wdl_line(score, material);
+}
+
 TEST(EvalCommand, PrintsPawnsFromTheEngineSide) {
-    use_pawn_table();
     const char *queen_up = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
-    set(queen_up);
-    const int score = static_eval();
-    ASSERT_NE(score, 0);
-    char expected[32], negated[32];
-    std::snprintf(expected, sizeof expected, " %.2f \n", normalised_score(score) / 100.0f);
-    std::snprintf(negated, sizeof negated, " %.2f \n", -normalised_score(score) / 100.0f);
-    const std::string chances = wdl_line(score, 9);
-    EXPECT_EQ(eval_output(queen_up, 0), expected + chances);
-    EXPECT_EQ(eval_output(queen_up, 1), negated + chances);
+    EXPECT_EQ(eval_output(queen_up, 0), printed_eval(queen_up, false, 9));
+    EXPECT_EQ(eval_output(queen_up, 1), printed_eval(queen_up, true, 9));
+    EXPECT_EQ(eval_output(START_FEN, 0), printed_eval(START_FEN, false, 78));
+    EXPECT_EQ(eval_output(START_FEN, 1), printed_eval(START_FEN, true, 78));
+    // A queen up is worth about nine pawns to the net as well.
+    EXPECT_GT(net_score(queen_up), 800);
+    EXPECT_LT(net_score(queen_up), 1200);
     // A zero score is never negated: no "-0.00".
-    EXPECT_EQ(eval_output(START_FEN, 1), " 0.00 \n" + wdl_line(0, 78));
-    EXPECT_EQ(eval_output(START_FEN, 0), " 0.00 \n" + wdl_line(0, 78));
+    const char *kings = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+    EXPECT_EQ(eval_output(kings, 1), " 0.00 \n" + wdl_line(0, 0));
+    EXPECT_EQ(eval_output(kings, 0), " 0.00 \n" + wdl_line(0, 0));
 }
 
 TEST(EvalCommand, ThroughTheProgram) {
-    EXPECT_EQ(run_engine("eval\n"), " 0.00 \n" + wdl_line(0, 78));
-    EXPECT_EQ(run_engine("eval \n"), " 0.00 \n" + wdl_line(0, 78));
+    EXPECT_EQ(run_engine("eval\n"), printed_eval(START_FEN, false, 78));
+    EXPECT_EQ(run_engine("eval \n"), printed_eval(START_FEN, false, 78));
     EXPECT_EQ(run_engine("eval now\n"), "Unknown option: eval now\n\n");
     EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n" + wdl_line(0, 0));
 }

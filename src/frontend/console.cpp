@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 
 #include "eval/eval.h"
 #include "eval/wdl.h"
+#include "nnue/evaluate.h"
+#include "nnue/net.h"
 #include "frontend/diagram.h"
 #include "frontend/engine.h"
 #include "frontend/game_result.h"
@@ -65,6 +68,7 @@ void print_help() {
         "- threads <n> - searches with n threads, 1 (the default) to %d.\n"
         "- elo <n> | elo off - plays at a strength of about n Elo (%d to %d), or at full strength (the default).\n"
         "- eval - displays the static evaluation.\n"
+        "- evalfile <file> | evalfile <built-in> - evaluates with the network of a file, or with the built-in one.\n"
         "- perft <depth> - counts the leaf nodes of the legal move tree at each depth up to the one given (0 to %lld).\n"
         "- divide <depth> - the same count for each legal move, depth 1 to %lld.\n"
         "- go perft <depth> - the count of each legal move as 'e2e4: 600', then 'Nodes searched: <total>'.\n"
@@ -369,9 +373,14 @@ command_result_t console_command(engine_t &engine, console_t &console, const cha
     } else if (command == "setboard") {
         if (!board_from_fen(game, after_first_word(line))) std::printf("Illegal position (FEN) !\n");
         else console.game_over = false;
+    } else if (command == "evalfile" && words.size() >= 2) {
+        std::string path = after_first_word(line), message;
+        while (!path.empty() && std::isspace(static_cast<unsigned char>(path.back()))) path.pop_back();
+        net_use_file(path, message);
+        std::printf("%s\n", message.c_str());
     } else if (alone("eval")) {
         // The normalised score, and the chances of the side to move.
-        const int score = static_eval(game, engine.worker->pawns);
+        const int score = nnue_evaluate(game);
         float value = static_cast<float>(normalised_score(score)) / 100.0f;
         if (score != 0 && console.engine_side == 1) value = -value;
         std::printf(" %.2f \n", value);
