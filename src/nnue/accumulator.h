@@ -46,6 +46,14 @@ struct nnue_stack_t {
     uint16_t below;       // how many entries under top still hold this line's plies
     uint32_t generation;  // the net_generation the computed entries were made with; 0 for none
 
+    // A position is set up: nothing is computed yet.
+    void clear() {
+        top = 0;
+        below = 0;
+        generation = 0;
+        plies[0].computed = 0;
+    }
+
     // A move is made: a new entry, not computed, whose changes the caller fills in.
     board_changes_t &push() {
         top = static_cast<uint16_t>((top + 1) & (NNUE_STACK_SIZE - 1));

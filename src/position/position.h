@@ -145,6 +145,7 @@ struct position_t {
 
     // The network's accumulators along the moves made (nnue/accumulator.h):
     // make pushes, undo pops, and a position set up starts with none computed.
+    // Last in the record: setting up a position clears everything before it.
     nnue_stack_t nnue;
 
     // The content of square sq, for sq from -48 to 207: every step from an
