@@ -33,17 +33,20 @@ QUOLL_TARGET_AVX2 __m256i screlu_dot(const int16_t *acc, const int16_t *weights,
 }  // namespace
 
 int32_t output_sum_portable(const int16_t *us, const int16_t *them, const net_t &net) {
-    int32_t sum = 0;
+    // Summed with the wrap of 32-bit lanes, as the AVX2 form sums: a net
+    // whose sum leaves the int32 range gives the same wrong score on both
+    // paths rather than undefined behaviour on one.
+    uint32_t sum = 0;
     const int16_t *w = net.output_weights;
     for (int i = 0; i < NET_HIDDEN; ++i) {
         const int16_t c = clamp_activation(us[i]);
-        sum += static_cast<int16_t>(c * w[i]) * c;
+        sum += static_cast<uint32_t>(static_cast<int16_t>(c * w[i]) * c);
     }
     for (int i = 0; i < NET_HIDDEN; ++i) {
         const int16_t c = clamp_activation(them[i]);
-        sum += static_cast<int16_t>(c * w[NET_HIDDEN + i]) * c;
+        sum += static_cast<uint32_t>(static_cast<int16_t>(c * w[NET_HIDDEN + i]) * c);
     }
-    return sum;
+    return static_cast<int32_t>(sum);
 }
 
 #if QUOLL_NNUE_X86
