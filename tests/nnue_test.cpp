@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine_process.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -127,7 +129,9 @@ double reference_centipawns(const position_t &pos, const net_t &net) {
 
 // The code paths to run each check under: the portable one, and AVX2 where
 // the processor has it.
-std::vector<bool> simd_paths() { return nnue_avx2_supported() ? std::vector<bool>{false, true} : std::vector<bool>{false}; }
+std::vector<bool> simd_paths() {
+    return nnue_avx2_supported() ? std::vector<bool>{false, true} : std::vector<bool>{false};
+}
 
 // Every test leaves the built-in net active and AVX2 as the processor has it.
 class Nnue : public testing::Test {
@@ -270,7 +274,8 @@ void play_random_game(position_t &pos, std::mt19937 &rng, int plies, coverage_t 
             std::vector<move_t> special;
             for (const move_t &m : legal)
                 if (m.flags & (MOVE_CASTLE | MOVE_EP | MOVE_PROMOTION)) special.push_back(m);
-            const move_t m = !special.empty() && rng() % 2 ? special[rng() % special.size()] : legal[rng() % legal.size()];
+            const std::vector<move_t> &from = !special.empty() && rng() % 2 ? special : legal;
+            const move_t m = from[rng() % from.size()];
             ASSERT_TRUE(move_make(pos, move_word(m)));
             seen.captures += (m.flags & MOVE_CAPTURE) != 0;
             seen.promotions += (m.flags & MOVE_PROMOTION) != 0;
@@ -386,7 +391,8 @@ std::string colour_mirror(const std::string &fen) {
         for (char &c : castle)
             c = std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
                                                             : static_cast<char>(std::toupper(c));
-        std::stable_partition(castle.begin(), castle.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+        std::stable_partition(castle.begin(), castle.end(),
+                              [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
     }
     if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
     return mirrored + (side == "w" ? " b " : " w ") + castle + " " + ep + " " + fifty + " " + moves;
@@ -474,9 +480,8 @@ TEST_F(Nnue, NetFilesAreCheckedAndARefusalKeepsTheNet) {
             EXPECT_FALSE(net_use_file(path.string(), message)) << c.what;
             EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
             EXPECT_NE(message.find(path.string()), std::string::npos) << c.what << ": " << message;
-            EXPECT_NE(message.find(after_another ? "the net stays the one loaded before" : "the net stays the built-in"),
-                      std::string::npos)
-                << c.what << ": " << message;
+            const char *kept = after_another ? "the net stays the one loaded before" : "the net stays the built-in";
+            EXPECT_NE(message.find(kept), std::string::npos) << c.what << ": " << message;
             EXPECT_EQ(&net_active(), before) << c.what;
             EXPECT_EQ(nnue_evaluate(*pos), score_before) << c.what;
         }

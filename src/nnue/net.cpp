@@ -149,8 +149,9 @@ bool net_use_file(const std::string &path, std::string &message) {
     }
     auto net = std::make_unique<net_t>();
     if (!net_read_file(path.c_str(), *net, message)) {
+        const bool built_in = n.active == &n.built_in;
         message += std::string("; the net stays ") +
-                   (n.active == &n.built_in ? std::string("the built-in ") + net_built_in_name() : "the one loaded before");
+                   (built_in ? std::string("the built-in ") + net_built_in_name() : "the one loaded before");
         return false;
     }
     n.loaded = std::move(net);

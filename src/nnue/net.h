@@ -19,7 +19,8 @@ constexpr int NET_QA = 255;
 constexpr int NET_QB = 64;
 constexpr uint32_t NET_VERSION = 1;
 constexpr std::size_t NET_HEADER_BYTES = 32;
-constexpr std::size_t NET_FILE_BYTES = NET_HEADER_BYTES + 2 * (NET_INPUTS * NET_HIDDEN + NET_HIDDEN + 2 * NET_HIDDEN + 2);
+constexpr std::size_t NET_FILE_BYTES =
+    NET_HEADER_BYTES + 2 * (NET_INPUTS * NET_HIDDEN + NET_HIDDEN + 2 * NET_HIDDEN + 2);
 static_assert(NET_FILE_BYTES == 394788, "the size the net format gives");
 
 struct net_t {
