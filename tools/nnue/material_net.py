@@ -17,6 +17,7 @@ with weights +X, the second -X. While |X| <= 127 neither clamps, and
 balance to a different range (1,000 to 4,000 centipawns before it
 saturates), so their rounding errors differ and mostly cancel in the sum.
 """
+import argparse
 import hashlib
 import os
 import struct
@@ -102,7 +103,10 @@ def build():
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "nets"
+    parser = argparse.ArgumentParser(prog="material_net.py",
+                                     description="Writes the placeholder net (material and a little piece-square flavour) into a folder.")
+    parser.add_argument("folder", nargs="?", default="nets", help="where the net goes (default nets)")
+    folder = parser.parse_args().folder
     data = build()
     name = "quoll-%s.nnue" % hashlib.sha256(data).hexdigest()[:12]
     with open(os.path.join(folder, name), "wb") as f:
