@@ -178,19 +178,20 @@ TEST_F(Nnue, IntegerInferenceMatchesTheFloatForwardPass) {
     }
 }
 
-// The built-in placeholder net scores the material balance with a little
-// piece-square flavour, from the side to move's view.
+// The built-in net knows the material, from the side to move's view (loose
+// bounds: any trained net should hold them, a broken load or a swapped
+// perspective does not).
 TEST_F(Nnue, BuiltInNetScoresTheMaterial) {
     struct material_case_t {
         const char *fen;
         int low, high;
     } cases[] = {
-        {START_FEN, 0, 30},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", -1050, -850},  // a queen down
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR b KQkq - 0 1", 850, 1050},    // the same, black to move
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1", -380, -260},    // a knight down
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 70, 140},                               // a pawn up
-        {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", 420, 600},                               // a rook up
+        {START_FEN, -40, 80},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", -1600, -700},  // a queen down
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR b KQkq - 0 1", 700, 1600},    // the same, black to move
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1", -500, -150},    // a knight down
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 30, 400},                               // a pawn up
+        {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", 300, 1500},                              // a rook up
     };
     for (const material_case_t &c : cases) {
         const auto pos = position_of(c.fen);
