@@ -34,6 +34,9 @@ public:
 
 private:
     static void wait_release(void *self);
+#ifdef __EMSCRIPTEN__
+    static void poll_input(void *self);
+#endif
     void abandon();
 
     input_t &input_;
