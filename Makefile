@@ -4,7 +4,7 @@
 EXE ?= quoll
 BUILD_DIR ?= build-make
 
-.PHONY: all clean
+.PHONY: all clean wasm
 
 all:
 	cmake -S . -B "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$(CXX)" \
@@ -14,3 +14,7 @@ all:
 
 clean:
 	rm -rf "$(BUILD_DIR)"
+
+# The browser page in web/dist, its engine built to WebAssembly with emscripten.
+wasm:
+	web/build.sh
