@@ -297,7 +297,7 @@ test('a pasted PGN is analysed: lines, scores, the bar and the graph update', { 
   })();
   assert.equal(await page.inputValue('#fen'), expected);
   assert.deepEqual(await boardPieces(), piecesOfFen(expected));
-  assert.equal(await page.textContent('#moves .move:last-of-type'), 'Nbd7');
+  assert.equal(await page.locator('#moves .move').last().textContent(), 'Nbd7');
   assert.equal(await page.textContent('#moves .result'), '1-0');
 
   // Three lines that deepen while the engine analyses.
