@@ -589,6 +589,10 @@ for (const b of document.querySelectorAll('[data-mode-button]')) b.addEventListe
 
 // ---- The engine starts.
 
+engine.worker.onerror = (event) => {
+  $('status').textContent = `The engine could not start: ${event.message || 'its files did not load'}`;
+};
+
 engine.onLine = (line) => {
   if (metrics.firstLine === null) metrics.firstLine = performance.now();
   const log = $('engine-log');

@@ -276,6 +276,23 @@ test('take-back returns to the player\'s move', async () => {
   assert.deepEqual(await boardPieces(), piecesOfFen('rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR'));
 });
 
+test('a promotion asks for the piece and plays the one chosen', async () => {
+  await choose('side', 'white');
+  await page.click('#new-game');
+  await page.fill('#fen', '8/P6k/8/8/8/8/7P/K7 w - - 0 1');
+  await page.click('#set-fen');
+  for (const square of ['a7', 'a8']) {
+    const { x, y } = await squareCentre(square);
+    await page.mouse.click(x, y);
+  }
+  await page.waitForSelector('#promotion:not([hidden])');
+  await page.click('#promotion [data-role="knight"]');
+  assert.equal(await state(() => window.quollPage.state.moves[0].san), 'a8=N');
+  assert.equal(await state(() => window.quollPage.state.moves[0].uci), 'a7a8n');
+  assert.equal((await boardPieces()).a8, 'wN');
+  await page.waitForFunction(() => window.quollPage.state.moves.length === 2, null, { timeout: 30000 });
+});
+
 const PASTED = `[Event "Pasted"]
 [White "A"]
 [Black "B"]
