@@ -321,6 +321,13 @@ function formatScore(score) {
   return `${pawns > 0 ? '+' : ''}${pawns.toFixed(2)}`;
 }
 
+// The score in the bar's few pixels: one decimal below ten pawns.
+function barScore(score) {
+  if (!score || score.mate !== undefined) return formatScore(score);
+  const pawns = score.cp / 100;
+  return `${pawns > 0 ? '+' : ''}${Math.abs(pawns) < 10 ? pawns.toFixed(1) : Math.round(pawns)}`;
+}
+
 const formatClock = (ms) => {
   const s = Math.max(0, ms) / 1000;
   if (s < 10) return `${Math.floor(s / 60)}:${(s % 60).toFixed(1).padStart(4, '0')}`;
@@ -396,7 +403,7 @@ function showAnalysis() {
   const score = state.scores[ply] ?? nearestScore(ply);
   const share = whiteShare(score, state.wdl[ply]);
   $('eval-white').style.height = `${(share * 100).toFixed(1)}%`;
-  $('eval-text').textContent = formatScore(score);
+  $('eval-text').textContent = barScore(score);
   drawGraph($('graph'), state.scores, state.view, state.positions.length);
   const best = state.lines[0];
   ground.setAutoShapes(best && best.ply === state.view && best.pv[0]
@@ -443,10 +450,6 @@ function pgnOfGame() {
 
 // ---- The controls.
 
-async function sendChess960() {
-  setOption('UCI_Chess960', state.chess960);
-}
-
 function startFrom(startFen, positions, moves, { chess960, end = null } = {}) {
   engine.stop();
   state.analysingGame = false;
@@ -460,7 +463,7 @@ function startFrom(startFen, positions, moves, { chess960, end = null } = {}) {
   state.lines = [];
   state.end = end;
   engine.send('ucinewgame');
-  sendChess960();
+  setOption('UCI_Chess960', state.chess960);
   ground.set({ orientation: state.mode === 'play' ? state.human : ground.state.orientation });
   changed();
 }

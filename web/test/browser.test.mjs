@@ -191,12 +191,13 @@ test('the page loads and its engine answers uciok', async () => {
   assert.deepEqual(pageErrors, []);
 });
 
-test('a level is set and a game at a fast clock is played to its end with legal moves only', { timeout: 240000 }, async () => {
+test('a game at a fast clock is played to its end with legal moves only', { timeout: 240000 }, async () => {
   await choose('side', 'white');
-  await choose('level', '1200');
+  await choose('level', '0');
   await choose('clock', '1+0');
   await page.click('#new-game');
-  // The player moves at random, at once; Quoll answers at rating 1200.
+  // The player moves at random, at once; Quoll answers at full strength on
+  // its own clock of a minute.
   let seed = 12345;
   const random = (n) => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
@@ -222,11 +223,6 @@ test('a level is set and a game at a fast clock is played to its end with legal 
       shotTaken = true;
     }
   }
-  const sent = await sentLines();
-  assert.match(sent, /^setoption name UCI_LimitStrength value true$/m);
-  assert.match(sent, /^setoption name UCI_Elo value 1200$/m);
-  assert.match(await page.textContent('#top-name'), /rating 1200/);
-
   const game = await state(() => ({ ...window.quollPage.state, positions: undefined, ground: undefined }));
   assert.deepEqual(game.illegal, []);
   assert.notEqual(game.end.result, '*');
@@ -244,15 +240,21 @@ test('a level is set and a game at a fast clock is played to its end with legal 
   }
   assert.equal(count, game.moves.length);
   assert.ok(!/ran out of time/.test(game.end.reason) || game.end.reason.startsWith('white'), `Quoll never loses on time: ${game.end.reason}`);
+  assert.match(await sentLines(), /^setoption name UCI_LimitStrength value false$/m);
   console.log(`# the game: ${count} plies, ${game.end.result} by ${game.end.reason}`);
 });
 
-test('take-back returns to the player\'s move', async () => {
+test('a level is set, and take-back returns to the player\'s move', async () => {
   await choose('clock', '5+0');
   await choose('side', 'white');
+  await choose('level', '1400');
   await page.click('#new-game');
   await clickMove('e2', 'e4');
   await page.waitForFunction(() => window.quollPage.state.moves.length === 2, null, { timeout: 30000 });
+  const sent = await sentLines();
+  assert.match(sent, /^setoption name UCI_LimitStrength value true$/m);
+  assert.match(sent, /^setoption name UCI_Elo value 1400$/m);
+  assert.match(await page.textContent('#top-name'), /rating 1400/);
   await clickMove('g1', 'f3');
   await page.waitForFunction(() => window.quollPage.state.moves.length === 4, null, { timeout: 30000 });
   const afterTwo = await state(() => window.quollPage.state.moves.map((m) => m.uci));
@@ -395,7 +397,9 @@ test('a screenshot of a position matches the expected board', { timeout: 60000 }
   await page.mouse.move(0, 0);
   await page.waitForTimeout(400);
   const moved = await page.locator('#board').screenshot();
-  assert.ok((await pixelDifference(dataUrl(moved), dataUrl(expected))) > 0.02 * 1.5);
+  const afterMove = await pixelDifference(dataUrl(moved), dataUrl(expected));
+  console.log(`# board screenshot: ${(difference * 100).toFixed(2)} % of pixels off the reference, ${(afterMove * 100).toFixed(2)} % after a move`);
+  assert.ok(afterMove > 0.02 * 1.5);
   assert.deepEqual(pageErrors, []);
 });
 
