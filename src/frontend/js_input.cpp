@@ -5,16 +5,18 @@
 
 namespace {
 
-constexpr int LINE_BYTES = 1 << 16;
-
 // The queue and its wake-ups are Module.quollInput, set up by
-// web/engine/pre.js. -1: no line waits; otherwise the line's length in bytes
-// (cut at size - 1), written to buffer with its terminating zero.
-EM_JS(int, js_take_line_into, (char *buffer, int size), {
+// web/engine/pre.js. The length in bytes (UTF-8) of the next line, -1 when
+// none waits.
+EM_JS(int, js_next_line_bytes, (), {
     const input = Module.quollInput;
-    if (input.lines.length === 0) return -1;
-    const line = input.lines.shift();
-    return stringToUTF8(line, buffer, size);
+    return input.lines.length === 0 ? -1 : lengthBytesUTF8(input.lines[0]);
+});
+
+// Takes the next line out of the queue into buffer, size bytes with its
+// terminating zero.
+EM_JS(void, js_take_line_into, (char *buffer, int size), {
+    stringToUTF8(Module.quollInput.lines.shift(), buffer, size);
 });
 
 EM_JS(int, js_ended, (), { return Module.quollInput.ended && Module.quollInput.lines.length === 0 ? 1 : 0; });
@@ -26,10 +28,11 @@ EM_ASYNC_JS(void, js_turn, (), { await Module.quollInput.turn(); });
 }  // namespace
 
 bool js_take_line(std::string &line) {
-    static char buffer[LINE_BYTES];
-    const int length = js_take_line_into(buffer, LINE_BYTES);
-    if (length < 0) return false;
-    line.assign(buffer, static_cast<std::size_t>(length));
+    const int bytes = js_next_line_bytes();
+    if (bytes < 0) return false;
+    // The string's own terminator takes the zero written after the line.
+    line.resize(static_cast<std::size_t>(bytes));
+    js_take_line_into(line.data(), bytes + 1);
     return true;
 }
 
