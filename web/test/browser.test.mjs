@@ -74,6 +74,11 @@ before(async () => {
   page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   page.on('pageerror', (error) => pageErrors.push(error.stack || error.message));
   page.on('requestfailed', (request) => pageErrors.push(`request failed: ${request.url()}`));
+  // The page works without a network: everything it loads comes from its own folder.
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!url.startsWith(`http://127.0.0.1:${server.address().port}/`) && !url.startsWith('data:')) pageErrors.push(`loaded from elsewhere: ${url}`);
+  });
 });
 
 after(async () => {
