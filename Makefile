@@ -13,7 +13,7 @@ BUILD_DIR ?= build-make
 # makefiles CMake writes are not to see them.
 MAKEOVERRIDES =
 
-.PHONY: all clean
+.PHONY: all clean wasm
 
 all:
 	cmake -S . -B "$(BUILD_DIR)" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$(CXX)" \
@@ -24,3 +24,7 @@ all:
 
 clean:
 	rm -rf "$(BUILD_DIR)"
+
+# The browser page in web/dist, its engine built to WebAssembly with emscripten.
+wasm:
+	web/build.sh

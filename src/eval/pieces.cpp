@@ -371,16 +371,23 @@ no_trace_t no_trace;
 
 // The piece terms compiled for processors with a popcount instruction,
 // chosen at start-up; the default build runs on every x86 processor.
-[[gnu::target("popcnt")]] score_t pieces_with_popcount(const position_t &pos, const pawn_entry_t &pawns, int colour,
-                                                       king_zone_t enemy_zone) {
+// WebAssembly counts bits with an instruction of its own.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("popcnt")]]
+#endif
+score_t pieces_with_popcount(const position_t &pos, const pawn_entry_t &pawns, int colour, king_zone_t enemy_zone) {
     return colour == WHITE ? pieces<WHITE, true>(pos, pawns, enemy_zone, no_trace)
                            : pieces<BLACK, true>(pos, pawns, enemy_zone, no_trace);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 const bool has_popcount = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("popcnt") != 0;
 }();
+#else
+constexpr bool has_popcount = true;
+#endif
 
 score_pair_t as_pair(score_t v) { return {v.mg, v.eg}; }
 

@@ -1,12 +1,17 @@
 #include "frontend/input.h"
 
+#ifdef __EMSCRIPTEN__
+#include "search/timeman.h"
+#else
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#endif
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // Whether standard input can be read without waiting: data, or its end.
@@ -19,16 +24,19 @@ bool readable(int timeout_ms) {
 }
 
 }  // namespace
+#endif
 
 input_t::input_t() : shared_(std::make_shared<shared_t>()) {}
 
 input_t::~input_t() = default;
 
+#ifndef __EMSCRIPTEN__
 void input_t::start() {
     if (started_) return;
     started_ = true;
     std::thread(read_all, shared_).detach();
 }
+#endif
 
 // With the lock held.
 void input_t::deliver(shared_t &shared, std::string &line) {
@@ -36,6 +44,7 @@ void input_t::deliver(shared_t &shared, std::string &line) {
     if (shared.listener == nullptr || !shared.listener->heard(line)) shared.lines.push_back(line);
 }
 
+#ifndef __EMSCRIPTEN__
 void input_t::read_all(std::shared_ptr<shared_t> shared) {
     char buffer[4096];
     std::string line;
@@ -92,6 +101,48 @@ bool input_t::read_line(std::string &line) {
     shared_->lines.pop_front();
     return true;
 }
+#else
+namespace {
+
+// How long a search runs between two turns of the host's event loop: the
+// longest a stop waits to be heard.
+constexpr int64_t TURN_APART_US = 10000;
+
+}  // namespace
+
+void input_t::start() { started_ = true; }
+
+// The host's lines are delivered in the order they were sent, then its end.
+void input_t::take_from_host() {
+    std::string line;
+    while (js_take_line(line)) deliver(*shared_, line);
+    if (!shared_->ended && js_input_ended()) {
+        shared_->ended = true;
+        if (shared_->listener != nullptr) shared_->listener->ended();
+    }
+}
+
+void input_t::catch_up() { take_from_host(); }
+
+void input_t::poll() {
+    const int64_t now = time_now_us();
+    if (now - last_turn_us_ >= TURN_APART_US) {
+        js_yield();
+        last_turn_us_ = time_now_us();
+    }
+    take_from_host();
+}
+
+bool input_t::read_line(std::string &line) {
+    for (take_from_host(); shared_->lines.empty(); take_from_host()) {
+        if (shared_->ended) return false;
+        js_wait_for_input();
+    }
+    line = std::move(shared_->lines.front());
+    shared_->lines.pop_front();
+    return true;
+}
+#endif
 
 void input_t::listen(input_listener_t *listener, bool hear_waiting) {
     if (!hear_waiting) catch_up();

@@ -4,12 +4,18 @@
 // and quit at once, whatever its speed. Lines wait, in the order they came,
 // for the console or the UCI loop; while a search runs, a listener that the
 // front end installs sees each line as it arrives, serves what the search
-// must hear and leaves the rest waiting, still in order.
+// must hear and leaves the rest waiting, still in order. The WebAssembly
+// build has no reading thread: its lines come from the JavaScript host
+// (frontend/js_input.h), taken whenever the program waits for one and, while
+// a search runs, at the search's checkup (poll).
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "frontend/js_input.h"
 
 // What a running search listens for. Called with the input's lock held: a
 // listener acts on the search's control and prints, and never calls back
@@ -51,12 +57,22 @@ public:
     void listen(input_listener_t *listener, bool hear_waiting);
     void stop_listening();
 
+#ifdef __EMSCRIPTEN__
+    // Hands the lines that the host has sent meanwhile to the listener (or
+    // to the loop), letting the host run every few milliseconds.
+    void poll();
+#endif
+
     // Waits until done() holds, looked at whenever a line or the end of
     // input has been heard (done is called with the lock held).
     template <typename Done>
     void wait_until(Done done) {
+#ifdef __EMSCRIPTEN__
+        for (take_from_host(); !done(); take_from_host()) js_wait_for_input();
+#else
         std::unique_lock<std::mutex> lock(shared_->mutex);
         shared_->changed.wait(lock, [&] { return done(); });
+#endif
     }
 
 private:
@@ -71,7 +87,12 @@ private:
         input_listener_t *listener = nullptr;
     };
     void catch_up();
+#ifdef __EMSCRIPTEN__
+    void take_from_host();
+    int64_t last_turn_us_ = 0;  // when the host last had its turn during a search
+#else
     static void read_all(std::shared_ptr<shared_t> shared);
+#endif
     static void deliver(shared_t &shared, std::string &line);
 
     std::shared_ptr<shared_t> shared_;

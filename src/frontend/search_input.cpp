@@ -15,6 +15,10 @@ search_listener_t::search_listener_t(input_t &input, search_control_t &control, 
       input_end_ms_(input_end_ms) {
     control_.wait_release = wait_release;
     control_.release_context = this;
+#ifdef __EMSCRIPTEN__
+    control_.poll_input = poll_input;
+    control_.poll_context = this;
+#endif
     input_.listen(this, protocol_ == protocol_t::uci);
 }
 
@@ -22,7 +26,13 @@ search_listener_t::~search_listener_t() {
     input_.stop_listening();
     control_.wait_release = nullptr;
     control_.release_context = nullptr;
+    control_.poll_input = nullptr;
+    control_.poll_context = nullptr;
 }
+
+#ifdef __EMSCRIPTEN__
+void search_listener_t::poll_input(void *self) { static_cast<search_listener_t *>(self)->input_.poll(); }
+#endif
 
 void search_listener_t::wait_release(void *self) {
     search_listener_t &l = *static_cast<search_listener_t *>(self);

@@ -37,6 +37,9 @@ public:
 
 private:
     static void wait_release(void *self);
+#ifdef __EMSCRIPTEN__
+    static void poll_input(void *self);
+#endif
 
     input_t &input_;
     search_control_t &control_;

@@ -38,6 +38,7 @@ void checkup_now(search_worker_t &w) {
         return;
     }
     search_control_t &control = *w.control;
+    if (control.poll_input != nullptr) control.poll_input(control.poll_context);
     if (control.restart_count.exchange(false)) {
         // The count starts again at the ponder hit: the main worker's own,
         // and the helpers' from what they had searched by then.

@@ -11,8 +11,13 @@
 
 #include "search/worker.h"
 
-// The most search threads a search may have, the main one included.
+// The most search threads a search may have, the main one included. The
+// WebAssembly build runs on one thread.
+#ifdef __EMSCRIPTEN__
+constexpr int THREADS_MAX = 1;
+#else
 constexpr int THREADS_MAX = 256;
+#endif
 
 class search_threads_t final : public search_helpers_t {
 public:

@@ -37,6 +37,11 @@ struct search_control_t {
     // (until_stop false); none for a search that nothing can release.
     void (*wait_release)(void *context) = nullptr;
     void *release_context = nullptr;
+    // Where no thread reads the input (the WebAssembly build), the front end
+    // takes the lines sent meanwhile here, at each look of the checkup; none
+    // where a thread hears them.
+    void (*poll_input)(void *context) = nullptr;
+    void *poll_context = nullptr;
 
     // Readies the control for a search with these limits, its clock started.
     void start(const search_limits_t &limits);
