@@ -95,7 +95,8 @@ test('a long position line, quit during a search, and the end of input', { timeo
     await engine.expect(/^info depth 6 /);
     engine.send('quit');
     assert.equal(await engine.exited, 0);
-    assert.equal(engine.lines.filter((l) => l.startsWith('bestmove')).length, 1);
+    // quit ends the search with the answer it has, then the engine.
+    assert.equal(engine.lines.filter((l) => l.startsWith('bestmove')).length, 2);
   } finally {
     engine.kill();
   }
