@@ -232,7 +232,7 @@ TEST(ConsoleGame, PgnFiles) {
     EXPECT_EQ(count_of(out, "\n1. e4 " + moves + "\n"), 2) << out;
     EXPECT_NE(out.find("\nsaved the game (4 moves) to " + saved + "\n\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nloaded 4 moves from " + saved + ", White to move\n\n"), std::string::npos) << out;
-    const std::size_t fen = out.find(" w KQkq - ");
+    const std::size_t fen = out.find(" w KQkq ");
     ASSERT_NE(fen, std::string::npos) << out;
     const std::string position = out.substr(out.rfind('\n', fen) + 1, out.find('\n', fen) - out.rfind('\n', fen) - 1);
     EXPECT_EQ(count_of(out, "\n" + position + "\n"), 2) << out;

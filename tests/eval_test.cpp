@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "eval_support.h"
 #include "frontend/console.h"
 #include "frontend/engine.h"
+#include "nnue/evaluate.h"
 #include "test_position.h"
 
 namespace {
@@ -194,30 +196,41 @@ std::string wdl_line(int score, int material, bool white_to_move) {
     return line;
 }
 
-// The normalised score in pawns for White, then White's chances, whichever
-// side is to move.
+// The network's score as the console prints it: normalised, in pawns for
+// White, then White's chances, whichever side is to move.
+int net_score(const char *fen) {
+    const auto pos = std::make_unique<position_t>();
+    EXPECT_TRUE(board_from_fen(*pos, fen));
+    return nnue_evaluate(*pos);
+}
+
+std::string printed_eval(const char *fen, int material) {
+    const int score = net_score(fen);
+    const bool white = std::string(fen).find(" w ") != std::string::npos;
+    char text[32];
+    std::snprintf(text, sizeof text, " %.2f \n", normalised_score(white ? score : -score) / 100.0f);
+    return text + wdl_line(score, material, white);
+}
+
 TEST(EvalCommand, PrintsPawnsForWhite) {
-    use_pawn_table();
     for (const char *fen : {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "4k3/8/8/8/8/8/8/3QK3 b - - 0 1",
                             "3qk3/8/8/8/8/8/8/4K3 w - - 0 1", "3qk3/8/8/8/8/8/8/4K3 b - - 0 1"}) {
-        set(fen);
-        const int score = static_eval();
-        ASSERT_NE(score, 0) << fen;
-        const bool white = std::string(fen).find(" w ") != std::string::npos;
-        char expected[32];
-        std::snprintf(expected, sizeof expected, " %.2f \n", normalised_score(white ? score : -score) / 100.0f);
-        EXPECT_EQ(eval_output(fen), expected + wdl_line(score, 9, white)) << fen;
+        const std::string expected = printed_eval(fen, 9);
+        EXPECT_EQ(eval_output(fen), expected) << fen;
         // The side with the queen is ahead, whoever is to move.
         EXPECT_EQ(expected[1] == '-', std::string(fen).find('q') != std::string::npos) << fen;
+        // A queen up is worth about nine pawns to the net as well.
+        EXPECT_GT(std::abs(net_score(fen)), 700) << fen;
+        EXPECT_LT(std::abs(net_score(fen)), 1300) << fen;
     }
+    EXPECT_EQ(eval_output(START_FEN), printed_eval(START_FEN, 78));
     // A zero score is never negated: no "-0.00".
-    EXPECT_EQ(eval_output(START_FEN), " 0.00 \n" + wdl_line(0, 78, true));
-    EXPECT_EQ(eval_output("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"), " 0.00 \n" + wdl_line(0, 78, false));
+    EXPECT_EQ(eval_output("4k3/8/8/8/8/8/8/4K3 b - - 0 1"), " 0.00 \n" + wdl_line(0, 0, false));
 }
 
 TEST(EvalCommand, ThroughTheProgram) {
-    EXPECT_EQ(run_engine("eval\n"), " 0.00 \n" + wdl_line(0, 78, true));
-    EXPECT_EQ(run_engine("eval \n"), " 0.00 \n" + wdl_line(0, 78, true));
+    EXPECT_EQ(run_engine("eval\n"), printed_eval(START_FEN, 78));
+    EXPECT_EQ(run_engine("eval \n"), printed_eval(START_FEN, 78));
     EXPECT_EQ(run_engine("eval now\n"), "Unknown option: eval now\nType help for the commands\n\n");
     EXPECT_EQ(run_engine("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\neval\n"), " 0.00 \n" + wdl_line(0, 0, true));
 

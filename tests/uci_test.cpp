@@ -49,6 +49,7 @@ const std::string IDENTIFICATION =
     "option name UCI_ShowWDL type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1500 min 1000 max 2150\n"
+    "option name EvalFile type string default <built-in>\n"
 #ifdef QUOLL_TABLEBASES
     // Offered only by an engine built with the tablebase library.
     "option name SyzygyPath type string default <empty>\n"

@@ -3,8 +3,11 @@
 
     tools/wdl_fit.py DATA [DATA ...] [--limit N]
 
-DATA are files of quoll_datagen (tools/positions.h): "FEN | score | result",
-score the search's score from white's side. The model gives the side to move
+DATA are files of quoll_datagen: its text lines (tools/positions.h), "FEN |
+score | result", score the search's score from white's side, or its 32-byte
+records (tools/data/packed_position.h) in a file named *.bin, of which the
+positions in check or with a capture or promotion for best move are left out
+(the positions the text format keeps). The model gives the side to move
 with score s (in the engine's own centipawns) and material m on the board
 (pawns 1, knights and bishops 3, rooks 5, queens 9, counted for both sides,
 kept within 17 to 78) the chances
@@ -26,6 +29,7 @@ Python 3 without third-party packages.
 import argparse
 import math
 import os
+import struct
 import sys
 from collections import defaultdict
 
@@ -38,27 +42,49 @@ def material(fen):
     return sum(VALUES.get(c.lower(), 0) for c in fen.split(" ", 1)[0])
 
 
+PIECE_VALUES = [0, 1, 3, 3, 5, 9, 0, 0]  # by piece type, the record's low three bits
+RECORD = struct.Struct("<Q16shBBBBBB")
+
+
+def packed_positions(path):
+    """(material, white's score, white's result) of the records of a file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    for i in range(0, len(data) - RECORD.size + 1, RECORD.size):
+        occupancy, pieces, score, side_ep, _, _, result, flags, _ = RECORD.unpack_from(data, i)
+        if flags & 3:  # in check, or a noisy best move
+            continue
+        count = bin(occupancy).count("1")
+        m = sum(PIECE_VALUES[(pieces[k // 2] >> (4 * (k & 1))) & 7] for k in range(count))
+        yield m, -score if side_ep & 0x80 else score, result / 2.0
+
+
+def text_positions(path):
+    with open(path) as f:
+        for line in f:
+            if not line or line[0] == "#":
+                continue
+            parts = line.rstrip("\n").split(" | ")
+            if len(parts) != 3:
+                continue
+            yield material(parts[0]), int(parts[1]), float(parts[2])
+
+
 def read(paths, limit):
     # counts[m][bucket] = [wins, draws, losses] of white, by rounded score
     counts = defaultdict(lambda: defaultdict(lambda: [0, 0, 0]))
     n = 0
     for path in paths:
-        with open(path) as f:
-            for line in f:
-                if not line or line[0] == "#":
-                    continue
-                parts = line.rstrip("\n").split(" | ")
-                if len(parts) != 3:
-                    continue
-                fen, score, result = parts[0], int(parts[1]), float(parts[2])
-                if abs(score) > SCORE_LIMIT:
-                    continue
-                m = min(max(material(fen), M_LOW), M_HIGH)
-                bucket = int(round(score / SCORE_STEP)) * SCORE_STEP
-                counts[m][bucket][0 if result == 1.0 else 1 if result == 0.5 else 2] += 1
-                n += 1
-                if limit and n >= limit:
-                    return counts, n
+        positions = packed_positions(path) if path.endswith(".bin") else text_positions(path)
+        for m, score, result in positions:
+            if abs(score) > SCORE_LIMIT:
+                continue
+            m = min(max(m, M_LOW), M_HIGH)
+            bucket = int(round(score / SCORE_STEP)) * SCORE_STEP
+            counts[m][bucket][0 if result == 1.0 else 1 if result == 0.5 else 2] += 1
+            n += 1
+            if limit and n >= limit:
+                return counts, n
     return counts, n
 
 

@@ -6,13 +6,14 @@
 
 namespace {
 
-// Written by tools/wdl_fit.py from 76,000 games of the engine against
-// itself (figures in tools/wdl-fit.md): the midpoint a and the width b of the
-// logistic, cubic in material / 58, and a at the median material.
-constexpr double WIN_RATE_A[4] = {-590.887308, 1698.864598, -1578.995550, 546.066500};
-constexpr double WIN_RATE_B[4] = {-97.456463, 291.098034, -231.132822, 145.639973};
-constexpr int REFERENCE_MATERIAL = 35;
-constexpr int32_t FITTED_NORMAL_PAWN = 82;
+// Written by tools/wdl_fit.py from 5,000 games of the engine with its
+// network against itself (figures in tools/wdl-fit.md): the midpoint a and
+// the width b of the logistic, cubic in material / 58, and a at the median
+// material.
+constexpr double WIN_RATE_A[4] = {-478.891292, 1461.611106, -1494.907286, 621.624883};
+constexpr double WIN_RATE_B[4] = {83.815643, -200.623713, 189.951906, 62.972531};
+constexpr int REFERENCE_MATERIAL = 34;
+constexpr int32_t FITTED_NORMAL_PAWN = 151;
 
 constexpr double cubic(const double (&c)[4], double x) { return ((c[0] * x + c[1]) * x + c[2]) * x + c[3]; }
 

@@ -12,6 +12,8 @@
 
 #include "eval/eval.h"
 #include "eval/wdl.h"
+#include "nnue/evaluate.h"
+#include "nnue/net.h"
 #include "frontend/diagram.h"
 #include "frontend/engine.h"
 #include "frontend/game_result.h"
@@ -78,6 +80,7 @@ void print_help() {
         "- threads <n> - searches with n threads, 1 (the default) to %d.\n"
         "- elo <n> | elo off - plays at a strength of about n Elo (%d to %d), or at full strength (the default).\n"
         "- eval - displays the static evaluation for White.\n"
+        "- evalfile <file> | evalfile <built-in> - evaluates with the network of a file, or with the built-in one.\n"
         "- perft <depth> - counts the leaf nodes of the legal move tree at each depth up to the one given (0 to %lld).\n"
         "- divide <depth> - the same count for each legal move, depth 1 to %lld.\n"
         "- go perft <depth> - the count of each legal move as 'e2e4: 600', then 'Nodes searched: <total>'.\n"
@@ -662,7 +665,7 @@ void loadpgn_command(engine_t &engine, console_t &console, const char *line) {
 // eval: the normalised score for White, and White's chances.
 void eval_command(engine_t &engine) {
     position_t &game = engine.game;
-    const int score = static_eval(game, engine.worker->pawns);
+    const int score = nnue_evaluate(game);
     const int white_score = game.side == WHITE ? score : -score;
     std::printf(" %.2f \n", static_cast<float>(normalised_score(white_score)) / 100.0f);
     const wdl_t w = wdl_of_score(score, wdl_material(game));
@@ -763,6 +766,11 @@ command_result_t console_command(engine_t &engine, console_t &console, const cha
     } else if (command == "setboard") {
         if (!board_from_fen(game, after_first_word(line))) std::printf("Illegal position (FEN) !\n");
         else console_new_game(console, game);
+    } else if (command == "evalfile" && words.size() >= 2) {
+        std::string path = after_first_word(line), message;
+        while (!path.empty() && std::isspace(static_cast<unsigned char>(path.back()))) path.pop_back();
+        net_use_file(path, message);
+        std::printf("%s\n", message.c_str());
     } else if (alone("eval")) {
         eval_command(engine);
     } else {

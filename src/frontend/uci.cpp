@@ -20,6 +20,7 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "moves/perft.h"
+#include "nnue/net.h"
 #include "position/chess960.h"
 #include "position/position.h"
 #include "search/report.h"
@@ -73,6 +74,7 @@ void print_id() {
     std::printf("option name UCI_LimitStrength type check default false\n");
     std::printf("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_ELO_DEFAULT, STRENGTH_ELO_MIN,
                 STRENGTH_ELO_MAX);
+    std::printf("option name EvalFile type string default %s\n", NET_BUILT_IN);
     tb_print_uci_options();
     std::printf("uciok\n");
 }
@@ -300,6 +302,10 @@ void set_option(engine_t &engine, const char *line) {
             settings.elo = number;
     } else if (is("Clear Hash")) {
         engine_clear_hash(engine);
+    } else if (is("EvalFile")) {
+        std::string message;
+        net_use_file(value, message);
+        info_string("EvalFile: %s", message.c_str());
     } else if (!set_tablebase_option(engine, name, value)) {
         info_string("unknown option: %s", name.c_str());
     }

@@ -175,16 +175,30 @@ template <int C, bool Special>
         keys.hash ^= b.castle_key[rights] ^ b.castle_key[kept];
     }
 
-    if (captured) remove_piece(b, captured, c, keys);
+    // The network's accumulator of the new position is computed when it is
+    // first evaluated, from these changes.
+    board_changes_t &changes = b.nnue.push();
+    if (captured) {
+        remove_piece(b, captured, c, keys);
+        note_removed(changes, captured, c);
+    }
     const int promotion = Special ? move_promotion(m) : 0;
     if (Special && (flags & MOVE_CASTLE)) {
         const castle_rule_t &rule = b.castle_rules[castle_index(flags & 15)];
         castle_pieces(b, C, from, to, rule.rook_from, rule.rook_to, keys);
+        note_removed(changes, p, from);
+        note_removed(changes, make_code(C, ROOK), rule.rook_from);
+        note_added(changes, p, to);
+        note_added(changes, make_code(C, ROOK), rule.rook_to);
     } else if (Special && promotion) {
         remove_piece(b, p, from, keys);
         add_piece(b, promotion, to, keys);
+        note_removed(changes, p, from);
+        note_added(changes, promotion, to);
     } else {
         move_piece(b, p, from, to, keys);
+        note_removed(changes, p, from);
+        note_added(changes, p, to);
     }
 
     // The count stops at the top of its 8-bit range: wrapping to negative
@@ -236,6 +250,7 @@ template <int C, bool Special>
     if (h.castle) b.castle = h.castle;
     b.hash_key = h.hash_key;
     b.pawn_key = h.pawn_key;
+    b.nnue.pop();
     --b.ply;
 }
 
@@ -289,11 +304,13 @@ null_move_state_t make_null_move(position_t &b) {
     b.side = saved.xside;
     b.xside = saved.side;
     b.ep = 0;
+    b.nnue.push();  // no piece changes: the accumulator is the one below
     return saved;
 }
 
 void undo_null_move(position_t &b, const null_move_state_t &saved) {
     --b.ply;
+    b.nnue.pop();
     b.ep = saved.ep;
     b.castle = saved.castle;
     b.fifty = saved.fifty;

@@ -1,5 +1,6 @@
 #include "position/position.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -99,8 +100,14 @@ void set_up_castling(position_t &pos, const fen_fields_t &f) {
 
 // Sets pos up from checked fields: the board, the lists, counts, material,
 // bit sets and keys, with an empty history.
+static_assert(offsetof(position_t, nnue) + sizeof(nnue_stack_t) == sizeof(position_t),
+              "set_up clears the record up to the accumulator stack, its last member");
+
 void set_up(position_t &pos, const fen_fields_t &f) {
-    std::memset(&pos, 0, sizeof(pos));
+    // The accumulator stack, last in the record and most of its size, only
+    // needs its entry marked not computed.
+    std::memset(&pos, 0, offsetof(position_t, nnue));
+    pos.nnue.clear();
     std::memcpy(pos.squares, f.squares, sizeof(pos.squares));
     pos.side = f.side;
     pos.xside = f.xside;

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "nnue/accumulator.h"
+
 // Square content bytes.
 constexpr uint8_t EMPTY = 0x20;
 constexpr uint8_t GUARD = 0xFF;
@@ -140,6 +142,11 @@ struct position_t {
     uint64_t castle_key[16];
     uint8_t chess960;      // some right is not the standard game's (king on e1/e8, rook in its corner)
     uint8_t shredder_fen;  // the FEN named the rights by rook files alone: written back the same way
+
+    // The network's accumulators along the moves made (nnue/accumulator.h):
+    // make pushes, undo pops, and a position set up starts with none computed.
+    // Last in the record: setting up a position clears everything before it.
+    nnue_stack_t nnue;
 
     // The content of square sq, for sq from -48 to 207: every step from an
     // on-board square lands in the guard band, which reads GUARD. The band is

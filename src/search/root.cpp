@@ -4,6 +4,7 @@
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
+#include "search/checkup.h"
 #include "search/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -100,6 +101,9 @@ int root_move_count(search_worker_t &w) {
 int root_search(search_worker_t &w, int alpha, int beta, int depth) {
     position_t &pos = w.pos;
     search_info_t &si = w.si;
+    // A search at its node limit counts no more: the next line of a MultiPV
+    // search, or the next iteration, would count its root past the limit.
+    if (checkup(w)) return 0;
     ++si.nodes;
     pos.ply = 0;
     si.root_moves = 0;

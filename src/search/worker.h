@@ -8,6 +8,7 @@
 
 #include "eval/eval.h"
 #include "eval/pawns.h"
+#include "nnue/evaluate.h"
 #include "position/attack.h"
 #include "position/position.h"
 #include "search/limits.h"
@@ -141,8 +142,8 @@ inline void stop_search(search_worker_t &w) { w.control->stop.store(true, std::m
 inline bool in_check_noting(search_worker_t &w) { return in_check_noting(w.pos, w.check_note); }
 inline bool in_check_noted(const search_worker_t &w) { return in_check_noted(w.pos, w.check_note); }
 
-// The static evaluation of the worker's position with its pawn table.
-inline int static_eval(search_worker_t &w) { return static_eval(w.pos, w.pawns); }
+// The static evaluation of the worker's position: the network's.
+inline int static_eval(search_worker_t &w) { return nnue_evaluate(w.pos); }
 
 // The table at the worker's position.
 inline bool tt_probe(const search_worker_t &w, tt_entry_t *e) { return w.tt->probe(w.pos.hash_key, e); }

@@ -1,0 +1,82 @@
+#include "nnue/evaluate.h"
+
+#include "eval/endgame.h"
+#include "nnue/accumulator.h"
+#include "nnue/simd.h"
+#include "position/position.h"
+
+#if QUOLL_NNUE_X86
+#include <immintrin.h>
+#endif
+
+namespace {
+
+int16_t clamp_activation(int16_t x) { return x < 0 ? 0 : x > NET_QA ? static_cast<int16_t>(NET_QA) : x; }
+
+#if QUOLL_NNUE_X86
+// SCReLU times the weights over 16 units at a time: clamp, multiply by the
+// weight in 16 bits (a clamped value up to QA times a weight up to 127
+// fits), then multiply by the clamped value again and add pairs to 32 bits.
+QUOLL_TARGET_AVX2 __m256i screlu_dot(const int16_t *acc, const int16_t *weights, __m256i sum) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i qa = _mm256_set1_epi16(NET_QA);
+    for (int i = 0; i < NET_HIDDEN; i += 16) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + i));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + i));
+        const __m256i clamped = _mm256_min_epi16(_mm256_max_epi16(x, zero), qa);
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_mullo_epi16(clamped, w), clamped));
+    }
+    return sum;
+}
+#endif
+
+}  // namespace
+
+int32_t output_sum_portable(const int16_t *us, const int16_t *them, const net_t &net) {
+    // Summed with the wrap of 32-bit lanes, as the AVX2 form sums: a net
+    // whose sum leaves the int32 range gives the same wrong score on both
+    // paths rather than undefined behaviour on one.
+    uint32_t sum = 0;
+    const int16_t *w = net.output_weights;
+    for (int i = 0; i < NET_HIDDEN; ++i) {
+        const int16_t c = clamp_activation(us[i]);
+        sum += static_cast<uint32_t>(static_cast<int16_t>(c * w[i]) * c);
+    }
+    for (int i = 0; i < NET_HIDDEN; ++i) {
+        const int16_t c = clamp_activation(them[i]);
+        sum += static_cast<uint32_t>(static_cast<int16_t>(c * w[NET_HIDDEN + i]) * c);
+    }
+    return static_cast<int32_t>(sum);
+}
+
+#if QUOLL_NNUE_X86
+QUOLL_TARGET_AVX2 int32_t output_sum_avx2(const int16_t *us, const int16_t *them, const net_t &net) {
+    __m256i sum = screlu_dot(us, net.output_weights, _mm256_setzero_si256());
+    sum = screlu_dot(them, net.output_weights + NET_HIDDEN, sum);
+    const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    const __m128i quarter = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+    return _mm_cvtsi128_si32(_mm_add_epi32(quarter, _mm_shuffle_epi32(quarter, 0xB1)));
+}
+#else
+int32_t output_sum_avx2(const int16_t *us, const int16_t *them, const net_t &net) {
+    return output_sum_portable(us, them, net);
+}
+#endif
+
+int nnue_centipawns(int32_t sum, const net_t &net) {
+    // In 64 bits: the scale may be large.
+    const int64_t cp = (static_cast<int64_t>(sum / NET_QA) + net.output_bias) * net.scale / (NET_QA * NET_QB);
+    return cp > NNUE_SCORE_LIMIT ? NNUE_SCORE_LIMIT : cp < -NNUE_SCORE_LIMIT ? -NNUE_SCORE_LIMIT : static_cast<int>(cp);
+}
+
+int nnue_score(const accumulator_t &acc, int side, const net_t &net) {
+    const int16_t *us = acc.values[side], *them = acc.values[1 - side];
+    const int32_t sum = nnue_avx2_enabled() ? output_sum_avx2(us, them, net) : output_sum_portable(us, them, net);
+    return nnue_centipawns(sum, net);
+}
+
+int nnue_evaluate(position_t &pos) {
+    if (drawn_without_pawns(pos)) return 0;
+    const accumulator_t &acc = accumulator_current(pos);
+    return nnue_score(acc, pos.side, net_active());
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The network's score of a position: the output layer over the two
+// accumulators, the side to move's first.
+#include <cstdint>
+
+#include "nnue/net.h"
+
+struct position_t;
+struct accumulator_t;
+
+// The scores the network gives stay inside this bound, clear of the
+// tablebase and mate scores.
+constexpr int NNUE_SCORE_LIMIT = 8000;
+
+// The static evaluation of the engine, in centipawns for the side to move:
+// the active net's score, brought up to date incrementally; 0 for the
+// pawnless endings that cannot be won (as the hand-written evaluation has them).
+int nnue_evaluate(position_t &pos);
+
+// The output layer's sum over the activations (SCReLU of each accumulator,
+// times the output weights), in units of QA * QA * QB; us is the side to
+// move's accumulator. The portable form and the AVX2 one (where the
+// processor has it) give the same sum.
+int32_t output_sum_portable(const int16_t *us, const int16_t *them, const net_t &net);
+int32_t output_sum_avx2(const int16_t *us, const int16_t *them, const net_t &net);
+
+// Centipawns of an output sum, as the net format defines them, clamped to
+// NNUE_SCORE_LIMIT.
+int nnue_centipawns(int32_t sum, const net_t &net);
+
+// The net's score of an accumulator for a side to move, without the draw
+// rule: the whole integer inference after the first layer.
+int nnue_score(const accumulator_t &acc, int side, const net_t &net);
