@@ -6,7 +6,7 @@
 //               [--superbatch N] [--batch 16384] [--threads N]
 //               [--lr 0.001] [--lr-schedule cosine|step] [--lr-end 0.00001]
 //               [--lr-step 8] [--lr-gamma 0.1] [--weight-decay 0]
-//               [--wdl 0.25] [--scale 400] [--max-score 10000]
+//               [--wdl 0.25] [--scale 400] [--mirror] [--max-score 10000]
 //               [--keep-check] [--keep-noisy] [--val-fraction 0.01 | --val FILE ...]
 //               [--buffer-mb 2048] [--seed 1] [--resume DIR/checkpoint.bin]
 //   quoll_train --eval NET [FEN ...]   the net's score of each FEN (else of
