@@ -32,14 +32,7 @@ search_options_t engine_search_options(engine_t &engine, int engine_side) {
     search_options_t o;
     o.protocol = engine.protocol;
     o.engine_side = engine_side;
-    o.multipv = s.multipv;
-    o.window = s.window;
-    o.reset_timer = s.reset_timer;
-    o.analyse_mode = s.analyse_mode;
-    o.show_wdl = s.show_wdl;
-    o.chess960 = s.chess960;
-    o.limit_strength = s.limit_strength;
-    o.elo = s.elo;
+    static_cast<search_settings_t &>(o) = s;  // what the search reads of the settings
     o.book = book_in_use(engine.book) && !s.chess960 ? &engine.book : nullptr;
     o.tablebases = &engine.tablebases;
     return o;

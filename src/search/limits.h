@@ -28,20 +28,23 @@ struct search_limits_t {
 struct book_t;
 struct tablebases_t;
 
-// The user's settings as a search reads them.
-struct search_options_t {
-    protocol_t protocol = protocol_t::console;
-    bool silent = false;         // prints nothing at all (the bench command, tests)
-    bool keep_answer = false;    // console hint and analysis: the answer is returned, not announced
-    int32_t engine_side = 0;     // console: the colour the engine moves for; scores are shown for White
+// The user's settings that a search reads, as the options set them; the
+// values written here are the options' defaults.
+struct search_settings_t {
     int32_t multipv = 1;         // "MultiPV": root lines searched and reported, 1..64
-    int32_t window = 20;         // aspiration half-width, centipawns
-    bool reset_timer = false;    // "Reset Timer On Ponderhit"
     bool analyse_mode = false;   // "UCI_AnalyseMode": the book is not used
     bool show_wdl = false;       // "UCI_ShowWDL": score lines carry the win/draw/loss chances
     bool chess960 = false;       // "UCI_Chess960": moves are written with castling as the king taking its rook
     bool limit_strength = false; // "UCI_LimitStrength", the console's elo command
     int32_t elo = 1500;          // "UCI_Elo"
+};
+
+// What a search is handed of the settings, and how it is to report.
+struct search_options_t : search_settings_t {
+    protocol_t protocol = protocol_t::console;
+    bool silent = false;         // prints nothing at all (the bench command, tests)
+    bool keep_answer = false;    // console hint and analysis: the answer is returned, not announced
+    int32_t engine_side = 0;     // console: the colour the engine moves for; scores are shown for White
     book_t *book = nullptr;      // asked before searching; none when OwnBook or UCI_Chess960 says so
     tablebases_t *tablebases = nullptr;  // none for a search without tables
 };

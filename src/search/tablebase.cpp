@@ -17,8 +17,11 @@ int tb_shown_score(const search_worker_t &w, int v) {
 
 // Built without Fathom: no tables, no options, no answers.
 tablebases_t::~tablebases_t() = default;
-void tb_print_uci_options() {}
-bool tb_set_option(tablebases_t &, transposition_table_t &, protocol_t, const char *, const char *) { return false; }
+bool tb_supported() { return false; }
+void tb_set_path(tablebases_t &, transposition_table_t &, protocol_t, const char *) {}
+void tb_set_probe_depth(tablebases_t &, int32_t) {}
+void tb_set_probe_limit(tablebases_t &, transposition_table_t &, int32_t) {}
+void tb_set_rule50(tablebases_t &, transposition_table_t &, bool) {}
 void tb_console_command(tablebases_t &, transposition_table_t &, const char *) {
     std::printf("this build has no tablebase support\n");
 }
@@ -42,7 +45,6 @@ bool tb_run_guarded(void (*body)()) {
 #include <dirent.h>
 #include <setjmp.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,9 +64,6 @@ bool tb_run_guarded(void (*body)()) {
 #include "support/text.h"
 
 namespace {
-
-constexpr int PROBE_DEPTH_MAX = 100;
-constexpr int PROBE_LIMIT_MAX = 7;
 
 void update_search_men(tablebases_t &tb) {
     tb.search_men.store(tb.largest == 0 ? 0 : std::min(static_cast<int>(tb.largest), tb.probe_limit));
@@ -547,34 +546,23 @@ void load_tables(tablebases_t &tb, transposition_table_t &tt, protocol_t protoco
 
 tablebases_t::~tablebases_t() { release_files(*this); }
 
-void tb_print_uci_options() {
-    std::printf("option name SyzygyPath type string default <empty>\n");
-    std::printf("option name SyzygyProbeDepth type spin default 1 min 1 max %d\n", PROBE_DEPTH_MAX);
-    std::printf("option name Syzygy50MoveRule type check default true\n");
-    std::printf("option name SyzygyProbeLimit type spin default 7 min 0 max %d\n", PROBE_LIMIT_MAX);
+bool tb_supported() { return true; }
+
+void tb_set_path(tablebases_t &tb, transposition_table_t &tt, protocol_t protocol, const char *path) {
+    load_tables(tb, tt, protocol, path);
 }
 
-bool tb_set_option(tablebases_t &tb, transposition_table_t &tt, protocol_t protocol, const char *name,
-                   const char *value) {
-    if (strcasecmp(name, "SyzygyPath") == 0) {
-        load_tables(tb, tt, protocol, value);
-    } else if (strcasecmp(name, "SyzygyProbeDepth") == 0) {
-        tb.probe_depth = std::clamp(read_int(value), 1, PROBE_DEPTH_MAX);
-    } else if (strcasecmp(name, "SyzygyProbeLimit") == 0) {
-        const int limit = std::clamp(read_int(value), 0, PROBE_LIMIT_MAX);
-        if (limit != tb.probe_limit) tt.clear();  // the table holds what the other limit probed
-        tb.probe_limit = limit;
-        update_search_men(tb);
-    } else if (strcasecmp(name, "Syzygy50MoveRule") == 0) {
-        const std::string v = trimmed(value);
-        const bool before = tb.rule50;
-        if (strcasecmp(v.c_str(), "true") == 0) tb.rule50 = true;
-        else if (strcasecmp(v.c_str(), "false") == 0) tb.rule50 = false;
-        if (tb.rule50 != before) tt.clear();  // the rule turns some results into draws
-    } else {
-        return false;
-    }
-    return true;
+void tb_set_probe_depth(tablebases_t &tb, int32_t plies) { tb.probe_depth = plies; }
+
+void tb_set_probe_limit(tablebases_t &tb, transposition_table_t &tt, int32_t men) {
+    if (men != tb.probe_limit) tt.clear();  // the table holds what the other limit probed
+    tb.probe_limit = men;
+    update_search_men(tb);
+}
+
+void tb_set_rule50(tablebases_t &tb, transposition_table_t &tt, bool on) {
+    if (on != tb.rule50) tt.clear();  // the rule turns some results into draws
+    tb.rule50 = on;
 }
 
 void tb_console_command(tablebases_t &tb, transposition_table_t &tt, const char *args) {

@@ -232,8 +232,8 @@ int iterate(search_worker_t &w, int limit) {
         if (mated) break;
         if (w.is_main() && time_soft_stop(limits, *w.control, i, time_soft_scale(trend, move_word(si.best_move), v)))
             break;
-        alpha = v - w.options->window > -INF_SCORE ? v - w.options->window : -INF_SCORE;
-        beta = v + w.options->window < INF_SCORE ? v + w.options->window : INF_SCORE;
+        alpha = v - ASPIRATION_WINDOW > -INF_SCORE ? v - ASPIRATION_WINDOW : -INF_SCORE;
+        beta = v + ASPIRATION_WINDOW < INF_SCORE ? v + ASPIRATION_WINDOW : INF_SCORE;
     }
     return v;
 }
