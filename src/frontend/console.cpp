@@ -177,7 +177,7 @@ void engine_move(engine_t &engine, console_t &console) {
     const int side = game.side;
     const game_result_t before = game_result(game);
     const search_limits_t limits = move_limits(engine, console, side);
-    const search_options_t options = engine_search_options(engine, side);
+    const search_request_t options = engine_search_options(engine, side);
     if (!no_legal_move(before)) print_search_header();
     search_control_t control;
     control.start(limits);
@@ -203,8 +203,8 @@ bool nothing_to_search(position_t &game, const char *refusal) {
 
 // The options of a search that advises rather than plays: at full
 // strength, its answer kept.
-search_options_t advice_options(engine_t &engine) {
-    search_options_t options = engine_search_options(engine, engine.game.side);
+search_request_t advice_options(engine_t &engine) {
+    search_request_t options = engine_search_options(engine, engine.game.side);
     options.keep_answer = true;
     options.limit_strength = false;
     return options;
@@ -217,7 +217,7 @@ void hint_command(engine_t &engine, console_t &console) {
     if (nothing_to_search(game, "no hint")) return;
     keep_history_room(game);
     const search_limits_t limits = move_limits(engine, console, game.side);
-    const search_options_t options = advice_options(engine);
+    const search_request_t options = advice_options(engine);
     print_search_header();
     search_control_t control;
     control.start(limits);
@@ -267,7 +267,7 @@ void analyze_command(engine_t &engine, console_t &console) {
     limits.infinite = true;
     limits.max_depth = INT32_MAX;
     limits.max_nodes = console.limits.max_nodes;
-    search_options_t options = advice_options(engine);
+    search_request_t options = advice_options(engine);
     options.book = nullptr;
     std::printf("analyzing; type a line (Enter or stop) to end the analysis\n\n");
     print_search_header();
@@ -477,7 +477,9 @@ void bench_console_command(engine_t &engine, const words_t &words) {
         std::printf("\n\n");
         return;
     }
-    bench_command(*engine.worker, engine.tt, engine_search_options(engine), std::to_string(depth).c_str());
+    const bench_result_t r = bench_run(*engine.worker, engine.tt, engine_search_options(engine), static_cast<int>(depth));
+    const unsigned long long nps = r.ms > 0 ? r.nodes * 1000ULL / static_cast<unsigned long long>(r.ms) : 0;
+    std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(r.nodes), nps);
 }
 
 // epdtest <file>: a file that cannot be read is named with the reason.

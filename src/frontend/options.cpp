@@ -7,7 +7,7 @@
 #include "book/book.h"
 #include "frontend/engine.h"
 #include "nnue/net.h"
-#include "search/report.h"
+#include "support/message.h"
 #include "search/searchinfo.h"
 #include "search/strength.h"
 #include "search/tablebase.h"

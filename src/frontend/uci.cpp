@@ -23,12 +23,12 @@
 #include "nnue/net.h"
 #include "position/chess960.h"
 #include "position/position.h"
-#include "search/report.h"
 #include "search/searchinfo.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
+#include "support/message.h"
 #include "support/text.h"
 
 namespace {
@@ -190,14 +190,14 @@ bool go(engine_t &engine, uci_state_t &state, const char *text) {
     const search_limits_t limits = uci_go_limits(text, engine.game, engine.settings.move_overhead, state.soft_time,
                                                   engine.settings.chess960);
     state.soft_time = limits.soft_time;
-    const search_options_t options = engine_search_options(engine);
+    const search_request_t request = engine_search_options(engine);
     search_control_t control;
     control.start(limits);
     // A node limit ends a search by itself, also after the end of input.
     const int64_t input_end_ms = limits.max_nodes == 0 ? engine.input_end_search_ms : 0;
     const search_listener_t listener(engine.input, control, protocol_t::uci, engine.settings.reset_timer, false,
                                      input_end_ms);
-    engine_search(engine, control, limits, options);
+    engine_search(engine, control, limits, request);
     return !listener.quit();
 }
 

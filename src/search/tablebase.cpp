@@ -4,6 +4,7 @@
 
 #include "search/report.h"
 #include "search/search.h"
+#include "support/message.h"
 #include "search/searchinfo.h"
 #include "search/worker.h"
 
@@ -32,7 +33,7 @@ int tb_filter_root(search_worker_t &w, move_t *, int count, int *) {
 }
 int tb_root_rank(const search_worker_t &, uint32_t) { return 0; }
 int tb_line_score(const search_worker_t &, uint32_t, int v) { return v; }
-void tb_report_failure(tablebases_t *, protocol_t) {}
+const char *tb_take_failure(tablebases_t *) { return nullptr; }
 bool tb_probe_search_at(search_worker_t &, int, int *) { return false; }
 void tb_print_eval(tablebases_t &, const position_t &) {}
 bool tb_run_guarded(void (*body)()) {
@@ -446,14 +447,13 @@ bool make_link_folder(tablebases_t &tb, protocol_t protocol) {
 }
 
 // Whether every file that Fathom reads from disk is still the one checked;
-// the first that is not turns the tables off, with a message.
-bool files_unchanged(tablebases_t &tb, protocol_t protocol) {
+// the first that is not turns the tables off, with the message to say so.
+bool files_unchanged(tablebases_t &tb, std::string &message) {
     for (const auto &[name, file] : tb.handed) {
         if (file.memory_fd >= 0 || same_file(file_as_now(file.path), file)) continue;
         tb.largest = 0;
         update_search_men(tb);
-        report_message(protocol, "Syzygy: %s has changed since it was checked; tablebases are off",
-                       shown(file.path).c_str());
+        message = "Syzygy: " + shown(file.path) + " has changed since it was checked; tablebases are off";
         return false;
     }
     return true;
@@ -577,11 +577,11 @@ void tb_console_command(tablebases_t &tb, transposition_table_t &tt, const char 
     }
 }
 
-void tb_report_failure(tablebases_t *tb, protocol_t protocol) {
-    if (tb == nullptr || !tb->failure_unreported.exchange(false)) return;
+const char *tb_take_failure(tablebases_t *tb) {
+    if (tb == nullptr || !tb->failure_unreported.exchange(false)) return nullptr;
     tb->largest = 0;
     update_search_men(*tb);
-    report_message(protocol, "Syzygy: a table file could not be read; tablebases are off");
+    return "Syzygy: a table file could not be read; tablebases are off";
 }
 
 void tb_rank_root(search_worker_t &w, tb_root_t &root) {
@@ -590,13 +590,16 @@ void tb_rank_root(search_worker_t &w, tb_root_t &root) {
     const position_t &pos = w.pos;
     root.key = pos.hash_key;
     tablebases_t *tb = w.options->tablebases;
-    if (tb != nullptr && tb->largest > 0 && !files_unchanged(*tb, w.options->protocol)) w.tb_men = 0;
+    if (std::string changed; tb != nullptr && tb->largest > 0 && !files_unchanged(*tb, changed)) {
+        w.tb_men = 0;
+        report_info(w, changed.c_str());
+    }
     if (tb == nullptr || w.tb_men == 0 || pos.castle != 0 || men_on_board(pos) > w.tb_men) return;
     unsigned results[TB_MAX_MOVES];
     const int fifty = pos.fifty;
     const bool repeated = repeated_since_zeroing(pos);
     const unsigned result = probe_root(*tb, tb_position(pos), static_cast<unsigned>(fifty), results);
-    tb_report_failure(tb, w.options->protocol);
+    if (const char *failure = tb_take_failure(tb)) report_info(w, failure);
     if (!is_move_result(result)) return;
     for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; ++i) {
         const unsigned r = results[i];
@@ -682,11 +685,14 @@ bool tb_run_guarded(void (*body)()) {
 }
 
 void tb_print_eval(tablebases_t &tb, const position_t &pos) {
-    if (tb.largest == 0 || !files_unchanged(tb, protocol_t::console) || pos.castle != 0 ||
-        men_on_board(pos) > static_cast<int>(tb.largest))
+    if (tb.largest == 0) return;
+    if (std::string changed; !files_unchanged(tb, changed)) {
+        report_message(protocol_t::console, "%s", changed.c_str());
         return;
+    }
+    if (pos.castle != 0 || men_on_board(pos) > static_cast<int>(tb.largest)) return;
     const unsigned r = probe_root(tb, tb_position(pos), tb.rule50 ? static_cast<unsigned>(pos.fifty) : 0, nullptr);
-    tb_report_failure(&tb, protocol_t::console);
+    if (const char *failure = tb_take_failure(&tb)) report_message(protocol_t::console, "%s", failure);
     if (r == TB_RESULT_FAILED) return;
     const char *result = "draw";
     if (r == TB_RESULT_CHECKMATE) {

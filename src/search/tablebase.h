@@ -14,6 +14,7 @@
 #include "moves/move.h"
 #include "position/position.h"
 #include "search/limits.h"
+#include "support/message.h"
 
 class transposition_table_t;
 struct search_worker_t;
@@ -126,9 +127,9 @@ int tb_line_score(const search_worker_t &w, uint32_t move, int v);
 // Whether info lines carry tbhits: tables are loaded.
 bool tb_loaded(const tablebases_t *tb);
 
-// Says once that a table file failed during a search and the tables are
-// off (report_message in the protocol given); nothing when none failed.
-void tb_report_failure(tablebases_t *tb, protocol_t protocol);
+// Once a table file has failed during a probe: turns the tables off and
+// returns the message that says so, once; null when none failed.
+const char *tb_take_failure(tablebases_t *tb);
 
 // The in-search probe for the worker's position at remaining depth (quarter
 // plies), with few enough men and no castling rights (tb_probe_search of

@@ -109,8 +109,6 @@ struct search_worker_t {
     tb_root_t own_tb_root;
 
     bool is_main() const { return id == 0; }
-    // The main worker of a search that prints.
-    bool reports() const { return id == 0 && !options->silent; }
 };
 
 // Hands a worker the shared parts of the next search.
