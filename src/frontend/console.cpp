@@ -31,7 +31,7 @@
 #include "position/position.h"
 #include "search/bench.h"
 #include "search/strength.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 #include "support/text.h"

@@ -11,7 +11,7 @@
 #include "frontend/options.h"
 #include "position/position.h"
 #include "search/limits.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 #include "search/worker.h"

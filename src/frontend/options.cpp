@@ -10,7 +10,7 @@
 #include "support/message.h"
 #include "search/searchinfo.h"
 #include "search/strength.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 #include "support/text.h"

@@ -8,7 +8,7 @@
 #include "position/attack.h"
 #include "position/position.h"
 #include "search/search.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "position/position.h"
 #include "search/searchinfo.h"
 #include "search/strength.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 #include "support/message.h"

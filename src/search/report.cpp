@@ -1,6 +1,6 @@
 #include "search/report.h"
 
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 #include "search/worker.h"

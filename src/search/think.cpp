@@ -13,7 +13,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 #include "search/worker.h"

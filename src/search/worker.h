@@ -13,7 +13,7 @@
 #include "position/position.h"
 #include "search/limits.h"
 #include "search/searchinfo.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/tt.h"
 
 // What changes while a search runs, at the front end's commands: the stop,

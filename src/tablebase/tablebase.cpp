@@ -1,4 +1,4 @@
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 
 #include <cstdio>
 
@@ -60,7 +60,7 @@ bool tb_run_guarded(void (*body)()) {
 
 #include <tbprobe.h>
 
-#include "search/tablebase_file.h"
+#include "tablebase/tablebase_file.h"
 #include "search/tt.h"
 #include "support/text.h"
 
