@@ -6,7 +6,7 @@
 
 namespace {
 
-// Written by tools/wdl_fit.py from 76,000 games of the engine against
+// Written by tools/tune/wdl_fit.py from 76,000 games of the engine against
 // itself (figures in tools/wdl-fit.md): the midpoint a and the width b of the
 // logistic, cubic in material / 58, and a at the median material.
 constexpr double WIN_RATE_A[4] = {-590.887308, 1698.864598, -1578.995550, 546.066500};

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Fits Quoll's win-rate model to the positions of its own games.
 
-    tools/wdl_fit.py DATA [DATA ...] [--limit N]
+    tools/tune/wdl_fit.py DATA [DATA ...] [--limit N]
 
-DATA are files of quoll_datagen (tools/positions.h): "FEN | score | result",
+DATA are files of quoll_datagen (tools/tune/positions.h): "FEN | score | result",
 score the search's score from white's side. The model gives the side to move
 with score s (in the engine's own centipawns) and material m on the board
 (pawns 1, knights and bishops 3, rooks 5, queens 9, counted for both sides,
