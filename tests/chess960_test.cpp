@@ -33,7 +33,7 @@ uint32_t legal_castle(int right) {
     return 0;
 }
 
-// Counts from Debian's Stockfish (tools/chess960_perft.py generate): start
+// Counts from Debian's Stockfish (tools/perft/chess960_perft.py generate): start
 // arrays to depth 5, Double Fischer Random pairs among them, and positions
 // of play with rights kept and pieces between king and rook, to depth 4.
 TEST(Chess960Perft, ReferenceCounts) {

@@ -238,8 +238,9 @@ TEST(ConsoleGame, PgnFiles) {
     EXPECT_EQ(count_of(out, "\n" + position + "\n"), 2) << out;
     std::ifstream file(saved);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (const std::string tag : {"[Event \"", "[Site \"", "[Date \"", "[Round \"", "[White \"Player\"]",
-                                  "[Black \"Quoll 0.3.1 XR\"]", "[Result \"*\"]"})
+    for (const std::string tag : {std::string("[Event \""), std::string("[Site \""), std::string("[Date \""),
+                                  std::string("[Round \""), std::string("[White \"Player\"]"),
+                                  "[Black \"" + NAME_VERSION + "\"]", std::string("[Result \"*\"]")})
         EXPECT_NE(text.find(tag), std::string::npos) << text;
     EXPECT_EQ(text.find("[FEN "), std::string::npos) << text;
     EXPECT_NE(text.find("\n\n1. e4 " + moves + " *\n"), std::string::npos) << text;

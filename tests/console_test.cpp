@@ -20,16 +20,16 @@ TEST(Console, CommandTexts) {
         std::string output;
     };
     const Case cases[] = {
-        {"version\n", "Quoll 0.3.1 XR\n\n"},
+        {"version\n", NAME_VERSION + "\n\n"},
         {"getfen\n", "\n" + START + "\n\n"},
         {"\n\n\n", ""},
         {"foo\n", "Unknown option: foo\nType help for the commands\n\n"},
-        {"version \n", "Quoll 0.3.1 XR\n\n"},  // blanks around the words do not matter
+        {"version \n", NAME_VERSION + "\n\n"},  // blanks around the words do not matter
         {"version 2\n", "Unknown option: version 2\nType help for the commands\n\n"},  // nor does it take anything more
         {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\ngetfen\n", "Illegal position (FEN) !\n\n" + START + "\n\n"},
         // The refusal ends its line: the next output is not glued to it.
         {"setboard rnbqkbnr/ppppXppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\nversion\ngetfen\n",
-         "Illegal position (FEN) !\nQuoll 0.3.1 XR\n\n\n" + START + "\n\n"},
+         "Illegal position (FEN) !\n" + NAME_VERSION + "\n\n\n" + START + "\n\n"},
         {"setboard   4k3/8/8/8/8/8/8/4K3 b - - 3 40\ngetfen\nnew\ngetfen\n",
          "\n4k3/8/8/8/8/8/8/4K3 b - - 3 40\n\n\n" + START + "\n\n"},
         {"hash 64\nquit\nversion\n", "hash 64 MB\n\n"},
@@ -245,7 +245,7 @@ TEST(Console, GameEndAnnouncements) {
 
 TEST(Console, HelpText) {
     const std::string out = run_engine("help\n");
-    EXPECT_EQ(out.rfind("\nQuoll chess engine\nwritten by Zarvek\n\nConsole mode commands:\n", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("\n" + std::string(ENGINE_NAME) + " chess engine\nwritten by " + ENGINE_AUTHOR + "\n\nConsole mode commands:\n", 0), 0u) << out;
     // Every command, each on a line of its own.
     for (const char *command : {"uci", "help", "version", "quit", "new", "setboard <fen>", "getfen", "board (or d)",
                                 "board on | board off", "go", "undo", "sd <depth>", "st <seconds>", "hash <MB>",
@@ -272,7 +272,7 @@ TEST(Console, ArgumentsAreCommandLines) {
     EXPECT_NE(played.find("\nmove "), std::string::npos) << played;
     EXPECT_NE(played.find("/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - "), std::string::npos) << played;
     EXPECT_EQ(run_engine("getfen\n", {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"}, &status), "\n4k3/8/8/8/8/8/8/4K3 w - - 0 1\n\n");
-    EXPECT_EQ(run_engine("", {"version", "quit", "help"}, &status), "Quoll 0.3.1 XR\n\n");
+    EXPECT_EQ(run_engine("", {"version", "quit", "help"}, &status), NAME_VERSION + "\n\n");
     EXPECT_EQ(status, 0);
     // A word that is neither gets the answer a typed line gets.
     EXPECT_EQ(run_engine("", {"foo"}), "Unknown option: foo\nType help for the commands\n\n");
@@ -386,7 +386,7 @@ TEST(Console, EndOfInputEndsTheProgram) {
     EXPECT_EQ(run_engine("", {}, &status), "");
     EXPECT_EQ(status, 0);
     // A last line without its newline is still read.
-    EXPECT_EQ(run_engine("version", {}, &status), "Quoll 0.3.1 XR\n\n");
+    EXPECT_EQ(run_engine("version", {}, &status), NAME_VERSION + "\n\n");
     EXPECT_EQ(status, 0);
 }
 
@@ -474,7 +474,7 @@ TEST(Console, StartupLineAndUciWithoutUci) {
     EngineProcess engine;
     engine.write_all("version\n");
     engine.close_input();
-    EXPECT_EQ(engine.read_all(), STARTUP_LINE + "Quoll 0.3.1 XR\n\n");
+    EXPECT_EQ(engine.read_all(), STARTUP_LINE + NAME_VERSION + "\n\n");
 
     struct Case {
         const char *input;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine_pipe.h"
+#include "frontend/uci.h"
 
 class EngineProcess : public EnginePipe {
 public:
@@ -13,8 +14,10 @@ public:
         : EnginePipe(program, args, dir) {}
 };
 
-// The line the program starts with, before anything it is asked.
-inline const std::string STARTUP_LINE = "Quoll 0.3.1 XR by Zarvek\n";
+// The engine's name and version as it says them, from the engine's own
+// constants, and the line the program starts with, before anything it is asked.
+inline const std::string NAME_VERSION = std::string(ENGINE_NAME) + " " + ENGINE_VERSION;
+inline const std::string STARTUP_LINE = NAME_VERSION + " by " + ENGINE_AUTHOR + "\n";
 
 // Runs the program with the given input and arguments and returns all it
 // prints after its start-up line.

@@ -125,7 +125,7 @@ TEST(PerftCommands, EpdTestErrors) {
               "epdtest: " + std::string(QUOLL_TEST_DATA) + " is a folder, not an EPD file\n\n");
     // The message ends its line: the next output is not glued to it.
     EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\nversion\n"),
-              "epdtest: /nonexistent/quoll.epd: No such file or directory\n\nQuoll 0.3.1 XR\n\n");
+              "epdtest: /nonexistent/quoll.epd: No such file or directory\n\n" + NAME_VERSION + "\n\n");
 }
 
 TEST(PerftCommands, EpdTestLines) {

@@ -1,9 +1,10 @@
 // The position as an object: positions side by side that do not touch each
-// other or the engine's global one, and every layer below the search giving
-// the same answers on a position of its own as on the global position.
+// other or the tests' global one, and each counting the perft suite.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,12 +41,6 @@ std::string fen_of(position_t &pos) {
     char fen[256];
     board_to_fen(pos, fen);
     return fen;
-}
-
-std::vector<uint32_t> words_of(const move_t *list, int n) {
-    std::vector<uint32_t> words;
-    for (int i = 0; i < n; ++i) words.push_back(move_word(list[i]));
-    return words;
 }
 
 // Plays every legal move of pos to the given depth and takes it back,
@@ -133,99 +128,43 @@ TEST(PositionObject, CheckNotesBelongToTheirKeepers) {
     EXPECT_EQ(note_b.key, quiet->hash_key);
 }
 
-// Random games played on the global position and on a position of its own
-// in step: at every ply generation, evaluation (with a pawn table of its own),
-// exchange values, notation, the book key and the game result agree.
-TEST(PositionObject, AgreesWithTheGlobalPositionAlongRandomGames) {
-    eval_support::use_pawn_table();
-    pawn_table_t own_table;
-    ASSERT_TRUE(pawn_table_init(own_table));
-    eval_support::rng_t rng{0xC0FFEE1234567ULL};
-    auto pos = std::make_unique<position_t>();
-    int plies = 0;
-    for (const std::string &fen : eval_support::quick_epd_fens()) {
-        if (!board_from_fen(fen.c_str())) continue;  // the file holds one the reader refuses
-        ASSERT_TRUE(board_from_fen(*pos, fen.c_str()));
-        for (int ply = 0; ply < 60; ++ply, ++plies) {
-            SCOPED_TRACE(move_test::current_fen());
-            ASSERT_EQ(fen_of(*pos), move_test::current_fen());
-            ASSERT_EQ(pos->hash_key, board_.hash_key);
-            ASSERT_EQ(pos->pawn_key, board_.pawn_key);
-
-            move_t mine[MAX_MOVES], theirs[MAX_MOVES];
-            const int n = move_gen(*pos, mine);
-            ASSERT_EQ(words_of(mine, n), words_of(theirs, move_gen(theirs)));
-            ASSERT_EQ(words_of(mine, move_gen_captures(*pos, mine)), words_of(theirs, move_gen_captures(theirs)));
-            ASSERT_EQ(in_check(*pos), in_check());
-            if (in_check(*pos)) {
-                ASSERT_EQ(words_of(mine, move_gen_evasions(*pos, mine)), words_of(theirs, move_gen_evasions(theirs)));
-            }
-
-            ASSERT_EQ(static_eval(*pos, own_table), static_eval());
-            ASSERT_EQ(static_eval(*pos, own_table), static_eval());
-            ASSERT_EQ(book_key(*pos), book_key());
-            ASSERT_EQ(insufficient_material(*pos), insufficient_material());
-            ASSERT_EQ(game_result(*pos), game_result());
-            ASSERT_EQ(pinned_pieces(*pos), pinned_pieces());
-
-            std::vector<uint32_t> legal;
-            const int count = move_gen(*pos, mine);
-            for (int i = 0; i < count; ++i) {
-                const uint32_t word = move_word(mine[i]);
-                ASSERT_EQ(see(*pos, word, 0), see(word, 0));
-                ASSERT_EQ(key_after(*pos, mine[i]), key_after(mine[i]));
-                // Both positions make and take back the same moves, which
-                // keeps their piece lists, and so their move order, in step.
-                const bool made = move_make(*pos, word);
-                if (made) move_undo(*pos);
-                ASSERT_EQ(move_make(word), made);
-                if (!made) continue;
-                move_undo();
-                legal.push_back(word);
-                char own_san[SAN_SIZE], global_san[SAN_SIZE];
-                move_to_san(*pos, word, own_san);
-                move_to_san(word, global_san);
-                ASSERT_STREQ(own_san, global_san);
-            }
-            if (legal.empty()) break;
-            const uint32_t move = legal[static_cast<std::size_t>(rng.below(static_cast<int>(legal.size())))];
-            ASSERT_TRUE(move_make(*pos, move));
-            ASSERT_TRUE(move_make(move));
+// The perft counts of the quick suite, each position set up on an object of
+// its own while another object stands in the middle of a game: the counts
+// are the file's up to depth 3, both objects come back as they were, and
+// neither count depends on the other object.
+TEST(PositionObject, EachObjectCountsThePerftSuite) {
+    std::ifstream in(std::string(QUOLL_TEST_DATA) + "/quick.epd");
+    auto other = position_of(KIWIPETE);
+    move_t list[MAX_MOVES];
+    ASSERT_GT(move_gen(*other, list), 0);
+    ASSERT_TRUE(make_if_legal(*other, move_word(list[0])));  // a game under way, its move still made
+    const std::string other_fen = fen_of(*other);
+    perft_table_t table, other_table;
+    ASSERT_TRUE(table.allocate());
+    ASSERT_TRUE(other_table.allocate());
+    int checked = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t semi = line.find(';');
+        if (semi == std::string::npos) continue;
+        std::string fen = line.substr(0, semi);
+        while (!fen.empty() && fen.back() == ' ') fen.pop_back();
+        SCOPED_TRACE(fen);
+        auto pos = std::make_unique<position_t>();
+        if (!board_from_fen(*pos, fen.c_str())) continue;  // the file holds one the reader refuses
+        const uint64_t other_count = perft_count(*other, other_table, 2);
+        for (std::size_t at = line.find(";D"); at != std::string::npos; at = line.find(";D", at + 1)) {
+            const int depth = std::atoi(line.c_str() + at + 2);
+            const uint64_t expected = std::strtoull(line.c_str() + line.find(' ', at) + 1, nullptr, 10);
+            if (depth > 3) continue;
+            EXPECT_EQ(perft_count(*pos, table, depth), expected) << "depth " << depth;
+            ++checked;
         }
+        EXPECT_EQ(fen_of(*pos), fen);
+        EXPECT_EQ(pos->hist_count, 0);
+        EXPECT_EQ(perft_count(*other, other_table, 2), other_count);
+        EXPECT_EQ(fen_of(*other), other_fen);
     }
-    EXPECT_GT(plies, 500);
-}
-
-// Perft on positions of their own counts what the global position counts,
-// and what the perft file holds.
-TEST(PositionObject, PerftOnItsOwnPositionMatchesTheGlobalOne) {
-    struct Case {
-        const char *fen;
-        uint64_t depth3;
-    };
-    const Case cases[] = {
-        {START_FEN, 8902},
-        {KIWIPETE, 97862},
-        {ENDGAME, 2812},
-        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 9467},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.fen);
-        ASSERT_TRUE(board_from_fen(c.fen));
-        perft_table_t global_table;
-        ASSERT_TRUE(global_table.allocate());
-        const uint64_t global_count = perft_count(board_, global_table, 3);
-
-        // The global position holds another position meanwhile.
-        ASSERT_TRUE(board_from_fen(START_FEN));
-        auto pos = position_of(c.fen);
-        perft_table_t table;
-        ASSERT_TRUE(table.allocate());
-        EXPECT_EQ(perft_count(*pos, table, 3), c.depth3);
-        EXPECT_EQ(global_count, c.depth3);
-        EXPECT_EQ(fen_of(*pos), c.fen);
-        EXPECT_EQ(move_test::current_fen(), START_FEN);
-    }
+    EXPECT_GT(checked, 60);
 }
 
 // Two pawn tables are two caches: a probe fills the one it is given only.

@@ -1,7 +1,7 @@
 #pragma once
 // A fixture for tests that run the search in the test process: a worker of
 // its own bound to an empty table, no clock and no node or mate limit, the
-// console's options with every line of the search's output off.
+// console's options and no reporter: the search prints nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,7 +18,6 @@ protected:
         ASSERT_TRUE(worker_new_game(w));
         ASSERT_TRUE(board_from_fen(pos, START_FEN));
         limits.infinite = true;
-        options.silent = true;
         bind();
     }
 

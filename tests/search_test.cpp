@@ -327,24 +327,17 @@ TEST_F(SearchTest, ThePonderMoveComesFromTheVariation) {
     // variation; it was looked up in the table, which may have lost it.
     // Searched without a table, only the variation can give it.
     tt.release();
-    options.protocol = protocol_t::uci;
-    options.silent = false;
+    options.nodes_per_iteration = false;
     ASSERT_TRUE(board_from_fen(pos, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
     for (int multipv : {1, 3}) {
         options.multipv = multipv;
         limits = uci_go_limits("go depth 6", pos, 50, 30000);
         bind();
-        testing::internal::CaptureStdout();
-        think(w);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const search_answer_t answer = think(w);
         const root_line_t &line = w.si.lines[0];
         ASSERT_GE(line.pv_length, 2) << multipv;
-        char best[8], reply[8];
-        move_to_text(line.pv[0], best);
-        const int reply_length = move_to_text(line.pv[1], reply);
-        reply[reply_length - 1] = '\0';  // the line ends after the ponder move, without its blank
-        EXPECT_NE(out.find(std::string("bestmove ") + best + "ponder " + reply + "\n"), std::string::npos)
-            << multipv << ": " << out;
+        EXPECT_EQ(answer.best, line.pv[0]) << multipv;
+        EXPECT_EQ(ponder_move(w, *answer.answering, answer.best), line.pv[1]) << multipv;
     }
 }
 

@@ -25,8 +25,8 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "test_position.h"
-#include "search/tablebase.h"
-#include "search/tablebase_file.h"
+#include "tablebase/tablebase.h"
+#include "tablebase/tablebase_file.h"
 
 namespace {
 

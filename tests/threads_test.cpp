@@ -62,7 +62,7 @@ TEST_F(HelpedSearchTest, HelpersSearchAndTheAnswerIsTheBestFound) {
         limits.max_depth = c.depth;
         limits.infinite = true;
         bind();
-        const uint32_t best = think(w);
+        const uint32_t best = think(w).best;
         char text[8];
         move_to_text(best, text);
         EXPECT_EQ(std::string(text).substr(0, 4), c.best);
@@ -76,7 +76,7 @@ TEST_F(HelpedSearchTest, NodeLimitCountsEveryThread) {
     limits.infinite = true;
     limits.max_nodes = 300000;
     bind();
-    EXPECT_NE(think(w), 0u);
+    EXPECT_NE(think(w).best, 0u);
     // Each thread searching to the limit on its own would give about four times as many.
     EXPECT_GE(search_nodes(w), limits.max_nodes);
     EXPECT_LT(search_nodes(w), 2 * limits.max_nodes);

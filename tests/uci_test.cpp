@@ -34,8 +34,8 @@ using move_test::legal_moves;
 namespace fs = std::filesystem;
 
 const std::string IDENTIFICATION =
-    "id name Quoll 0.3.1 XR\n"
-    "id author Zarvek\n"
+    "id name " + NAME_VERSION + "\n"
+    "id author " + ENGINE_AUTHOR + "\n"
     "option name Hash type spin default 32 min 8 max " + std::to_string(TT_MAX_MB) + "\n"
     "option name Threads type spin default 1 min 1 max 256\n"
     "option name Reset Timer On Ponderhit type check default false\n"

@@ -6,7 +6,7 @@
 
 namespace {
 
-// Written by tools/wdl_fit.py from 5,000 games of the engine with its
+// Written by tools/tune/wdl_fit.py from 5,000 games of the engine with its
 // network against itself (figures in tools/wdl-fit.md): the midpoint a and
 // the width b of the logistic, cubic in material / 58, and a at the median
 // material.

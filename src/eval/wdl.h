@@ -1,7 +1,7 @@
 #pragma once
 // The win-rate model: the chances of the side to move to win, draw and lose
 // from a score and the material on the board, fitted to Quoll's own games
-// (tools/wdl_fit.py, figures in tools/wdl-fit.md), and the normalised score
+// (tools/tune/wdl_fit.py, figures in tools/wdl-fit.md), and the normalised score
 // that the engine reports.
 #include <cstdint>
 

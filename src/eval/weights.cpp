@@ -1,7 +1,7 @@
 #include "eval/weights.h"
 
 // The evaluation's weights, {middle game, endgame} in centipawns, block by
-// block in the order of weights.h. tools/tune.cpp writes this file.
+// block in the order of weights.h. tools/tune/tune.cpp writes this file.
 namespace {
 
 constexpr auto initial_weights = std::to_array<score_pair_t>({

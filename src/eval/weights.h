@@ -2,7 +2,7 @@
 // Every weight of the evaluation, in one table that the evaluation reads:
 // each entry a middle-game and an endgame value. The table's blocks are
 // listed here once; weights.cpp holds the values in the same order, and the
-// tuner (tools/tune.cpp) writes that file back in the same layout.
+// tuner (tools/tune/tune.cpp) writes that file back in the same layout.
 //
 // The evaluation is written once, as templates on a trace policy: with
 // no_trace_t (the engine) the trace compiles to nothing; with eval_trace_t

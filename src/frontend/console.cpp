@@ -31,7 +31,7 @@
 #include "position/position.h"
 #include "search/bench.h"
 #include "search/strength.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 #include "support/text.h"
@@ -41,7 +41,6 @@ namespace {
 using words_t = std::vector<std::string>;
 
 // The ranges of the numbers the commands take.
-constexpr int64_t HASH_MIN_MB = TT_MIN_MB, HASH_MAX_MB = TT_MAX_MB;
 constexpr int64_t MAX_SECONDS = 2000000;  // within the clock's signed 32-bit milliseconds
 constexpr int64_t BENCH_MAX_DEPTH = 30;
 constexpr int64_t NO_LIMIT = INT32_MAX;
@@ -75,30 +74,29 @@ void print_help() {
         "- st <seconds> - searches for a fixed time per move, 1 to %lld seconds.\n"
         "- level <moves> <minutes> [<increment>] | level off - a clock of moves per control (0 for the whole game) and its time\n"
         "  (5 or 1:30), plus an increment in seconds; both clocks are shown after each move, and a loss on time ends the game.\n"
-        "- time <minutes> [<increment>] | time off - a clock of time plus increment for the whole game, as level 0 does.\n"
-        "- hash <MB> - sets the hash table size, %lld to %lld MB.\n"
-        "- threads <n> - searches with n threads, 1 (the default) to %d.\n"
-        "- elo <n> | elo off - plays at a strength of about n Elo (%d to %d), or at full strength (the default).\n"
-        "- eval - displays the static evaluation for White.\n"
-        "- evalfile <file> | evalfile <built-in> - evaluates with the network of a file, or with the built-in one.\n"
+        "- time <minutes> [<increment>] | time off - a clock of time plus increment for the whole game, as level 0 does.\n",
+        ENGINE_NAME, ENGINE_AUTHOR, static_cast<long long>(MAX_SECONDS));
+    for (const char *command : {"hash", "threads", "elo"}) option_print_help(command);
+    std::printf("- eval - displays the static evaluation for White.\n");
+    option_print_help("evalfile");
+    std::printf(
         "- perft <depth> - counts the leaf nodes of the legal move tree at each depth up to the one given (0 to %lld).\n"
         "- divide <depth> - the same count for each legal move, depth 1 to %lld.\n"
         "- go perft <depth> - the count of each legal move as 'e2e4: 600', then 'Nodes searched: <total>'.\n"
         "- pawndiv <depth> - divide with statistics of the perft table's pawn keys, depth 1 to %lld.\n"
         "- epdtest <file> - checks the perft counts of every position of an EPD file.\n"
-        "- bench [depth] - searches a fixed set of positions (depth 1 to %lld, %d by default); prints the nodes and speed.\n"
-        "- tb <folder> | tb off | tb - loads Syzygy tablebases from a folder, switches them off, or tells what is loaded.\n"
+        "- bench [depth] - searches a fixed set of positions (depth 1 to %lld, %d by default); prints the nodes and speed.\n",
+        static_cast<long long>(PERFT_MAX_DEPTH), static_cast<long long>(PERFT_MAX_DEPTH),
+        static_cast<long long>(PERFT_MAX_DEPTH), static_cast<long long>(BENCH_MAX_DEPTH), BENCH_DEPTH);
+    option_print_help("tb");
+    std::printf(
         "- genfens N [seed S] [book None|<file.epd>] - prints N random playable positions as 'info string genfens <FEN>'.\n"
         "note: moves are typed in coordinate notation ('e2e4', 'e7e8q' or 'e7e8Q', 'e1g1' for castling)\n"
         "note: or in standard algebraic notation ('Nf3' 'exd5' 'O-O' 'e8=Q' 'Nbd2'); O-O and O-O-O castle in Chess960 too.\n"
         "note: a line typed while the engine thinks makes it move at once; the line is then carried out.\n"
         "note: scores are shown for White: 0.35 a third of a pawn up, #5 White mates in 5, #-3 Black mates in 3.\n"
         "note: by default a search begins no new iteration after about 19 seconds and stops at 50 seconds.\n"
-        "note: perft, divide, pawndiv and epdtest use a table of their own of 32 MB.\n\n",
-        ENGINE_NAME, ENGINE_AUTHOR, static_cast<long long>(MAX_SECONDS), static_cast<long long>(HASH_MIN_MB),
-        static_cast<long long>(HASH_MAX_MB), THREADS_MAX, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, static_cast<long long>(PERFT_MAX_DEPTH),
-        static_cast<long long>(PERFT_MAX_DEPTH), static_cast<long long>(PERFT_MAX_DEPTH),
-        static_cast<long long>(BENCH_MAX_DEPTH), BENCH_DEPTH);
+        "note: perft, divide, pawndiv and epdtest use a table of their own of 32 MB.\n\n");
 }
 
 std::string trimmed_argument(const char *line) {
@@ -179,7 +177,7 @@ void engine_move(engine_t &engine, console_t &console) {
     const int side = game.side;
     const game_result_t before = game_result(game);
     const search_limits_t limits = move_limits(engine, console, side);
-    const search_options_t options = engine_search_options(engine, side);
+    const search_request_t options = engine_search_options(engine, side);
     if (!no_legal_move(before)) print_search_header();
     search_control_t control;
     control.start(limits);
@@ -205,8 +203,8 @@ bool nothing_to_search(position_t &game, const char *refusal) {
 
 // The options of a search that advises rather than plays: at full
 // strength, its answer kept.
-search_options_t advice_options(engine_t &engine) {
-    search_options_t options = engine_search_options(engine, engine.game.side);
+search_request_t advice_options(engine_t &engine) {
+    search_request_t options = engine_search_options(engine, engine.game.side);
     options.keep_answer = true;
     options.limit_strength = false;
     return options;
@@ -219,7 +217,7 @@ void hint_command(engine_t &engine, console_t &console) {
     if (nothing_to_search(game, "no hint")) return;
     keep_history_room(game);
     const search_limits_t limits = move_limits(engine, console, game.side);
-    const search_options_t options = advice_options(engine);
+    const search_request_t options = advice_options(engine);
     print_search_header();
     search_control_t control;
     control.start(limits);
@@ -269,7 +267,7 @@ void analyze_command(engine_t &engine, console_t &console) {
     limits.infinite = true;
     limits.max_depth = INT32_MAX;
     limits.max_nodes = console.limits.max_nodes;
-    search_options_t options = advice_options(engine);
+    search_request_t options = advice_options(engine);
     options.book = nullptr;
     std::printf("analyzing; type a line (Enter or stop) to end the analysis\n\n");
     print_search_header();
@@ -381,9 +379,15 @@ void say_depth_limit(const console_t &console) {
     if (console.limits.max_depth != 0) std::printf(", depth %d plies", console.limits.max_depth);
 }
 
+// The range a console command takes: that of the option it sets.
+bool option_argument(const words_t &words, const char *what, int64_t *value) {
+    const option_t &option = *option_of_command(words[0].c_str());
+    return number_argument(words, option.low, option.high, what, value);
+}
+
 void hash_command(engine_t &engine, const words_t &words) {
     int64_t mb = 0;
-    if (!number_argument(words, HASH_MIN_MB, HASH_MAX_MB, "a size in MB", &mb)) {
+    if (!option_argument(words, "a size in MB", &mb)) {
         std::printf("; it stays %llu MB\n\n", static_cast<unsigned long long>(engine.tt.bytes() >> 20));
         return;
     }
@@ -393,7 +397,7 @@ void hash_command(engine_t &engine, const words_t &words) {
 
 void threads_command(engine_t &engine, const words_t &words) {
     int64_t count = 0;
-    if (!number_argument(words, 1, THREADS_MAX, "a number of threads", &count)) {
+    if (!option_argument(words, "a number of threads", &count)) {
         std::printf("; it stays %d\n\n", engine.settings.threads);
         return;
     }
@@ -435,7 +439,7 @@ void elo_command(settings_t &settings, const words_t &words) {
         settings.limit_strength = false;
     } else if (words.size() > 1) {
         int64_t elo = 0;
-        if (!number_argument(words, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, "a rating", &elo)) {
+        if (!option_argument(words, "a rating", &elo)) {
             std::printf(" or off; it stays %s\n\n", settings.limit_strength ? std::to_string(settings.elo).c_str() : "off");
             return;
         }
@@ -473,7 +477,9 @@ void bench_console_command(engine_t &engine, const words_t &words) {
         std::printf("\n\n");
         return;
     }
-    bench_command(*engine.worker, engine.tt, engine_search_options(engine), std::to_string(depth).c_str());
+    const bench_result_t r = bench_run(*engine.worker, engine.tt, engine_search_options(engine), static_cast<int>(depth));
+    const unsigned long long nps = r.ms > 0 ? r.nodes * 1000ULL / static_cast<unsigned long long>(r.ms) : 0;
+    std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(r.nodes), nps);
 }
 
 // epdtest <file>: a file that cannot be read is named with the reason.

@@ -11,10 +11,11 @@
 #include "frontend/options.h"
 #include "position/position.h"
 #include "search/limits.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 #include "search/worker.h"
+#include "support/message.h"
 
 // After standard input ends, a UCI search without a clock or a node limit
 // (go infinite, a deep go depth, go mate without a mate) runs on for this
@@ -43,9 +44,18 @@ struct engine_t {
 // when there is no memory for the tables.
 bool engine_init(engine_t &engine);
 
-// What the next search reads of the settings, for the console's engine
+// A search as the front end asks for it: what the search reads of the
+// settings, the book asked first, and how the search is shown.
+struct search_request_t : search_options_t {
+    protocol_t protocol = protocol_t::console;
+    book_t *book = nullptr;     // asked before searching; none when OwnBook or UCI_Chess960 says so
+    bool keep_answer = false;   // console hint and analysis: the answer is returned, not announced
+    int32_t engine_side = 0;    // console: the colour the engine moves for; scores are shown for White
+};
+
+// The next search as the settings ask for it, for the console's engine
 // side (the colour the console engine moves for, 0 in UCI).
-search_options_t engine_search_options(engine_t &engine, int engine_side = 0);
+search_request_t engine_search_options(engine_t &engine, int engine_side = 0);
 
 // The table of size_mb MB (see transposition_table_t::resize), cleared by
 // as many threads as the search has.
@@ -62,9 +72,12 @@ bool engine_set_threads(engine_t &engine, int count);
 // killers, history or root lines, an empty pawn table.
 void engine_new_game(engine_t &engine);
 
-// Searches the game's position with the limits and options on the calling
-// thread, steered by control (which the caller has started and listens
-// for), and returns the move answered (0 for none). The game itself is not
-// changed; on the console the move is made on the worker's position only.
+// Answers the game's position as the request asks, on the calling thread,
+// steered by control (which the caller has started and listens for): the
+// book's move when it has one, else the search's with the limits given, or
+// a strength level's pick among its lines; its lines and the answer are
+// printed in the request's protocol. Returns the move answered (0 for
+// none). The game itself is not changed; on the console the move is made
+// on the worker's position only.
 uint32_t engine_search(engine_t &engine, search_control_t &control, const search_limits_t &limits,
-                       const search_options_t &options);
+                       const search_request_t &request);

@@ -16,11 +16,11 @@
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position/position.h"
-#include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "search/worker.h"
+#include "support/message.h"
 #include "support/splitmix.h"
 #include "support/text.h"
 
@@ -132,7 +132,6 @@ struct searcher_t {
     bool init() {
         limits.infinite = true;
         limits.max_nodes = CHECK_NODES;
-        options.silent = true;
         worker_bind(*worker, &tt, &control, &limits, &options);
         return tt.resize(TT_MIN_MB) && worker_new_game(*worker);
     }

@@ -4,7 +4,7 @@
 //     quoll "genfens N seed S book <None|file.epd>" quit
 // and reads the lines "info string genfens <FEN>". The same command is
 // served on the console and in a UCI conversation.
-#include "search/limits.h"
+#include "support/message.h"
 
 // genfens N [seed S] [book None|<file.epd>]: prints N positions, each
 // reached by random plies from the start position or from a random line of

@@ -11,6 +11,7 @@
 #include "frontend/input.h"
 #include "search/limits.h"
 #include "search/worker.h"
+#include "support/message.h"
 
 class search_listener_t final : public input_listener_t {
 public:

@@ -23,20 +23,17 @@
 #include "nnue/net.h"
 #include "position/chess960.h"
 #include "position/position.h"
-#include "search/report.h"
 #include "search/searchinfo.h"
 #include "search/strength.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
+#include "support/message.h"
 #include "support/text.h"
 
 namespace {
 
 using words_t = std::vector<std::string>;
-
-constexpr int HASH_MIN_MB = TT_MIN_MB, HASH_MAX_MB = TT_MAX_MB;
-constexpr int OVERHEAD_MAX_MS = 5000;
 
 // The UCI conversation's own state: the soft budget of the last go, which a
 // plain movetime keeps, and the console whose debug commands it serves.
@@ -60,30 +57,8 @@ int clamp_int(int64_t v, int low, int high) { return v < low ? low : v > high ? 
 void print_id() {
     std::printf("id name %s %s\n", ENGINE_NAME, ENGINE_VERSION);
     std::printf("id author %s\n", ENGINE_AUTHOR);
-    std::printf("option name Hash type spin default 32 min %d max %d\n", HASH_MIN_MB, HASH_MAX_MB);
-    std::printf("option name Threads type spin default 1 min 1 max %d\n", THREADS_MAX);
-    std::printf("option name Reset Timer On Ponderhit type check default false\n");
-    std::printf("option name OwnBook type check default true\n");
-    std::printf("option name Ponder type check default false\n");
-    std::printf("option name MultiPV type spin default 1 min 1 max %d\n", MULTIPV_MAX);
-    std::printf("option name Clear Hash type button\n");
-    std::printf("option name Move Overhead type spin default 50 min 0 max %d\n", OVERHEAD_MAX_MS);
-    std::printf("option name UCI_AnalyseMode type check default false\n");
-    std::printf("option name UCI_Chess960 type check default false\n");
-    std::printf("option name UCI_ShowWDL type check default false\n");
-    std::printf("option name UCI_LimitStrength type check default false\n");
-    std::printf("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_ELO_DEFAULT, STRENGTH_ELO_MIN,
-                STRENGTH_ELO_MAX);
-    std::printf("option name EvalFile type string default %s\n", NET_BUILT_IN);
-    tb_print_uci_options();
+    options_print_uci();
     std::printf("uciok\n");
-}
-
-bool same_text(const std::string &a, const char *b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
 }
 
 // The generated move of the position that the text names (castling in the
@@ -153,110 +128,16 @@ void set_position(position_t &pos, const char *line, bool chess960) {
     play_moves(pos, words, at + 1, chess960);
 }
 
-// Refusals and notes of setoption name the option and what it takes.
-void refuse_value(const std::string &name, const std::string &value, const char *takes, const std::string &kept) {
-    info_string("%s takes %s, not \"%s\": it stays %s", name.c_str(), takes, value.c_str(), kept.c_str());
-}
-
-// A spin option's value: a whole number, brought into low..high (with a
-// note when it had to be). False, with the refusal said, for anything else.
-bool spin_value(const std::string &name, const std::string &value, int low, int high, int current, int *out) {
-    const std::string range = "a number from " + std::to_string(low) + " to " + std::to_string(high);
-    int64_t v = 0;
-    if (!whole_integer(value, &v)) {
-        refuse_value(name, value, range.c_str(), std::to_string(current));
-        return false;
-    }
-    *out = clamp_int(v, low, high);
-    if (*out != v) info_string("%s %s is outside %d to %d: set to %d", name.c_str(), value.c_str(), low, high, *out);
-    return true;
-}
-
-// Hash: a whole number of MB, brought into the range with a note. A size
-// the machine cannot give is refused and said so, with the size the table
-// keeps (emptied: the old table had to go for the attempt).
-void set_hash(engine_t &engine, const std::string &value) {
-    int64_t v = 0;
-    if (!whole_integer(value, &v)) {
-        const std::string range = "a number from " + std::to_string(HASH_MIN_MB) + " to " + std::to_string(HASH_MAX_MB);
-        refuse_value("Hash", value, range.c_str(), std::to_string(engine.settings.hash_mb));
-        return;
-    }
-    const int mb = clamp_int(v, HASH_MIN_MB, HASH_MAX_MB);
-    const bool had = engine_set_hash(engine, mb);
-    const std::string outside =
-        mb != v ? "Hash " + value + " is outside " + std::to_string(HASH_MIN_MB) + " to " + std::to_string(HASH_MAX_MB)
-                : "";
-    if (had) {
-        if (mb != v) info_string("%s: set to %d", outside.c_str(), mb);
-        return;
-    }
-    if (mb != v)
-        info_string("%s, and %d MB could not be allocated: Hash stays %d, emptied", outside.c_str(), mb,
-                    engine.settings.hash_mb);
-    else
-        info_string("Hash %d MB could not be allocated: Hash stays %d, emptied", mb, engine.settings.hash_mb);
-}
-
-// A check option's value, true or false in any case; false, with the
-// refusal said, for anything else.
-bool check_value(const std::string &name, const std::string &value, bool current, bool *out) {
-    const bool is_true = same_text(value, "true");
-    if (!is_true && !same_text(value, "false")) {
-        refuse_value(name, value, "true or false", current ? "true" : "false");
-        return false;
-    }
-    *out = is_true;
-    return true;
-}
-
-#ifdef QUOLL_TABLEBASES
-// The tablebase options whose values are numbers, with the ranges they offer.
-struct tb_spin_t {
-    const char *name;
-    int low, high;
-};
-constexpr tb_spin_t TB_SPINS[] = {{"SyzygyProbeDepth", 1, 100}, {"SyzygyProbeLimit", 0, 7}};
-#endif
-
-// The tablebase options: their values are checked here and handed on as
-// written. False when name is none of them.
-bool set_tablebase_option(engine_t &engine, const std::string &name, const std::string &value) {
-#ifdef QUOLL_TABLEBASES
-    for (const tb_spin_t &spin : TB_SPINS) {
-        if (!same_text(name, spin.name)) continue;
-        int64_t v = 0;
-        if (!whole_integer(value, &v)) {
-            const std::string range = "a number from " + std::to_string(spin.low) + " to " + std::to_string(spin.high);
-            refuse_value(spin.name, value, range.c_str(), "as it was");
-            return true;
-        }
-        if (v < spin.low || v > spin.high)
-            info_string("%s %s is outside %d to %d: set to %d", spin.name, value.c_str(), spin.low, spin.high,
-                        clamp_int(v, spin.low, spin.high));
-        tb_set_option(engine.tablebases, engine.tt, protocol_t::uci, spin.name,
-                      std::to_string(clamp_int(v, spin.low, spin.high)).c_str());
-        return true;
-    }
-    if (same_text(name, "Syzygy50MoveRule") && !same_text(value, "true") && !same_text(value, "false")) {
-        refuse_value("Syzygy50MoveRule", value, "true or false", "as it was");
-        return true;
-    }
-#endif
-    return tb_set_option(engine.tablebases, engine.tt, protocol_t::uci, name.c_str(), value.c_str());
-}
-
 // setoption name <name> [value <value>], the name matched in any case.
 void set_option(engine_t &engine, const char *line) {
-    settings_t &settings = engine.settings;
     const words_t words = words_of(line);
-    if (words.size() < 3 || !same_text(words[1], "name")) {
+    if (words.size() < 3 || !same_text_any_case(words[1], "name")) {
         info_string("setoption needs a name: %s", skip_space(line));
         return;
     }
     std::string name;
     std::size_t at = 2;
-    for (; at < words.size() && !same_text(words[at], "value"); ++at) name += (name.empty() ? "" : " ") + words[at];
+    for (; at < words.size() && !same_text_any_case(words[at], "value"); ++at) name += (name.empty() ? "" : " ") + words[at];
     // The value as written, inner blanks and case kept (a path may need them).
     std::string value;
     if (at < words.size()) {
@@ -265,50 +146,7 @@ void set_option(engine_t &engine, const char *line) {
         value = s;
         while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
     }
-    const auto is = [&name](const char *option) { return same_text(name, option); };
-    bool flag = false;
-    int number = 0;
-    if (is("Hash")) {
-        set_hash(engine, value);
-    } else if (is("Threads")) {
-        if (spin_value("Threads", value, 1, THREADS_MAX, settings.threads, &number) && !engine_set_threads(engine, number))
-            info_string("only %d search threads could be started", settings.threads);
-    } else if (is("Reset Timer On Ponderhit")) {
-        if (check_value("Reset Timer On Ponderhit", value, settings.reset_timer, &flag)) settings.reset_timer = flag;
-    } else if (is("OwnBook")) {
-        if (!check_value("OwnBook", value, settings.own_book, &flag)) return;
-        settings.own_book = flag;
-        if (flag) book_open(engine.book);
-        else book_close(engine.book);
-    } else if (is("Ponder")) {
-        // Announced for interfaces; pondering is go ponder.
-        if (check_value("Ponder", value, settings.ponder, &flag)) settings.ponder = flag;
-    } else if (is("MultiPV")) {
-        if (spin_value("MultiPV", value, 1, MULTIPV_MAX, settings.multipv, &number)) settings.multipv = number;
-    } else if (is("Move Overhead")) {
-        if (spin_value("Move Overhead", value, 0, OVERHEAD_MAX_MS, settings.move_overhead, &number))
-            settings.move_overhead = number;
-    } else if (is("UCI_AnalyseMode")) {
-        if (check_value("UCI_AnalyseMode", value, settings.analyse_mode, &flag)) settings.analyse_mode = flag;
-    } else if (is("UCI_Chess960")) {
-        if (!check_value("UCI_Chess960", value, settings.chess960, &flag)) return;
-        settings.chess960 = flag;
-    } else if (is("UCI_ShowWDL")) {
-        if (check_value("UCI_ShowWDL", value, settings.show_wdl, &flag)) settings.show_wdl = flag;
-    } else if (is("UCI_LimitStrength")) {
-        if (check_value("UCI_LimitStrength", value, settings.limit_strength, &flag)) settings.limit_strength = flag;
-    } else if (is("UCI_Elo")) {
-        if (spin_value("UCI_Elo", value, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, settings.elo, &number))
-            settings.elo = number;
-    } else if (is("Clear Hash")) {
-        engine_clear_hash(engine);
-    } else if (is("EvalFile")) {
-        std::string message;
-        net_use_file(value, message);
-        info_string("EvalFile: %s", message.c_str());
-    } else if (!set_tablebase_option(engine, name, value)) {
-        info_string("unknown option: %s", name.c_str());
-    }
+    if (!options_set(engine, name, value)) info_string("unknown option: %s", name.c_str());
 }
 
 // go ... searchmoves m1 m2 ...: the legal moves named from words[first] up
@@ -352,14 +190,14 @@ bool go(engine_t &engine, uci_state_t &state, const char *text) {
     const search_limits_t limits = uci_go_limits(text, engine.game, engine.settings.move_overhead, state.soft_time,
                                                   engine.settings.chess960);
     state.soft_time = limits.soft_time;
-    const search_options_t options = engine_search_options(engine);
+    const search_request_t request = engine_search_options(engine);
     search_control_t control;
     control.start(limits);
     // A node limit ends a search by itself, also after the end of input.
     const int64_t input_end_ms = limits.max_nodes == 0 ? engine.input_end_search_ms : 0;
     const search_listener_t listener(engine.input, control, protocol_t::uci, engine.settings.reset_timer, false,
                                      input_end_ms);
-    engine_search(engine, control, limits, options);
+    engine_search(engine, control, limits, request);
     return !listener.quit();
 }
 

@@ -1,6 +1,5 @@
 #include "search/bench.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "position/position.h"
@@ -63,8 +62,7 @@ bench_result_t bench_run(search_worker_t &w, transposition_table_t &tt, const se
     limits.max_depth = depth;
     limits.infinite = true;
     search_options_t quiet = options;
-    quiet.silent = true;
-    quiet.book = nullptr;
+    quiet.reporter = nullptr;
     search_control_t control;
     worker_bind(w, &tt, &control, &limits, &quiet);
 
@@ -81,12 +79,4 @@ bench_result_t bench_run(search_worker_t &w, transposition_table_t &tt, const se
     }
     worker_bind(w, nullptr, nullptr, nullptr, nullptr);
     return result;
-}
-
-void bench_command(search_worker_t &w, transposition_table_t &tt, const search_options_t &options, const char *args) {
-    const char *n = skip_space(args);
-    const int depth = (*n >= '1' && *n <= '9') ? read_int(n) : BENCH_DEPTH;
-    const bench_result_t r = bench_run(w, tt, options, depth);
-    const unsigned long long nps = r.ms > 0 ? r.nodes * 1000ULL / static_cast<unsigned long long>(r.ms) : 0;
-    std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(r.nodes), nps);
 }

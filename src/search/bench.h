@@ -1,6 +1,6 @@
 #pragma once
-// The bench command: a fixed search over built-in positions whose node count
-// is the engine's signature, and whose speed is its nodes per second.
+// The bench: a fixed search over built-in positions whose node count is the
+// engine's signature, and whose speed is its nodes per second.
 #include <cstdint>
 
 #include "search/limits.h"
@@ -20,10 +20,6 @@ struct bench_result_t {
 // settings of options otherwise (its tablebases, say). The worker keeps the
 // last position; its shared parts are bound to this run.
 bench_result_t bench_run(search_worker_t &w, transposition_table_t &tt, const search_options_t &options, int depth);
-
-// Runs bench_run with the depth given after the word (BENCH_DEPTH without one)
-// and prints "<nodes> nodes <nps> nps".
-void bench_command(search_worker_t &w, transposition_table_t &tt, const search_options_t &options, const char *args);
 
 // The built-in positions, for the tests.
 extern const char *const bench_positions[];

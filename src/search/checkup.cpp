@@ -1,5 +1,6 @@
 #include "search/checkup.h"
 
+#include "search/report.h"
 #include "search/timeman.h"
 
 namespace {
@@ -49,7 +50,7 @@ void checkup_now(search_worker_t &w) {
     if (time_hard_stop(*w.limits, control)) stop_search(w);
     // A node limit counts every thread's nodes; the main worker's own count is tested at every node.
     if (w.max_nodes != 0 && w.helpers != nullptr && search_nodes(w) >= w.max_nodes) stop_search(w);
-    tb_report_failure(w.options->tablebases, w.options->protocol);
+    if (const char *failure = tb_take_failure(w.options->tablebases)) report_info(w, failure);
     w.checkup_calls += static_cast<uint64_t>(w.checkup_last_interval);
     w.checkup_last_interval = checkup_interval(w.checkup_calls, time_now_us() - w.checkup_start_us,
                                                time_left_us(*w.limits, control));

@@ -1,12 +1,9 @@
 #pragma once
 // What the front end hands a search: the limits of one go, and the user's
-// settings that shape how it searches and what it prints.
+// settings that shape how it searches.
 #include <cstdint>
 
 #include "moves/move.h"
-
-// The protocol the engine speaks: the form of everything a search prints.
-enum class protocol_t : int32_t { console = 0, uci = 1 };
 
 // The limits of one search, as a go line or the console's settings give them.
 struct search_limits_t {
@@ -17,6 +14,7 @@ struct search_limits_t {
     bool fixed_time = false;     // a fixed time per move was asked for
     bool infinite = false;       // no clock limit
     uint64_t max_nodes = 0;      // stop once this many nodes are searched, 0 for no limit
+    uint64_t node_budget = 0;    // a strength level's nodes for the whole search, 0 for none; the search runs alone
     int32_t mate_limit = 0;      // stop once a mate in this many moves is proven, 0 for none
     bool until_stop = false;     // go infinite or ponder: the answer waits for stop or ponderhit
     bool pondering = false;      // go ponder: a ponderhit turns it into a timed search
@@ -25,23 +23,26 @@ struct search_limits_t {
     uint32_t searchmoves[MAX_MOVES] = {};
 };
 
-struct book_t;
+class search_reporter_t;
 struct tablebases_t;
 
-// The user's settings as a search reads them.
-struct search_options_t {
-    protocol_t protocol = protocol_t::console;
-    bool silent = false;         // prints nothing at all (the bench command, tests)
-    bool keep_answer = false;    // console hint and analysis: the answer is returned, not announced
-    int32_t engine_side = 0;     // console: the colour the engine moves for; scores are shown for White
+// The user's settings that a search reads, as the options set them; the
+// values written here are the options' defaults.
+struct search_settings_t {
     int32_t multipv = 1;         // "MultiPV": root lines searched and reported, 1..64
-    int32_t window = 20;         // aspiration half-width, centipawns
-    bool reset_timer = false;    // "Reset Timer On Ponderhit"
     bool analyse_mode = false;   // "UCI_AnalyseMode": the book is not used
     bool show_wdl = false;       // "UCI_ShowWDL": score lines carry the win/draw/loss chances
     bool chess960 = false;       // "UCI_Chess960": moves are written with castling as the king taking its rook
     bool limit_strength = false; // "UCI_LimitStrength", the console's elo command
     int32_t elo = 1500;          // "UCI_Elo"
-    book_t *book = nullptr;      // asked before searching; none when OwnBook or UCI_Chess960 says so
+};
+
+// What a search is handed of the settings, and whom it reports to.
+struct search_options_t : search_settings_t {
+    search_reporter_t *reporter = nullptr;  // none for a search that tells nobody (bench, tests)
+    // The node count starts afresh at each iteration, so that a node limit
+    // holds for each (the console's count, and that of the searches of the
+    // tools); off, it holds for the whole search, as UCI's go nodes asks.
+    bool nodes_per_iteration = true;
     tablebases_t *tablebases = nullptr;  // none for a search without tables
 };

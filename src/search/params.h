@@ -7,6 +7,10 @@
 // the transposition table keeps depths in a byte.
 constexpr int MAX_SEARCH_DEPTH = 254;
 
+// Aspiration: each iteration after the first is searched first within this
+// many centipawns either side of the score of the one before.
+constexpr int ASPIRATION_WINDOW = 20;
+
 // Extensions of a node in check: more when it has a single reply.
 constexpr int CHECK_EXTENSION = ONE_PLY;
 constexpr int SINGLE_REPLY_EXTENSION = 2 * ONE_PLY;

@@ -1,48 +1,55 @@
 #pragma once
-// Everything the engine prints while it thinks and when it answers, in the
-// form of the protocol it speaks: info lines and bestmove for UCI, the
-// iteration lines, the move and the notes of the console. The search's main
-// worker hands its results here and formats nothing itself; every line is
-// written whole, so that lines of other threads never break into it.
+// What a search tells whoever asked for it while it runs: the lines of the
+// root, the root move it is on, and notes for the user. The search formats
+// nothing and knows no protocol; the front end implements the reporter for
+// the one it speaks. Only the main worker of a search that has a reporter
+// reports; the answer is the caller's to announce.
 #include <cstdint>
 
-#include "search/limits.h"
 #include "search/searchinfo.h"
 
+struct position_t;
 struct search_worker_t;
 
 // How a reported score relates to the true one.
 enum class bound_t { exact, lower, upper };
 
-// A root move that raised alpha (exact or lower bound), or a whole
-// iteration failing low (upper bound), with the principal variation pv[0..n).
-// The console shows exact and lower-bound lines only; with MultiPV above 1
-// the per-depth lines of report_lines take their place. Nothing when the
-// worker does not report (a helper, a silent search).
+// Where the search stands when it reports.
+struct search_progress_t {
+    const position_t *pos;  // the main worker's position: the root (after the move for on_currmove)
+    int32_t seldepth;       // the deepest ply reached in this iteration
+    int64_t elapsed_us;     // since the search started (or a ponder hit reset the timer)
+    uint64_t nodes;         // of the whole search so far, every thread's
+    uint64_t tb_hits;
+    bool tb_loaded;         // tables are loaded: the lines carry the hits
+    double hashfull;        // the table's use, per mille
+};
+
+class search_reporter_t {
+public:
+    // A root line with the variation pv[0..length): a move that raised
+    // alpha (exact or a lower bound), or a whole iteration failing low
+    // (upper bound, with the variation last shown for the best move). The
+    // score is the one to show (a tablebase result in place of a search
+    // score). several_lines: the search keeps more than one root line, which
+    // on_lines shows at the end of each iteration.
+    virtual void on_new_best(const search_progress_t &at, int depth, int score, bound_t bound, const uint32_t *pv,
+                             int length, bool several_lines) = 0;
+    // The lines of an iteration of several lines, best first: a finished
+    // one, or the lines completed of one that stopped.
+    virtual void on_lines(const search_progress_t &at, int depth, const root_line_t *lines, int count) = 0;
+    // The root move about to be searched (already made on at.pos), numbered from 1.
+    virtual void on_currmove(const search_progress_t &at, uint32_t move, int number) = 0;
+    // A note for the user.
+    virtual void on_info(const char *text) = 0;
+
+protected:
+    ~search_reporter_t() = default;
+};
+
+// The search's side of the reports: each hands the event to the reporter
+// of the worker's search, when it is the main worker and there is one.
 void report_new_best(const search_worker_t &w, int score, int plies, bound_t bound, const uint32_t *pv, int n);
-
-// The lines of a finished iteration with MultiPV above 1, numbered from 1.
 void report_lines(const search_worker_t &w, int plies, const root_line_t *lines, int count);
-
-// The root move about to be searched, once the search has run three
-// seconds; with every seventh, the statistics.
 void report_currmove(const search_worker_t &w, uint32_t move, int number);
-
-// The answer of the main worker, silent or not: UCI "bestmove" with a ponder
-// move when there is one (0 for none), or the console's move line for a move
-// already made on the worker's position, with its algebraic notation. best 0
-// means no legal move: the null move for UCI, checkmate or stalemate on the
-// console. The control is marked answered first, also when the program ends
-// without an answer. A console search that keeps its answer (a hint, an
-// analysis) announces nothing: neither the move nor the mate note.
-void report_answer(search_worker_t &w, uint32_t best, uint32_t ponder, bool in_check);
-
-// Console only: the speed line of a finished search and the mate note.
-void report_speed(const search_worker_t &w, uint64_t nodes, int32_t ms);
-void report_mate_note(const search_worker_t &w, int score);
-
-// A message to the user: an "info string" line in UCI, nothing on the console.
-void report_info_string(protocol_t protocol, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-// A message for both: an "info string" line in UCI, the line alone on the console.
-void report_message(protocol_t protocol, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void report_info(const search_worker_t &w, const char *text);

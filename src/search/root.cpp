@@ -9,7 +9,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/tt.h"
 #include "search/worker.h"
 

@@ -14,7 +14,7 @@
 #include "search/params.h"
 #include "search/qsearch.h"
 #include "search/searchinfo.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/tt.h"
 #include "search/worker.h"
 

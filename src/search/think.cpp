@@ -3,7 +3,6 @@
 #include <cstring>
 #include <utility>
 
-#include "book/book.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
@@ -14,8 +13,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
-#include "search/strength.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 #include "search/worker.h"
@@ -42,7 +40,7 @@ void prepare(search_worker_t &w) {
     w.stopped_first_line = nullptr;
     w.max_nodes = w.is_main() ? w.limits->max_nodes : 0;  // the main worker counts the helpers' nodes too
     w.multipv = w.is_main() ? w.options->multipv : 1;  // a helper searches one line
-    w.node_budget = 0;
+    w.node_budget = w.is_main() ? w.limits->node_budget : 0;
     w.completed_depth = 0;
     w.completed_score = 0;
     w.helper_nodes_base = 0;
@@ -163,11 +161,11 @@ bool search_lines(search_worker_t &w, int lines, int plies, int &v, int &alpha, 
 }
 
 // Sets the node limit of the next iteration from a strength level's budget;
-// false when the budget is spent. The console counts nodes per iteration,
-// so there the limit is what the finished iterations left.
+// false when the budget is spent. Counted per iteration, the limit is what
+// the finished iterations left.
 bool budget_left(search_worker_t &w) {
     if (w.node_budget == 0) return true;
-    const uint64_t used = w.options->protocol == protocol_t::console ? w.console_total : 0;
+    const uint64_t used = w.options->nodes_per_iteration ? w.console_total : 0;
     if (used >= w.node_budget) return false;
     if (w.max_nodes == 0 || w.max_nodes > w.node_budget - used) w.max_nodes = w.node_budget - used;
     return true;
@@ -197,9 +195,9 @@ int iterate(search_worker_t &w, int limit) {
     soft_trend_t trend;
     for (int i = 1; i <= limit; ++i) {
         if (skips_iteration(w, i)) continue;
-        // The console shows each iteration's own nodes; a helper's count is
-        // summed into the search's and runs on.
-        if (w.options->protocol == protocol_t::console && w.is_main()) {
+        // Each iteration's own nodes, when they are counted so; a helper's
+        // count is summed into the search's and runs on.
+        if (w.options->nodes_per_iteration && w.is_main()) {
             w.console_total += si.nodes;
             si.nodes = 0;
         }
@@ -232,8 +230,8 @@ int iterate(search_worker_t &w, int limit) {
         if (mated) break;
         if (w.is_main() && time_soft_stop(limits, *w.control, i, time_soft_scale(trend, move_word(si.best_move), v)))
             break;
-        alpha = v - w.options->window > -INF_SCORE ? v - w.options->window : -INF_SCORE;
-        beta = v + w.options->window < INF_SCORE ? v + w.options->window : INF_SCORE;
+        alpha = v - ASPIRATION_WINDOW > -INF_SCORE ? v - ASPIRATION_WINDOW : -INF_SCORE;
+        beta = v + ASPIRATION_WINDOW < INF_SCORE ? v + ASPIRATION_WINDOW : INF_SCORE;
     }
     return v;
 }
@@ -246,46 +244,6 @@ const root_line_t *line_of(const search_worker_t &w, uint32_t best) {
     for (int k = 0; k < w.si.line_count || k == 0; ++k)
         if (w.si.lines[k].move == best) return &w.si.lines[k];
     return nullptr;
-}
-
-// The reply to offer for pondering: the second move of the answer's
-// variation (in the search of the worker that found the answer), else the
-// table's move after best; 0 when neither is legal.
-uint32_t ponder_move(search_worker_t &w, const search_worker_t &answering, uint32_t best) {
-    position_t &pos = w.pos;
-    if (!move_make(pos, best)) return 0;
-    const root_line_t *line = line_of(answering, best);
-    const uint32_t from_line = line != nullptr && line->pv_length > 1 ? line->pv[1] : 0;
-    uint32_t reply = 0;
-    for (const uint32_t candidate : {from_line, tt_move(w)}) {
-        if (candidate != 0 && make_if_legal(pos, candidate)) {
-            move_undo(pos);
-            reply = candidate;
-            break;
-        }
-    }
-    move_undo(pos);
-    return reply;
-}
-
-// The book's move for the position, 0 when it has none that is legal here.
-uint32_t book_answer(search_worker_t &w) {
-    search_info_t &si = w.si;
-    const search_limits_t &limits = *w.limits;
-    // Analysis wants the search: neither go infinite nor the analysis mode asks the book.
-    book_t *book = w.options->book;
-    if (book == nullptr || !book_in_use(*book) || w.options->analyse_mode || (limits.until_stop && !limits.pondering))
-        return 0;
-    if (limits.searchmove_count != 0) return 0;  // the book knows nothing of a restricted root
-    if (!book_move(*book, w.pos, &si.best_move)) return 0;
-    const uint32_t move = move_word(si.best_move);
-    if (move_make(w.pos, move)) {
-        move_undo(w.pos);
-        return move;
-    }
-    // A book move that is not legal here must not be played by accident.
-    si.best_move = move_t{};
-    return 0;
 }
 
 // An infinite or ponder search that has run out of depth or nodes still
@@ -313,6 +271,23 @@ const search_worker_t &answering_worker(const search_worker_t &w) {
 
 }  // namespace
 
+uint32_t ponder_move(search_worker_t &w, const search_worker_t &answering, uint32_t best) {
+    position_t &pos = w.pos;
+    if (!move_make(pos, best)) return 0;
+    const root_line_t *line = line_of(answering, best);
+    const uint32_t from_line = line != nullptr && line->pv_length > 1 ? line->pv[1] : 0;
+    uint32_t reply = 0;
+    for (const uint32_t candidate : {from_line, tt_move(w)}) {
+        if (candidate != 0 && make_if_legal(pos, candidate)) {
+            move_undo(pos);
+            reply = candidate;
+            break;
+        }
+    }
+    move_undo(pos);
+    return reply;
+}
+
 uint64_t think_iterations(search_worker_t &w, int limit) {
     prepare(w);
     iterate(w, limit);
@@ -324,44 +299,21 @@ void think_helper(search_worker_t &w) {
     iterate(w, w.limits->max_depth != 0 ? w.limits->max_depth : 50);
 }
 
-uint32_t think(search_worker_t &w) {
+search_answer_t think(search_worker_t &w) {
     const int32_t entry_ms = time_ms();
     prepare(w);
-    search_info_t &si = w.si;
     const search_limits_t &limits = *w.limits;
     const int limit = limits.max_depth != 0 ? limits.max_depth : 50;
-    const bool uci = w.options->protocol == protocol_t::uci;
 
-    if (const uint32_t move = book_answer(w)) {
-        if (uci) {
-            wait_for_release(w);  // a ponder search answers only when released
-        } else {
-            move_make(w.pos, move);
-        }
-        report_answer(w, move, 0, false);
-        return move;
-    }
-
-    // A strength level searches a few root lines within its node budget and
-    // then picks one of them; it searches alone, its level being the nodes
-    // of one search.
-    const bool limited = w.options->limit_strength;
-    const strength_level_t level = strength_level(w.options->elo);
-    if (limited) {
-        if (w.multipv < level.lines) w.multipv = level.lines;
-        // A ponder search has the clock of the move it may become.
-        const bool clock = !limits.infinite || limits.pondering;
-        const int32_t move_ms = !clock ? 0 : limits.fixed_time ? limits.max_time : limits.soft_time;
-        w.node_budget = strength_budget(level, move_ms);
-    }
-    const bool helped = !limited && w.helpers != nullptr && w.helpers->helper_count() > 0;
+    // A strength level searches alone, its level being the nodes of one search.
+    const bool helped = limits.node_budget == 0 && w.helpers != nullptr && w.helpers->helper_count() > 0;
     if (helped) w.helpers->start_helpers(w);
     int v = iterate(w, limit);
     if (helped) {
         stop_search(w);
         w.helpers->wait_helpers();
     }
-    if (uci) wait_for_release(w);
+    wait_for_release(w);
     // The deepest finished search gives the answer; its line is shown last.
     const search_worker_t &answering = helped ? answering_worker(w) : w;
     uint32_t best = move_word(answering.si.best_move);
@@ -373,22 +325,5 @@ uint32_t think(search_worker_t &w) {
     // No move chosen, which a finished first iteration leaves only at a root
     // without legal moves: a legal move all the same, when there is one.
     if (best == 0) best = limits.searchmove_count != 0 ? limits.searchmoves[0] : first_legal_move(w.pos);
-    if (limited) best = strength_pick(w, best, level.margin, &v);
-
-    if (uci) {
-        report_answer(w, best, best != 0 ? ponder_move(w, answering, best) : 0, false);
-        return best;
-    }
-
-    w.console_total += si.nodes;
-    report_speed(w, w.console_total + (search_nodes(w) - si.nodes), elapsed_ms(entry_ms));
-    if (best == 0) {
-        // The side to move has no legal move: report it, play nothing.
-        report_answer(w, 0, 0, in_check(w.pos));
-        return 0;
-    }
-    move_make(w.pos, best);
-    report_answer(w, best, 0, false);
-    report_mate_note(w, v);
-    return best;
+    return search_answer_t{best, v, &answering, w.console_total + search_nodes(w), elapsed_ms(entry_ms)};
 }

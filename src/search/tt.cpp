@@ -1,6 +1,5 @@
 #include "search/tt.h"
 
-#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -55,8 +54,7 @@ bool transposition_table_t::resize(int size_mb, int threads) {
     age_ = 1;
     if (allocate(bytes, threads)) return true;
     // Without memory for the new size the engine must still have a table.
-    if (!(previous != 0 && allocate(previous, threads)) && !allocate(TT_MIN_MB * MB, threads))
-        std::printf("not enough memory.\n");
+    if (!(previous != 0 && allocate(previous, threads))) allocate(TT_MIN_MB * MB, threads);
     return false;
 }
 

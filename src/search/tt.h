@@ -46,7 +46,8 @@ public:
     // (Re)creates an empty table of size_mb megabytes, clamped to
     // TT_MIN_MB..TT_MAX_MB, cleared by threads threads at once. When the
     // memory cannot be had, the previous size is kept (emptied) or, failing
-    // that, the smallest size; returns true when the size asked for was had.
+    // that, the smallest size (none at all, bytes() 0, when even that cannot
+    // be had); returns true when the size asked for was had.
     bool resize(int size_mb, int threads = 1);
 
     // Empties the table, keeping its size, with threads threads at once; the

@@ -13,7 +13,7 @@
 #include "position/position.h"
 #include "search/limits.h"
 #include "search/searchinfo.h"
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 #include "search/tt.h"
 
 // What changes while a search runs, at the front end's commands: the stop,
@@ -114,8 +114,6 @@ struct search_worker_t {
     tb_root_t own_tb_root;
 
     bool is_main() const { return id == 0; }
-    // The main worker of a search that prints.
-    bool reports() const { return id == 0 && !options->silent; }
 };
 
 // Hands a worker the shared parts of the next search.

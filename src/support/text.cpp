@@ -69,6 +69,13 @@ bool first_word_is(const char *line, const char *word) {
     return std::strncmp(s, word, n) == 0 && (s[n] == '\0' || std::isspace(static_cast<unsigned char>(s[n])));
 }
 
+bool same_text_any_case(const std::string &a, const char *b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
 bool whole_integer(const std::string &word, int64_t *value) {
     const std::size_t digits = word[0] == '+' || word[0] == '-' ? 1 : 0;
     if (word.size() <= digits || word.find_first_not_of("0123456789", digits) != std::string::npos) return false;

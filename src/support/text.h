@@ -33,6 +33,9 @@ const char *after_first_word(const char *line);
 // True when the first word of a line is word; allocates nothing.
 bool first_word_is(const char *line, const char *word);
 
+// True when a and b are the same text but for the case of letters.
+bool same_text_any_case(const std::string &a, const char *b);
+
 // True when the whole word is a decimal integer (an optional sign, then
 // digits only); *value gets it, saturated at the bounds of int64_t.
 bool whole_integer(const std::string &word, int64_t *value);

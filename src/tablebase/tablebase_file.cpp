@@ -1,4 +1,4 @@
-#include "search/tablebase_file.h"
+#include "tablebase/tablebase_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

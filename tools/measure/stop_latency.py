@@ -2,7 +2,7 @@
 """Time from sending stop to the bestmove line, for a UCI engine searching
 go infinite: the answer must come at once at any speed and thread count.
 
-    tools/stop_latency.py [--engine build/quoll] [--trials 20] [--depth 8]
+    tools/measure/stop_latency.py [--engine build/quoll] [--trials 20] [--depth 8]
                           [--option 'Threads=4' ...]
 
 Each trial searches the start position (or --fen) to the given depth of

@@ -134,7 +134,6 @@ struct searcher_t {
 
     bool init() {
         limits.infinite = true;
-        options.silent = true;
         worker_bind(*worker, &tt, &control, &limits, &options);
         return tt.resize(16) && worker_new_game(*worker);
     }

@@ -2,7 +2,7 @@
 """An SPRT of one engine binary against another, played by the project's own
 match program quoll_match, for machines where fastchess cannot run.
 
-    tools/sprt_match.py --match build/quoll_match --new NEW --base BASE \
+    tools/match/sprt_match.py --match build/quoll_match --new NEW --base BASE \
         [--tc 4000+40] [-j 6] [--elo0 0 --elo1 5] [--openings FILE] [--out DIR]
 
 Each opening is played twice, colours swapped, from a shuffled copy of the
@@ -70,7 +70,7 @@ def main():
     p.add_argument("-j", type=int, default=6, help="games at once (at most 12)")
     p.add_argument("--elo0", type=float, default=0)
     p.add_argument("--elo1", type=float, default=5)
-    p.add_argument("--openings", default=os.path.join(os.path.dirname(__file__), "openings", "balanced8.epd"))
+    p.add_argument("--openings", default=os.path.join(os.path.dirname(__file__), "..", "openings", "balanced8.epd"))
     p.add_argument("--hash", type=int, default=16)
     p.add_argument("--max-games", type=int, default=40000)
     p.add_argument("--seed", type=int, default=None)

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The engine with the Syzygy tables of tests/data/syzygy against itself
 # without them, from the won and drawn four-man endings of
-# tools/tb_endings.fen, each played twice with the colours swapped, every
+# tools/match/tb_endings.fen, each played twice with the colours swapped, every
 # move a search of a fixed number of nodes. Exits 1 when the side with the
 # tables ends any game below the tables' result.
 #
-#   tools/tb_match.sh [nodes a move (default 20000)] [games at once (default 4)]
+#   tools/match/tb_match.sh [nodes a move (default 20000)] [games at once (default 4)]
 set -euo pipefail
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; }
@@ -20,9 +20,9 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 nodes=${1:-20000}
 jobs=${2:-4}
-match=$here/../build/quoll_match
-engine=$here/../build/quoll
-tables=$(cd "$here/../tests/data/syzygy" && pwd)
+match=$here/../../build/quoll_match
+engine=$here/../../build/quoll
+tables=$(cd "$here/../../tests/data/syzygy" && pwd)
 endings=$here/tb_endings.fen
 [ -x "$match" ] || { echo "tb_match.sh: no match program at $match" >&2; exit 1; }
 

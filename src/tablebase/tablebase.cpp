@@ -1,9 +1,10 @@
-#include "search/tablebase.h"
+#include "tablebase/tablebase.h"
 
 #include <cstdio>
 
 #include "search/report.h"
 #include "search/search.h"
+#include "support/message.h"
 #include "search/searchinfo.h"
 #include "search/worker.h"
 
@@ -17,8 +18,11 @@ int tb_shown_score(const search_worker_t &w, int v) {
 
 // Built without Fathom: no tables, no options, no answers.
 tablebases_t::~tablebases_t() = default;
-void tb_print_uci_options() {}
-bool tb_set_option(tablebases_t &, transposition_table_t &, protocol_t, const char *, const char *) { return false; }
+bool tb_supported() { return false; }
+void tb_set_path(tablebases_t &, transposition_table_t &, protocol_t, const char *) {}
+void tb_set_probe_depth(tablebases_t &, int32_t) {}
+void tb_set_probe_limit(tablebases_t &, transposition_table_t &, int32_t) {}
+void tb_set_rule50(tablebases_t &, transposition_table_t &, bool) {}
 void tb_console_command(tablebases_t &, transposition_table_t &, const char *) {
     std::printf("this build has no tablebase support\n");
 }
@@ -29,7 +33,7 @@ int tb_filter_root(search_worker_t &w, move_t *, int count, int *) {
 }
 int tb_root_rank(const search_worker_t &, uint32_t) { return 0; }
 int tb_line_score(const search_worker_t &, uint32_t, int v) { return v; }
-void tb_report_failure(tablebases_t *, protocol_t) {}
+const char *tb_take_failure(tablebases_t *) { return nullptr; }
 bool tb_probe_search_at(search_worker_t &, int, int *) { return false; }
 void tb_print_eval(tablebases_t &, const position_t &) {}
 bool tb_run_guarded(void (*body)()) {
@@ -42,7 +46,6 @@ bool tb_run_guarded(void (*body)()) {
 #include <dirent.h>
 #include <setjmp.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,14 +60,11 @@ bool tb_run_guarded(void (*body)()) {
 
 #include <tbprobe.h>
 
-#include "search/tablebase_file.h"
+#include "tablebase/tablebase_file.h"
 #include "search/tt.h"
 #include "support/text.h"
 
 namespace {
-
-constexpr int PROBE_DEPTH_MAX = 100;
-constexpr int PROBE_LIMIT_MAX = 7;
 
 void update_search_men(tablebases_t &tb) {
     tb.search_men.store(tb.largest == 0 ? 0 : std::min(static_cast<int>(tb.largest), tb.probe_limit));
@@ -447,14 +447,13 @@ bool make_link_folder(tablebases_t &tb, protocol_t protocol) {
 }
 
 // Whether every file that Fathom reads from disk is still the one checked;
-// the first that is not turns the tables off, with a message.
-bool files_unchanged(tablebases_t &tb, protocol_t protocol) {
+// the first that is not turns the tables off, with the message to say so.
+bool files_unchanged(tablebases_t &tb, std::string &message) {
     for (const auto &[name, file] : tb.handed) {
         if (file.memory_fd >= 0 || same_file(file_as_now(file.path), file)) continue;
         tb.largest = 0;
         update_search_men(tb);
-        report_message(protocol, "Syzygy: %s has changed since it was checked; tablebases are off",
-                       shown(file.path).c_str());
+        message = "Syzygy: " + shown(file.path) + " has changed since it was checked; tablebases are off";
         return false;
     }
     return true;
@@ -547,34 +546,23 @@ void load_tables(tablebases_t &tb, transposition_table_t &tt, protocol_t protoco
 
 tablebases_t::~tablebases_t() { release_files(*this); }
 
-void tb_print_uci_options() {
-    std::printf("option name SyzygyPath type string default <empty>\n");
-    std::printf("option name SyzygyProbeDepth type spin default 1 min 1 max %d\n", PROBE_DEPTH_MAX);
-    std::printf("option name Syzygy50MoveRule type check default true\n");
-    std::printf("option name SyzygyProbeLimit type spin default 7 min 0 max %d\n", PROBE_LIMIT_MAX);
+bool tb_supported() { return true; }
+
+void tb_set_path(tablebases_t &tb, transposition_table_t &tt, protocol_t protocol, const char *path) {
+    load_tables(tb, tt, protocol, path);
 }
 
-bool tb_set_option(tablebases_t &tb, transposition_table_t &tt, protocol_t protocol, const char *name,
-                   const char *value) {
-    if (strcasecmp(name, "SyzygyPath") == 0) {
-        load_tables(tb, tt, protocol, value);
-    } else if (strcasecmp(name, "SyzygyProbeDepth") == 0) {
-        tb.probe_depth = std::clamp(read_int(value), 1, PROBE_DEPTH_MAX);
-    } else if (strcasecmp(name, "SyzygyProbeLimit") == 0) {
-        const int limit = std::clamp(read_int(value), 0, PROBE_LIMIT_MAX);
-        if (limit != tb.probe_limit) tt.clear();  // the table holds what the other limit probed
-        tb.probe_limit = limit;
-        update_search_men(tb);
-    } else if (strcasecmp(name, "Syzygy50MoveRule") == 0) {
-        const std::string v = trimmed(value);
-        const bool before = tb.rule50;
-        if (strcasecmp(v.c_str(), "true") == 0) tb.rule50 = true;
-        else if (strcasecmp(v.c_str(), "false") == 0) tb.rule50 = false;
-        if (tb.rule50 != before) tt.clear();  // the rule turns some results into draws
-    } else {
-        return false;
-    }
-    return true;
+void tb_set_probe_depth(tablebases_t &tb, int32_t plies) { tb.probe_depth = plies; }
+
+void tb_set_probe_limit(tablebases_t &tb, transposition_table_t &tt, int32_t men) {
+    if (men != tb.probe_limit) tt.clear();  // the table holds what the other limit probed
+    tb.probe_limit = men;
+    update_search_men(tb);
+}
+
+void tb_set_rule50(tablebases_t &tb, transposition_table_t &tt, bool on) {
+    if (on != tb.rule50) tt.clear();  // the rule turns some results into draws
+    tb.rule50 = on;
 }
 
 void tb_console_command(tablebases_t &tb, transposition_table_t &tt, const char *args) {
@@ -589,11 +577,11 @@ void tb_console_command(tablebases_t &tb, transposition_table_t &tt, const char 
     }
 }
 
-void tb_report_failure(tablebases_t *tb, protocol_t protocol) {
-    if (tb == nullptr || !tb->failure_unreported.exchange(false)) return;
+const char *tb_take_failure(tablebases_t *tb) {
+    if (tb == nullptr || !tb->failure_unreported.exchange(false)) return nullptr;
     tb->largest = 0;
     update_search_men(*tb);
-    report_message(protocol, "Syzygy: a table file could not be read; tablebases are off");
+    return "Syzygy: a table file could not be read; tablebases are off";
 }
 
 void tb_rank_root(search_worker_t &w, tb_root_t &root) {
@@ -602,13 +590,16 @@ void tb_rank_root(search_worker_t &w, tb_root_t &root) {
     const position_t &pos = w.pos;
     root.key = pos.hash_key;
     tablebases_t *tb = w.options->tablebases;
-    if (tb != nullptr && tb->largest > 0 && !files_unchanged(*tb, w.options->protocol)) w.tb_men = 0;
+    if (std::string changed; tb != nullptr && tb->largest > 0 && !files_unchanged(*tb, changed)) {
+        w.tb_men = 0;
+        report_info(w, changed.c_str());
+    }
     if (tb == nullptr || w.tb_men == 0 || pos.castle != 0 || men_on_board(pos) > w.tb_men) return;
     unsigned results[TB_MAX_MOVES];
     const int fifty = pos.fifty;
     const bool repeated = repeated_since_zeroing(pos);
     const unsigned result = probe_root(*tb, tb_position(pos), static_cast<unsigned>(fifty), results);
-    tb_report_failure(tb, w.options->protocol);
+    if (const char *failure = tb_take_failure(tb)) report_info(w, failure);
     if (!is_move_result(result)) return;
     for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; ++i) {
         const unsigned r = results[i];
@@ -694,11 +685,14 @@ bool tb_run_guarded(void (*body)()) {
 }
 
 void tb_print_eval(tablebases_t &tb, const position_t &pos) {
-    if (tb.largest == 0 || !files_unchanged(tb, protocol_t::console) || pos.castle != 0 ||
-        men_on_board(pos) > static_cast<int>(tb.largest))
+    if (tb.largest == 0) return;
+    if (std::string changed; !files_unchanged(tb, changed)) {
+        report_message(protocol_t::console, "%s", changed.c_str());
         return;
+    }
+    if (pos.castle != 0 || men_on_board(pos) > static_cast<int>(tb.largest)) return;
     const unsigned r = probe_root(tb, tb_position(pos), tb.rule50 ? static_cast<unsigned>(pos.fifty) : 0, nullptr);
-    tb_report_failure(&tb, protocol_t::console);
+    if (const char *failure = tb_take_failure(&tb)) report_message(protocol_t::console, "%s", failure);
     if (r == TB_RESULT_FAILED) return;
     const char *result = "draw";
     if (r == TB_RESULT_CHECKMATE) {

@@ -8,13 +8,13 @@
 #
 # Searches are kept short: the seeds search a few plies or nodes, console
 # searches are capped at a few thousand nodes by the fuzz target
-# (tools/fuzz_main.cpp), and a UCI search ends at its first checkup, which
+# (tools/fuzz/fuzz_main.cpp), and a UCI search ends at its first checkup, which
 # reads the input file to its end. Whatever still runs long (a deep perft,
 # a bench) is cut by afl-fuzz's time-out and counted as a hang, not a crash.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-source_dir=$(dirname "$here")
+source_dir=$(dirname "$(dirname "$here")")
 minutes=30
 jobs=2
 out=""
@@ -23,8 +23,8 @@ replay=()
 
 usage() {
     cat <<EOF
-usage: tools/fuzz.sh [-t MINUTES] [-j JOBS] [-o DIR] [-b DIR]
-       tools/fuzz.sh -r FILE... [-b DIR]
+usage: tools/fuzz/fuzz.sh [-t MINUTES] [-j JOBS] [-o DIR] [-b DIR]
+       tools/fuzz/fuzz.sh -r FILE... [-b DIR]
   -t MINUTES  how long to fuzz (default $minutes)
   -j JOBS     afl-fuzz processes, one core each (default $jobs)
   -o DIR      the fuzzer's work folder: seeds, dictionary, findings
@@ -174,7 +174,7 @@ for dir in "$out"/findings/*/; do
 done
 found=$(find "$out"/findings/*/crashes -type f -name 'id:*' 2>/dev/null | wc -l)
 if [ "$found" -gt 0 ]; then
-    echo "crashes in $out/findings/*/crashes; replay them with: tools/fuzz.sh -r FILE"
+    echo "crashes in $out/findings/*/crashes; replay them with: tools/fuzz/fuzz.sh -r FILE"
     exit 1
 fi
 exit $status

@@ -7,8 +7,8 @@ set -euo pipefail
 
 usage() {
   cat <<'USAGE'
-usage: tools/calibrate.sh [options]
-  -l FILE   levels table (default tools/levels.txt)
+usage: tools/match/calibrate.sh [options]
+  -l FILE   levels table (default tools/match/levels.txt)
   -t TC     clock per side in ms, BASE+INC (default 2000+20)
   -g N      games per pair (default 200)
   -j N      games played at once (default 4)
@@ -28,7 +28,7 @@ tc=2000+20
 games=200
 jobs=4
 overrun=100
-match=$here/../build/quoll_match
+match=$here/../../build/quoll_match
 engine=
 out=
 logs=

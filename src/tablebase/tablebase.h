@@ -14,6 +14,7 @@
 #include "moves/move.h"
 #include "position/position.h"
 #include "search/limits.h"
+#include "support/message.h"
 
 class transposition_table_t;
 struct search_worker_t;
@@ -23,21 +24,27 @@ struct search_worker_t;
 // TB_WIN_SCORE - ply, a loss the negative of that.
 constexpr int TB_WIN_SCORE = 10000 - 1000;
 
+// The values of the options SyzygyProbeDepth, SyzygyProbeLimit and
+// Syzygy50MoveRule; the ones written here are their defaults.
+struct tb_settings_t {
+    int32_t probe_depth = 1;   // SyzygyProbeDepth, plies
+    int32_t probe_limit = 7;   // SyzygyProbeLimit, men
+    bool rule50 = true;        // Syzygy50MoveRule
+};
+constexpr int32_t TB_PROBE_DEPTH_MIN = 1, TB_PROBE_DEPTH_MAX = 100;
+constexpr int32_t TB_PROBE_LIMIT_MIN = 0, TB_PROBE_LIMIT_MAX = 7;
+
 // The tablebases as the options set them up. Fathom itself keeps the
 // tables it has loaded for the whole program, so the engine has one of
 // these. The search threads read it while they search; only the fault of a
 // damaged file changes it then (tables_off).
-struct tablebases_t {
+struct tablebases_t : tb_settings_t {
     tablebases_t() = default;
     tablebases_t(const tablebases_t &) = delete;
     tablebases_t &operator=(const tablebases_t &) = delete;
     ~tablebases_t();  // removes the folder of links and the copies, if any were made
 
-    // The option values.
     std::string path;      // SyzygyPath; empty for none
-    int probe_depth = 1;   // SyzygyProbeDepth, plies
-    int probe_limit = 7;   // SyzygyProbeLimit, men
-    bool rule50 = true;    // Syzygy50MoveRule
 
     unsigned largest = 0;  // men of the largest table loaded, 0 for none
     int tables_found = 0;  // win/draw/loss tables of the path
@@ -76,15 +83,17 @@ struct tb_root_t {
     ranked_move_t moves[MAX_MOVES];
 };
 
-// Prints the option lines of the uci answer (nothing without Fathom).
-void tb_print_uci_options();
+// Whether this build probes tables (it has the four options).
+bool tb_supported();
 
-// Sets SyzygyPath, SyzygyProbeDepth, SyzygyProbeLimit or Syzygy50MoveRule
-// (the name compared without regard to case) to value, and reports what a
-// new path holds in the form of the protocol. A change that alters what
-// probes answer empties the table. Returns false for any other name.
-bool tb_set_option(tablebases_t &tb, transposition_table_t &tt, protocol_t protocol, const char *name,
-                   const char *value);
+// The options' setters. A path is loaded at once, and what it holds is
+// reported in the form of the protocol; the numbers are taken as given
+// (the option table brings them into range). A change that alters what
+// probes answer empties the table.
+void tb_set_path(tablebases_t &tb, transposition_table_t &tt, protocol_t protocol, const char *path);
+void tb_set_probe_depth(tablebases_t &tb, int32_t plies);
+void tb_set_probe_limit(tablebases_t &tb, transposition_table_t &tt, int32_t men);
+void tb_set_rule50(tablebases_t &tb, transposition_table_t &tt, bool on);
 
 // The console command tb <path> / tb off; args is the text after "tb".
 void tb_console_command(tablebases_t &tb, transposition_table_t &tt, const char *args);
@@ -118,9 +127,9 @@ int tb_line_score(const search_worker_t &w, uint32_t move, int v);
 // Whether info lines carry tbhits: tables are loaded.
 bool tb_loaded(const tablebases_t *tb);
 
-// Says once that a table file failed during a search and the tables are
-// off (report_message in the protocol given); nothing when none failed.
-void tb_report_failure(tablebases_t *tb, protocol_t protocol);
+// Once a table file has failed during a probe: turns the tables off and
+// returns the message that says so, once; null when none failed.
+const char *tb_take_failure(tablebases_t *tb);
 
 // The in-search probe for the worker's position at remaining depth (quarter
 // plies), with few enough men and no castling rights (tb_probe_search of

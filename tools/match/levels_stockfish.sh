@@ -4,7 +4,7 @@
 # at another under fastchess, each opening twice with the colours swapped,
 # and adds a row to a markdown table.
 #
-#   tools/levels_stockfish.sh [options] QUOLL:OPPONENT...
+#   tools/match/levels_stockfish.sh [options] QUOLL:OPPONENT...
 #
 # A pair is two ratings, e.g. 1400:1400 for Quoll at 1400 against Stockfish
 # at 1400; QUOLL may be "full" for full strength (no UCI_LimitStrength), and
@@ -15,7 +15,7 @@
 #   --stockfish PATH    default /usr/games/stockfish (Debian's package)
 #   --fastchess PATH    the match manager, default fastchess on the PATH,
 #                       else ../shared/tools/fastchess from the repository's
-#                       root (see tools/sprt.sh)
+#                       root (see tools/match/sprt.sh)
 #   --openings PATH     default tools/openings/balanced8.epd
 #   --games N           games a pair, default 100 (an even number)
 #   --tc TC             default 10+0.1
@@ -29,15 +29,15 @@
 # never run matches.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 quoll=$root/build/quoll
 stockfish=/usr/games/stockfish
 fastchess=
 openings=$root/tools/openings/balanced8.epd
 games=100 tc=10+0.1 concurrency=6
 out=$root/../levels
-# shellcheck source=tools/fastchess_path.sh
-. "$root/tools/fastchess_path.sh"
+# shellcheck source=tools/match/fastchess_path.sh
+. "$root/tools/match/fastchess_path.sh"
 
 # The comment above: on standard output for --help, else on standard error with status 2.
 usage() {

@@ -1,4 +1,4 @@
-// The engine as tools/fuzz.sh fuzzes it: the program itself with every
+// The engine as tools/fuzz/fuzz.sh fuzzes it: the program itself with every
 // console search held to a few thousand nodes, so that a fuzzed session ends
 // quickly. UCI searches need no cap: the input is a file, and the program
 // ends at its end.

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Fits Quoll's win-rate model to the positions of its own games.
 
-    tools/wdl_fit.py DATA [DATA ...] [--limit N]
+    tools/tune/wdl_fit.py DATA [DATA ...] [--limit N]
 
-DATA are files of quoll_datagen: its text lines (tools/positions.h), "FEN |
+DATA are files of quoll_datagen: its text lines (tools/tune/positions.h), "FEN |
 score | result", score the search's score from white's side, or its 32-byte
 records (tools/data/packed_position.h) in a file named *.bin, of which the
 positions in check or with a capture or promotion for best move are left out

@@ -2,8 +2,8 @@
 # An SPRT of one commit against another: both are built in folders of their
 # own and play a match under fastchess until the test accepts or rejects.
 #
-#   tools/sprt.sh [options] BASE NEW
-#   tools/sprt.sh --resume RUN
+#   tools/match/sprt.sh [options] BASE NEW
+#   tools/match/sprt.sh --resume RUN
 #
 # BASE and NEW are commits (hashes, branches, tags) of this repository.
 # Options:
@@ -34,15 +34,15 @@
 # This is a development tool: the tests and CI never run matches.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 elo0=0 elo1=5 tc=8+0.08 concurrency=12 rounds=40000
 fastchess=
 openings=$root/tools/openings/balanced8.epd
 out=$root/../sprt
 resume=
 options=()
-# shellcheck source=tools/fastchess_path.sh
-. "$root/tools/fastchess_path.sh"
+# shellcheck source=tools/match/fastchess_path.sh
+. "$root/tools/match/fastchess_path.sh"
 
 # The comment above: on standard output for --help, else on standard error with status 2.
 usage() {
@@ -181,7 +181,7 @@ run=$out/$stamp-$new_name-vs-$base_name
 log=$run.log pgn=$run.pgn
 printf 'elo0=%q elo1=%q tc=%q\n' "$elo0" "$elo1" "$tc" >"$run.sprt"
 echo "== $new_name against $base_name, tc $tc, SPRT [$elo0, $elo1], log $log"
-echo "== stopped, it goes on with: tools/sprt.sh --resume $run.json"
+echo "== stopped, it goes on with: tools/match/sprt.sh --resume $run.json"
 
 # fastchess leaves its config.json in the folder it runs in.
 cd "$out"

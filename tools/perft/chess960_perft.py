@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Perft counts of Chess960 and Double Fischer Random positions.
 
-  tools/chess960_perft.py generate [--out FILE] [--seed N] [--stockfish PATH]
+  tools/perft/chess960_perft.py generate [--out FILE] [--seed N] [--stockfish PATH]
       Writes the EPD file of tests/data (chess960_perft.epd by default): the
       start positions of 20 Chess960 arrays (0, 518 and 959 among them) and
       12 Double Fischer Random pairs to depth 5, and 50 positions reached by
@@ -11,12 +11,12 @@
       Debian's Stockfish (apt-get install stockfish), used as an oracle only:
       it is never run by the tests.
 
-  tools/chess960_perft.py openings [--out FILE]
+  tools/perft/chess960_perft.py openings [--out FILE]
       Writes the start positions of all 960 arrays, in Scharnagl order, one
-      Shredder-FEN a line (tools/chess960.epd by default): an openings file
+      Shredder-FEN a line (tools/perft/chess960.epd by default): an openings file
       for matches under fastchess -variant fischerandom.
 
-  tools/chess960_perft.py check [--file FILE] [--engine PATH]
+  tools/perft/chess960_perft.py check [--file FILE] [--engine PATH]
       Runs the engine's epdtest on the file, every depth of every position,
       and exits with status 1 when a count differs or a FEN is refused.
 """
@@ -27,9 +27,9 @@ import re
 import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEFAULT_FILE = os.path.join(ROOT, "tests", "data", "chess960_perft.epd")
-OPENINGS_FILE = os.path.join(ROOT, "tools", "chess960.epd")
+OPENINGS_FILE = os.path.join(ROOT, "tools", "perft", "chess960.epd")
 
 KNIGHT_PAIRS = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)]
 

@@ -309,7 +309,7 @@ std::string weights_source() {
         "#include \"eval/weights.h\"\n"
         "\n"
         "// The evaluation's weights, {middle game, endgame} in centipawns, block by\n"
-        "// block in the order of weights.h. tools/tune.cpp writes this file.\n"
+        "// block in the order of weights.h. tools/tune/tune.cpp writes this file.\n"
         "namespace {\n"
         "\n"
         "constexpr auto initial_weights = std::to_array<score_pair_t>({\n";

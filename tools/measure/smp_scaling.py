@@ -2,7 +2,7 @@
 """Speed and time to depth of a UCI engine at several thread counts, on the
 bench positions: what Lazy SMP buys on this machine.
 
-    tools/smp_scaling.py [--engine build/quoll] [--threads 1,4] [--depth 14]
+    tools/measure/smp_scaling.py [--engine build/quoll] [--threads 1,4] [--depth 14]
                          [--movetime 2000] [--positions FILE] [--hash 64]
 
 For each position and thread count the engine starts a new game and
@@ -94,7 +94,7 @@ def main():
     p.add_argument("--hash", type=int, default=64)
     a = p.parse_args()
 
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     fens = [l.strip() for l in open(a.positions) if l.strip()] if a.positions else bench_positions(root)
     counts = [int(t) for t in a.threads.split(",")]
     nps = {t: [] for t in counts}
