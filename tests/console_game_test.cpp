@@ -238,7 +238,7 @@ TEST(ConsoleGame, PgnFiles) {
     EXPECT_EQ(count_of(out, "\n" + position + "\n"), 2) << out;
     std::ifstream file(saved);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (const std::string tag : {std::string("[Event \""), std::string("[Site \""), std::string("[Date \""),
+    for (const std::string &tag : {std::string("[Event \""), std::string("[Site \""), std::string("[Date \""),
                                   std::string("[Round \""), std::string("[White \"Player\"]"),
                                   "[Black \"" + NAME_VERSION + "\"]", std::string("[Result \"*\"]")})
         EXPECT_NE(text.find(tag), std::string::npos) << text;
