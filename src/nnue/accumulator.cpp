@@ -6,6 +6,10 @@
 #include "position/bitboard.h"
 #include "position/position.h"
 
+#if QUOLL_NNUE_SIMD128
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 constexpr int STACK_MASK = NNUE_STACK_SIZE - 1;
@@ -38,6 +42,20 @@ QUOLL_TARGET_AVX2 void apply_avx2(int16_t *out, const int16_t *in, const int16_t
 }
 #endif
 
+#if QUOLL_NNUE_SIMD128
+// The same sums eight units at a time in WebAssembly's 128-bit lanes, which
+// wrap in 16 bits as the portable ones do.
+template <int Removed, int Added>
+void apply_simd128(int16_t *out, const int16_t *in, const int16_t *const *removed, const int16_t *const *added) {
+    for (int i = 0; i < NET_HIDDEN; i += 8) {
+        v128_t v = wasm_v128_load(in + i);
+        for (int r = 0; r < Removed; ++r) v = wasm_i16x8_sub(v, wasm_v128_load(removed[r] + i));
+        for (int a = 0; a < Added; ++a) v = wasm_i16x8_add(v, wasm_v128_load(added[a] + i));
+        wasm_v128_store(out + i, v);
+    }
+}
+#endif
+
 using apply_fn = void (*)(int16_t *, const int16_t *, const int16_t *const *, const int16_t *const *);
 
 // By removed and added count: a quiet move or promotion (1, 1), a capture
@@ -48,7 +66,11 @@ apply_fn pick(bool avx2) {
     if (avx2) return apply_avx2<Removed, Added>;
 #endif
     (void)avx2;
+#if QUOLL_NNUE_SIMD128
+    return apply_simd128<Removed, Added>;
+#else
     return apply_portable<Removed, Added>;
+#endif
 }
 
 apply_fn apply_for(int removed, int added, bool avx2) {

@@ -8,6 +8,9 @@
 #if QUOLL_NNUE_X86
 #include <immintrin.h>
 #endif
+#if QUOLL_NNUE_SIMD128
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -25,6 +28,21 @@ QUOLL_TARGET_AVX2 __m256i screlu_dot(const int16_t *acc, const int16_t *weights,
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + i));
         const __m256i clamped = _mm256_min_epi16(_mm256_max_epi16(x, zero), qa);
         sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_mullo_epi16(clamped, w), clamped));
+    }
+    return sum;
+}
+#endif
+
+#if QUOLL_NNUE_SIMD128
+// The same in WebAssembly's 128-bit lanes, 8 units at a time; its dot
+// product adds pairs of 16-bit products into 32 bits as AVX2's madd does.
+v128_t screlu_dot_simd128(const int16_t *acc, const int16_t *weights, v128_t sum) {
+    const v128_t zero = wasm_i16x8_splat(0);
+    const v128_t qa = wasm_i16x8_splat(NET_QA);
+    for (int i = 0; i < NET_HIDDEN; i += 8) {
+        const v128_t clamped = wasm_i16x8_min(wasm_i16x8_max(wasm_v128_load(acc + i), zero), qa);
+        const v128_t weighted = wasm_i16x8_mul(clamped, wasm_v128_load(weights + i));
+        sum = wasm_i32x4_add(sum, wasm_i32x4_dot_i16x8(weighted, clamped));
     }
     return sum;
 }
@@ -63,6 +81,21 @@ int32_t output_sum_avx2(const int16_t *us, const int16_t *them, const net_t &net
 }
 #endif
 
+#if QUOLL_NNUE_SIMD128
+int32_t output_sum_simd128(const int16_t *us, const int16_t *them, const net_t &net) {
+    v128_t sum = screlu_dot_simd128(us, net.output_weights, wasm_i32x4_splat(0));
+    sum = screlu_dot_simd128(them, net.output_weights + NET_HIDDEN, sum);
+    // Lanes added in the vector, where they wrap as the portable sum does.
+    sum = wasm_i32x4_add(sum, wasm_i32x4_shuffle(sum, sum, 2, 3, 0, 1));
+    sum = wasm_i32x4_add(sum, wasm_i32x4_shuffle(sum, sum, 1, 0, 3, 2));
+    return wasm_i32x4_extract_lane(sum, 0);
+}
+#else
+int32_t output_sum_simd128(const int16_t *us, const int16_t *them, const net_t &net) {
+    return output_sum_portable(us, them, net);
+}
+#endif
+
 int nnue_centipawns(int32_t sum, const net_t &net) {
     // In 64 bits: the scale may be large.
     const int64_t cp = (static_cast<int64_t>(sum / NET_QA) + net.output_bias) * net.scale / (NET_QA * NET_QB);
@@ -71,7 +104,11 @@ int nnue_centipawns(int32_t sum, const net_t &net) {
 
 int nnue_score(const accumulator_t &acc, int side, const net_t &net) {
     const int16_t *us = acc.values[side], *them = acc.values[1 - side];
+#if QUOLL_NNUE_SIMD128
+    const int32_t sum = output_sum_simd128(us, them, net);
+#else
     const int32_t sum = nnue_avx2_enabled() ? output_sum_avx2(us, them, net) : output_sum_portable(us, them, net);
+#endif
     return nnue_centipawns(sum, net);
 }
 

@@ -19,10 +19,12 @@ int nnue_evaluate(position_t &pos);
 
 // The output layer's sum over the activations (SCReLU of each accumulator,
 // times the output weights), in units of QA * QA * QB; us is the side to
-// move's accumulator. The portable form and the AVX2 one (where the
-// processor has it) give the same sum.
+// move's accumulator. The portable form, the AVX2 one (where the processor
+// has it) and the WebAssembly SIMD128 one (in a build made with -msimd128)
+// give the same sum; each falls back to the portable form where it cannot run.
 int32_t output_sum_portable(const int16_t *us, const int16_t *them, const net_t &net);
 int32_t output_sum_avx2(const int16_t *us, const int16_t *them, const net_t &net);
+int32_t output_sum_simd128(const int16_t *us, const int16_t *them, const net_t &net);
 
 // Centipawns of an output sum, as the net format defines them, clamped to
 // NNUE_SCORE_LIMIT.
