@@ -47,7 +47,8 @@ resumed=$(loss "$dir/resumed.log" 8 val)
 awk -v a="$start" -v b="$resumed" 'BEGIN { exit !(b < a) }' || fail "the resumed run's loss did not fall: $start to $resumed"
 
 # --eval: each FEN beside its colour mirror; the integer score within one
-# centipawn of the float forward pass of the same quantised values.
+# centipawn of the float forward pass of the same quantised values, and the
+# division by QA before the last one (scale / (QA * QB), under 0.03 cp).
 fens=(
   "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1" "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 1"
   "r3k2r/pp3ppp/2n5/3q4/8/2N2B2/PP3PPP/R2Q1RK1 w kq - 0 1" "r2q1rk1/pp3ppp/2n2b2/8/3Q4/2N5/PP3PPP/R3K2R b KQ - 0 1"
@@ -55,7 +56,7 @@ fens=(
 )
 "$train" --eval "$dir/run/final.nnue" "${fens[@]}" >"$dir/eval.log" || fail "--eval failed: $(cat "$dir/eval.log")"
 [ "$(grep -c '/' "$dir/eval.log")" -eq 6 ] || fail "--eval did not score six FENs: $(cat "$dir/eval.log")"
-awk 'NR > 1 { d = $1 - $2; if (d > 1 || d < -1) bad = 1 } END { exit bad }' "$dir/eval.log" ||
+awk 'NR > 1 { d = $1 - $2; if (d > 1.05 || d < -1.05) bad = 1 } END { exit bad }' "$dir/eval.log" ||
   fail "integer and float scores apart: $(cat "$dir/eval.log")"
 awk 'NR > 1 { cp[NR] = $1 } END { for (i = 2; i < NR; i += 2) if (cp[i] != cp[i + 1]) exit 1 }' "$dir/eval.log" ||
   fail "a mirrored position scores differently: $(cat "$dir/eval.log")"
