@@ -17,6 +17,7 @@
 #include "moves/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/silent_searcher.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "search/worker.h"
@@ -120,23 +121,6 @@ bool read_book(const std::string &path, std::vector<std::string> *fens, std::str
     return true;
 }
 
-// The command's own searcher: a worker and a table that nothing else
-// touches, so that its answers depend on the request alone.
-struct searcher_t {
-    transposition_table_t tt;
-    std::unique_ptr<search_worker_t> worker = std::make_unique<search_worker_t>();
-    search_control_t control;
-    search_limits_t limits;
-    search_options_t options;
-
-    bool init() {
-        limits.infinite = true;
-        limits.max_nodes = CHECK_NODES;
-        worker_bind(*worker, &tt, &control, &limits, &options);
-        return tt.resize(TT_MIN_MB) && worker_new_game(*worker);
-    }
-};
-
 // A random legal move of the position, 0 when it has none.
 uint32_t random_move(position_t &pos, uint64_t &rng) {
     move_t list[MAX_MOVES];
@@ -153,7 +137,7 @@ uint32_t random_move(position_t &pos, uint64_t &rng) {
 
 // Draws one position into fen; false when the draw gives a position that
 // is over or decided, or a game that ended on the way.
-bool draw_position(searcher_t &s, const std::vector<std::string> &book, uint64_t &rng, char *fen) {
+bool draw_position(silent_searcher_t &s, const std::vector<std::string> &book, uint64_t &rng, char *fen) {
     position_t &pos = s.worker->pos;
     const bool from_book = !book.empty();
     if (!board_from_fen(pos, from_book ? book[splitmix64(rng) % book.size()].c_str() : START_FEN)) return false;
@@ -191,8 +175,9 @@ void genfens_command(protocol_t protocol, const char *line) {
         report_message(protocol, "genfens: %s", error.c_str());
         return;
     }
-    searcher_t searcher;
-    if (!searcher.init()) {
+    silent_searcher_t searcher;
+    searcher.limits.max_nodes = CHECK_NODES;
+    if (!searcher.init(TT_MIN_MB)) {
         report_message(protocol, "genfens: not enough memory for its search");
         return;
     }

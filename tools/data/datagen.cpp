@@ -74,9 +74,11 @@
 #include "search/qsearch.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
+#include "search/silent_searcher.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "search/worker.h"
+#include "support/splitmix.h"
 
 #ifdef QUOLL_TABLEBASES
 #include <tbprobe.h>
@@ -122,30 +124,6 @@ counters_t *shared_counters = nullptr;
 // parent before it merges the games played.
 void on_stop_signal(int) { shared_counters->stop_signals.fetch_add(1); }
 
-// A worker process's search: its table, its worker (whose position is the
-// game), and the limits and options of silent node-limited searches.
-struct searcher_t {
-    transposition_table_t tt;
-    std::unique_ptr<search_worker_t> worker = std::make_unique<search_worker_t>();
-    search_control_t control;
-    search_limits_t limits;
-    search_options_t options;
-    position_t &pos = worker->pos;
-
-    bool init() {
-        limits.infinite = true;
-        worker_bind(*worker, &tt, &control, &limits, &options);
-        return tt.resize(16) && worker_new_game(*worker);
-    }
-};
-
-uint64_t splitmix(uint64_t &state) {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-
 std::vector<uint32_t> legal_moves(position_t &pos) {
     move_t list[MAX_MOVES];
     const int count = move_gen(pos, list);
@@ -160,7 +138,7 @@ std::vector<uint32_t> legal_moves(position_t &pos) {
 
 // A search of the current position within nodes; the best move (0 for none)
 // and its score for the side to move.
-uint32_t search_nodes(searcher_t &g, uint64_t nodes, int *score) {
+uint32_t search_nodes(silent_searcher_t &g, uint64_t nodes, int *score) {
     g.limits.max_nodes = nodes;
     g.control.start(g.limits);
     think_iterations(*g.worker, 50);
@@ -189,10 +167,10 @@ float tablebase_result(const position_t &board_) {
 // Sets up the start of a game on the board; false when this draw of random
 // plies gives no playable, balanced start (the caller draws again). A start
 // the tablebases cover is refused: its game would have no searched position.
-bool set_up_opening(searcher_t &g, const datagen_settings_t &s, const std::vector<Opening> &openings,
+bool set_up_opening(silent_searcher_t &g, const datagen_settings_t &s, const std::vector<Opening> &openings,
                     uint64_t &rng) {
     position_t &pos = g.pos;
-    const Opening *o = openings.empty() ? nullptr : &openings[splitmix(rng) % openings.size()];
+    const Opening *o = openings.empty() ? nullptr : &openings[splitmix64(rng) % openings.size()];
     if (!board_from_fen(pos, o && !o->fen.empty() ? o->fen.c_str() : START_FEN)) return false;
     if (o)
         for (const std::string &text : o->moves) {
@@ -202,7 +180,7 @@ bool set_up_opening(searcher_t &g, const datagen_settings_t &s, const std::vecto
     for (int i = 0; i < s.random_plies; ++i) {
         const std::vector<uint32_t> legal = legal_moves(pos);
         if (legal.empty()) return false;
-        move_make(pos, legal[splitmix(rng) % legal.size()]);
+        move_make(pos, legal[splitmix64(rng) % legal.size()]);
     }
     if (legal_moves(pos).empty() || game_result(pos) != game_result_t::none || tablebase_result(pos) >= 0)
         return false;
@@ -216,7 +194,7 @@ bool set_up_opening(searcher_t &g, const datagen_settings_t &s, const std::vecto
 
 // Whether the position is its own quiescence leaf: not in check and no
 // capture changes the static score.
-bool quiet_position(searcher_t &g) {
+bool quiet_position(silent_searcher_t &g) {
     search_worker_t &w = *g.worker;
     if (in_check_noting(w)) return false;
     const uint64_t saved_nodes = w.max_nodes;
@@ -238,7 +216,7 @@ struct game_t {
     size_t positions() const { return lines.size() + records.size(); }
 };
 
-game_t play_game(searcher_t &g, const datagen_settings_t &s, const std::vector<Opening> &openings, int64_t index,
+game_t play_game(silent_searcher_t &g, const datagen_settings_t &s, const std::vector<Opening> &openings, int64_t index,
                  const counters_t &counters) {
     position_t &pos = g.pos;
     uint64_t rng = s.seed * 0x2545F4914F6CDD1DULL ^ static_cast<uint64_t>(index) * 0x9E3779B97F4A7C15ULL;
@@ -338,8 +316,8 @@ std::string game_bytes(const datagen_settings_t &s, const game_t &game, int64_t 
 
 [[noreturn]] void run_worker(const datagen_settings_t &s, const std::vector<Opening> &openings, int64_t first_game,
                              int worker, counters_t *counters) {
-    searcher_t searcher;
-    if (!searcher.init()) {
+    silent_searcher_t searcher;
+    if (!searcher.init(16)) {
         std::fprintf(stderr, "quoll_datagen: not enough memory\n");
         std::_Exit(1);
     }
