@@ -111,7 +111,7 @@ int root_search(search_worker_t &w, int alpha, int beta, int depth) {
     const int check_extension = check ? ONE_PLY : 0;
     // The first entry of the path's static evaluations, which the nodes two
     // plies down compare with.
-    si.static_scores[0] = check ? -INF_SCORE : static_eval(w);
+    si.stack[0].static_score = check ? -INF_SCORE : static_eval(w);
 
     move_t all[MAX_MOVES], list[MAX_MOVES];
     const int generated = move_gen(pos, all);

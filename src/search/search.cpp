@@ -106,7 +106,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     // A node searched without one move (the singular test) neither uses nor
     // overwrites the table's entry of its position, and does not prune
     // before its moves: it must say what the other moves are worth.
-    const uint32_t excluded = ply < MAX_PLY ? si.singular_excluded[ply] : 0;
+    const uint32_t excluded = ply < MAX_PLY ? si.stack[ply].singular_excluded : 0;
     if (excluded != 0) allow_null = 0;
     int tt_depth = -1, tt_bound = TT_UPPER, tt_value = 0;
     // The null move's bucket loads while this node's own is read.
@@ -176,8 +176,8 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     const int plies = depth / ONE_PLY;
     // Improving: the side to move stands better than two plies before, so a
     // fail high is likelier and a fail low less so.
-    if (ply < MAX_PLY) si.static_scores[ply] = static_score;
-    const bool improving = !check && ply >= 2 && ply < MAX_PLY && static_score > si.static_scores[ply - 2];
+    if (ply < MAX_PLY) si.stack[ply].static_score = static_score;
+    const bool improving = !check && ply >= 2 && ply < MAX_PLY && static_score > si.stack[ply - 2].static_score;
 
     if (!check && !pv_node && excluded == 0) {
         // Reverse futility: so far above beta that no quiet reply of the
@@ -245,9 +245,9 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         tt_depth >= depth - SINGULAR_TT_DEPTH_MARGIN && tt_value < MATE_BOUND && tt_value > -MATE_BOUND &&
         ply < MAX_PLY && ply < 2 * (w.completed_depth + 1)) {
         const int singular_beta = tt_value - SINGULAR_MARGIN_PER_PLY * plies;
-        si.singular_excluded[ply] = hash_move;
+        si.stack[ply].singular_excluded = hash_move;
         const int v = search(w, singular_beta - 1, singular_beta, (depth - ONE_PLY) / 2, 0);
-        si.singular_excluded[ply] = 0;
+        si.stack[ply].singular_excluded = 0;
         if (stopped(w)) return 0;
         if (v < singular_beta) singular_extension = ONE_PLY;
         else if (singular_beta >= beta) {

@@ -10,11 +10,10 @@ void search_info_t::clear() {
     best_move = move_t{};
     std::memset(history, 0, sizeof history);
     std::memset(killers, 0, sizeof killers);
-    std::memset(static_scores, 0, sizeof static_scores);
+    std::memset(stack, 0, sizeof stack);
     seldepth = 0;
     excluded_count = 0;
     std::memset(excluded, 0, sizeof excluded);
-    std::memset(singular_excluded, 0, sizeof singular_excluded);
     line_count = 0;
     std::memset(lines, 0, sizeof lines);
     std::memset(pv_length, 0, sizeof pv_length);

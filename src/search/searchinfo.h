@@ -37,6 +37,12 @@ inline void history_update(int32_t &entry, int bonus) {
     entry += bonus - entry * (bonus < 0 ? -bonus : bonus) / HISTORY_MAX;
 }
 
+// What the search keeps of one ply of the path it is on.
+struct ply_state_t {
+    int32_t static_score;        // the node's static evaluation, -INF_SCORE in check
+    uint32_t singular_excluded;  // the move a singular test searches the node without; 0 for none
+};
+
 struct search_info_t {
     relaxed_counter_t nodes;    // read by the main thread while the others search
     relaxed_counter_t tb_hits;  // tablebase probes answered in this search
@@ -45,13 +51,11 @@ struct search_info_t {
     move_t best_move;           // the move the engine will play
     int32_t history[128][128];  // quiet moves by from and to square, within +-HISTORY_MAX
     uint32_t killers[2][MAX_PLY];
-    int32_t static_scores[MAX_PLY];  // static evaluation by ply on the current path, -INF_SCORE in check
+    ply_state_t stack[MAX_PLY];  // the current path, by ply
     int32_t seldepth;           // deepest ply reached in the current iteration
     // Root moves already given a line in this iteration, left out of the next.
     int32_t excluded_count;
     uint32_t excluded[MULTIPV_MAX];
-    // The move a singular test searches its node without, by ply; 0 for none.
-    uint32_t singular_excluded[MAX_PLY];
     int32_t line_count;         // lines of the last finished iteration
     root_line_t lines[MULTIPV_MAX];
     // The variations found while searching: pv[p][0..pv_length[p]) is the
