@@ -203,6 +203,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
             const bool deep =
                 depth > NULL_DEEP_DEPTH && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > NULL_DEEP_MATERIAL;
             const int reduction = deep ? NULL_DEEP_REDUCTION : NULL_REDUCTION;
+            path_move(si, ply, CONT_NONE);
             const null_move_state_t saved = make_null_move(pos);
             const int v = -search(w, -beta, 1 - beta, depth - reduction - ONE_PLY, 0);
             undo_null_move(pos, saved);
@@ -294,6 +295,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         }
         const bool may_reduce = tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat &&
                                 ok_to_reduce(w, word, m.score);
+        path_move(si, ply, cont_key_of(pos, m));
         if (!move_make(pos, word)) continue;
         if (quiet) ++quiets_tried;
 
@@ -326,13 +328,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
             best = word;
             if (entry_beta - entry_alpha > 1) pv_update(si, ply, word);
             if (v >= beta) {
-                if (quiet) {
-                    store_killer(w, word);
-                    const int bonus = history_bonus(depth);
-                    history_update(si.history[m.from][m.to], bonus);
-                    for (int q = 0; q < quiet_count; ++q)
-                        history_update(si.history[quiets[q] & 0xFF][quiets[q] >> 8], -bonus);
-                }
+                if (quiet) reward_quiet_cut(w, word, quiets, quiet_count, depth);
                 if (excluded == 0) tt_save(w, depth, v, TT_LOWER, word);
                 return v;
             }

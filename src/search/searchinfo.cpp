@@ -9,6 +9,9 @@ void search_info_t::clear() {
     root_moves = 0;
     best_move = move_t{};
     std::memset(history, 0, sizeof history);
+    std::memset(cont1, 0, sizeof cont1);
+    std::memset(cont2, 0, sizeof cont2);
+    std::memset(counter, 0, sizeof counter);
     std::memset(killers, 0, sizeof killers);
     std::memset(stack, 0, sizeof stack);
     seldepth = 0;
