@@ -80,11 +80,16 @@ void reward_quiet_cut(search_worker_t &w, uint32_t move, const uint16_t *tried, 
     for (int q = 0; q < tried_count; ++q) reward(tried[q] & 0xFF, tried[q] >> 8, -bonus);
 }
 
+int quiet_history(const search_worker_t &w, const move_t &m) {
+    const search_info_t &si = w.si;
+    const int ply = w.pos.ply;
+    const int key = cont_key_of(w.pos, m);
+    return si.history[m.from][m.to] + si.cont1[path_key(si, ply, 1)][key] + si.cont2[path_key(si, ply, 2)][key];
+}
+
 void ordering(search_worker_t &w, move_t *moves, int count, uint32_t hash_move) {
     search_info_t &si = w.si;
     const int ply = w.pos.ply;
-    const int16_t *cont1 = si.cont1[path_key(si, ply, 1)];
-    const int16_t *cont2 = si.cont2[path_key(si, ply, 2)];
     const uint32_t counter = si.counter[path_key(si, ply, 1)];
     // The killer table covers MAX_PLY plies; deeper nodes go without killers
     // (no move word is 0, so an empty slot matches nothing).
@@ -106,10 +111,8 @@ void ordering(search_worker_t &w, move_t *moves, int count, uint32_t hash_move) 
             m.score = COUNTER_MOVE_SCORE;
         else if (m.flags & MOVE_CASTLE)
             m.score = CASTLE_SCORE - (m.flags - MOVE_CASTLE);
-        else {
-            const int key = cont_key_of(w.pos, m);
-            m.score = (si.history[m.from][m.to] + cont1[key] + cont2[key]) / HISTORY_ORDER_DIVISOR;
-        }
+        else
+            m.score = quiet_history(w, m) / HISTORY_ORDER_DIVISOR;
     }
 }
 

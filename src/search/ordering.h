@@ -19,6 +19,11 @@ void ordering_captures(search_worker_t &w, move_t *moves, int count);
 // first killer itself and plies beyond the table are left out.
 void store_killer(search_worker_t &w, uint32_t move);
 
+// The history of a quiet move at the worker's ply: its own and its
+// continuations of the moves one and two plies before, summed
+// (within +-3 * HISTORY_MAX).
+int quiet_history(const search_worker_t &w, const move_t &m);
+
 // A quiet move failed high at the worker's ply: it becomes a killer and the
 // counter move of the move before, and gains history at depth (its own and
 // its continuations of the moves one and two plies before), which the quiet

@@ -35,6 +35,13 @@ bool is_checkmate(search_worker_t &w) {
     return first_legal_of(pos, list, move_gen_evasions(pos, list)) == 0;
 }
 
+// The plies a quiet move's history adds to its reduction: one for each
+// LMR_HISTORY_STEP below zero, one less for each above.
+int history_reduction_plies(int history) {
+    const int plies = -history / LMR_HISTORY_STEP;
+    return plies < -LMR_HISTORY_PLIES ? -LMR_HISTORY_PLIES : plies > LMR_HISTORY_PLIES ? LMR_HISTORY_PLIES : plies;
+}
+
 }  // namespace
 
 move_traits_t made_move_traits(search_worker_t &w, uint32_t move) {
@@ -59,13 +66,14 @@ move_traits_t made_move_traits(search_worker_t &w, uint32_t move) {
 
 int search_made_move(search_worker_t &w, int alpha, int beta, int depth, int child_depth, bool reduce, bool first,
                      bool capture, int extra_reduction) {
-    if (reduce) {
+    const int reduction =
+        reduce ? (capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION) + extra_reduction : 0;
+    if (reduction > 0) {
         // A reduced move is searched at the full depth again only when it
         // surprises; it is reduced only when no extension applies, so the
-        // full depth is child_depth.
-        const int reduction =
-            (capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION) + extra_reduction;
-        const int v = -search(w, -alpha - 1, -alpha, depth - ONE_PLY - reduction, 1);
+        // full depth is child_depth. The reduced depth stops at a leaf.
+        const int reduced = depth - ONE_PLY - reduction;
+        const int v = -search(w, -alpha - 1, -alpha, reduced > 0 ? reduced : 0, 1);
         if (v <= alpha) return v;
     } else if (first) {
         return -search(w, -beta, -alpha, child_depth, 1);
@@ -295,6 +303,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         }
         const bool may_reduce = tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat &&
                                 ok_to_reduce(w, word, m.score);
+        const int history_plies = may_reduce && quiet ? history_reduction_plies(quiet_history(w, m)) : 0;
         path_move(si, ply, cont_key_of(pos, m));
         if (!move_make(pos, word)) continue;
         if (quiet) ++quiets_tried;
@@ -317,7 +326,8 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         const bool first = tried == 0;
         const bool capture = (m.flags & MOVE_CAPTURE) != 0;
         // A quiet move of a node that is not improving loses a ply more.
-        const int extra_reduction = !improving && !capture && depth > LMR_DEEP_DEPTH ? ONE_PLY : 0;
+        const int extra_reduction =
+            (!improving && !capture && depth > LMR_DEEP_DEPTH ? ONE_PLY : 0) + history_plies * ONE_PLY;
         const int v = search_made_move(w, alpha, beta, depth, child_depth, reduce, first, capture, extra_reduction);
         move_undo(pos);
         if (stopped(w)) return 0;
