@@ -20,6 +20,9 @@ protected:
         ASSERT_TRUE(board_from_fen(pos, START_FEN));
     }
 
+    // Sets up pos from fen; a FEN the reader refuses fails the test.
+    void set_fen(const std::string &fen) { ASSERT_TRUE(board_from_fen(pos, fen.c_str())) << fen; }
+
     position_t pos{};
     pawn_table_t pawns;
 };
