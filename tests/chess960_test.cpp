@@ -14,6 +14,7 @@
 
 #include "engine_process.h"
 #include "move_test_support.h"
+#include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/perft.h"

@@ -8,6 +8,7 @@
 
 #include "eval/pawns.h"
 #include "eval_support.h"
+#include "position/geometry.h"
 #include "position_fixture.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position_fixture.h"
-#include "test_position.h"  // TRANSITION
 
 namespace eval_support {
 
@@ -160,15 +159,5 @@ void random_playout(position_t &pos, rng_t &rng, int plies, Visit visit) {
         visit();
     }
 }
-
-// TRANSITION: the forms on the global board, until every test has its own.
-inline void use_pawn_table() {
-    static const bool ready = pawn_table_init();
-    ASSERT_TRUE(ready);
-}
-inline std::string current_fen() { return fen_of(board_); }
-inline eval_trace_t traced() { return traced(board_); }
-template <typename Visit>
-void random_playout(rng_t &rng, int plies, Visit visit) { random_playout(board_, rng, plies, visit); }
 
 }  // namespace eval_support

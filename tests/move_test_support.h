@@ -14,7 +14,6 @@
 #include "moves/movegen.h"
 #include "position/geometry.h"
 #include "position_fixture.h"
-#include "test_position.h"  // TRANSITION
 
 namespace move_test {
 
@@ -152,14 +151,5 @@ inline uint64_t fresh_key(position_t &pos, bool *read_ok = nullptr) {
     if (read_ok) *read_ok = ok;
     return fresh->hash_key;
 }
-
-// TRANSITION: the forms on the global board, until every test has its own.
-inline std::string current_fen() { return fen_of(board_); }
-inline std::string current_fen(position_t &pos) { return fen_of(pos); }
-inline std::vector<uint32_t> legal_moves() { return legal_moves(board_); }
-inline std::vector<int> list_of(int code) { return list_of(board_, code); }
-inline snapshot_t take_snapshot() { return take_snapshot(board_); }
-inline std::vector<int> reordered_by(const move_t &m) { return reordered_by(board_, m); }
-inline uint64_t fresh_key(bool *ok = nullptr) { return fresh_key(board_, ok); }
 
 }  // namespace move_test
