@@ -186,7 +186,7 @@ protected:
         ASSERT_TRUE(book_in_use(book));
     }
 
-    // The book move for the current position as text, "" for none.
+    // The book move for pos as text, "" for none.
     std::string probe() {
         move_t out{};
         if (!book_move(book, pos, &out)) return "";

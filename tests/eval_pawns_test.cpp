@@ -17,7 +17,7 @@ using namespace eval_support;
 
 using PawnStructure = PositionTest;
 
-// The entry computed afresh for the current position.
+// The entry computed afresh for pos.
 pawn_entry_t fresh_entry(position_t &pos) {
     pawn_entry_t entry;
     std::memset(&entry, 0x5A, sizeof(entry));  // every field must be written
