@@ -53,9 +53,9 @@ TEST_F(HelpedSearchTest, HelpersSearchAndTheAnswerIsTheBestFound) {
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 6, "d1d8"},            // back-rank mate
         {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 6, "f3f7"},  // scholar's mate
         {"4k3/8/8/8/8/8/4q3/R3K3 w Q - 0 1", 6, "e1e2"},                 // the king takes the queen
-        // Long enough a search that the helpers have surely begun before it
-        // ends (the mates above can be over before a loaded machine has
-        // scheduled them): any answer will do.
+        // A search long enough (some 200,000 nodes) for a loaded machine to
+        // have scheduled the helpers before it ends, which the mates above
+        // may not be: any answer will do.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 13, nullptr},
     };
     for (const auto &c : cases) {
