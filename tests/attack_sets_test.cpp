@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@
 #include "moves/movegen.h"
 #include "position/attack.h"
 #include "position/bitboard.h"
-#include "test_position.h"
+#include "position_fixture.h"
 #include "ray_walk_reference.h"
 #include "search/see.h"
 
@@ -73,23 +74,25 @@ std::vector<std::string> suite_fens() {
 
 // Every start position and the positions of a seeded random game from each.
 std::vector<std::string> all_positions() {
+    const auto owned = std::make_unique<position_t>();
+    position_t &pos = *owned;
     std::vector<std::string> starts = suite_fens();
     EXPECT_GE(starts.size(), 50u) << "the perft suites were not found";
     for (const char *fen : special_fens) {
-        EXPECT_TRUE(board_from_fen(fen)) << fen;
+        EXPECT_TRUE(board_from_fen(pos, fen)) << fen;
         starts.push_back(fen);
     }
     std::vector<std::string> out;
     rng_t rng{0x9E3779B97F4A7C15ULL};
     for (const std::string &fen : starts) {
         // The suites hold a few positions the reader refuses on purpose.
-        if (!board_from_fen(fen.c_str())) continue;
+        if (!board_from_fen(pos, fen.c_str())) continue;
         out.push_back(fen);
         for (int ply = 0; ply < 60; ++ply) {
-            const std::vector<uint32_t> legal = move_test::legal_moves();
+            const std::vector<uint32_t> legal = move_test::legal_moves(pos);
             if (legal.empty()) break;
-            EXPECT_TRUE(move_make(legal[rng.next() % legal.size()]));
-            out.push_back(move_test::current_fen());
+            EXPECT_TRUE(move_make(pos, legal[rng.next() % legal.size()]));
+            out.push_back(fen_of(pos));
         }
     }
     return out;
@@ -116,7 +119,7 @@ TEST(SliderTables, EqualTheRaysForEveryBlockerSet) {
         }
 }
 
-class AttackSets : public ::testing::Test {
+class AttackSets : public PositionTest {
 protected:
     static void SetUpTestSuite() { positions_ = new std::vector<std::string>(all_positions()); }
     static void TearDownTestSuite() { delete positions_; }
@@ -126,45 +129,45 @@ std::vector<std::string> *AttackSets::positions_ = nullptr;
 
 TEST_F(AttackSets, BitSetsFollowMakeAndUndo) {
     for (const std::string &fen : *positions_) {
-        ASSERT_TRUE(board_from_fen(fen.c_str()));
-        for (const uint32_t m : move_test::legal_moves()) {
-            ASSERT_TRUE(move_make(m));
-            ASSERT_TRUE(board_is_consistent()) << fen << " after " << move_test::text_of(m);
-            move_undo();
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
+        for (const uint32_t m : move_test::legal_moves(pos)) {
+            ASSERT_TRUE(move_make(pos, m));
+            ASSERT_TRUE(board_is_consistent(pos)) << fen << " after " << move_test::text_of(m);
+            move_undo(pos);
         }
-        ASSERT_TRUE(board_is_consistent()) << fen;
+        ASSERT_TRUE(board_is_consistent(pos)) << fen;
     }
 }
 
 TEST_F(AttackSets, SquareAttacksEqualTheRayWalk) {
     for (const std::string &fen : *positions_) {
-        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
         for (int s = 0; s < 64; ++s) {
             const int sq = rsu[s];
-            EXPECT_EQ(is_sq_attacked(sq, WHITE), ray_walk::attacked(sq, WHITE)) << fen << " square " << sq;
-            EXPECT_EQ(is_sq_attacked(sq, BLACK), ray_walk::attacked(sq, BLACK)) << fen << " square " << sq;
+            EXPECT_EQ(is_sq_attacked(pos, sq, WHITE), ray_walk::attacked(pos, sq, WHITE)) << fen << " square " << sq;
+            EXPECT_EQ(is_sq_attacked(pos, sq, BLACK), ray_walk::attacked(pos, sq, BLACK)) << fen << " square " << sq;
             // The attackers set names exactly the pieces that attack.
-            const uint64_t set = attackers_to(s, occupied_bb());
-            EXPECT_EQ((set & board->colour_bb[WHITE]) != 0, ray_walk::attacked(sq, WHITE)) << fen << " square " << sq;
-            EXPECT_EQ((set & board->colour_bb[BLACK]) != 0, ray_walk::attacked(sq, BLACK)) << fen << " square " << sq;
+            const uint64_t set = attackers_to(pos, s, pos.occupied_bb());
+            EXPECT_EQ((set & pos.colour_bb[WHITE]) != 0, ray_walk::attacked(pos, sq, WHITE)) << fen << " square " << sq;
+            EXPECT_EQ((set & pos.colour_bb[BLACK]) != 0, ray_walk::attacked(pos, sq, BLACK)) << fen << " square " << sq;
         }
     }
 }
 
 TEST_F(AttackSets, MobilityEqualsTheRayWalk) {
     for (const std::string &fen : *positions_) {
-        ASSERT_TRUE(board_from_fen(fen.c_str()));
-        const uint64_t occ = occupied_bb();
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
+        const uint64_t occ = pos.occupied_bb();
         for (int s = 0; s < 64; ++s) {
-            const int code = square[rsu[s]];
+            const int code = pos.piece_on(rsu[s]);
             if (code == EMPTY) continue;
             const int type = piece_type(code);
             if (type == PAWN || type == KING) continue;
             uint64_t set = type == KNIGHT ? knight_attacks_bb[s] : 0;
             if (type == ROOK || type == QUEEN) set |= rook_attacks(s, occ);
             if (type == BISHOP || type == QUEEN) set |= bishop_attacks(s, occ);
-            set &= ~board->colour_bb[piece_colour(code)];
-            const uint64_t walked = ray_walk::reached(rsu[s]);
+            set &= ~pos.colour_bb[piece_colour(code)];
+            const uint64_t walked = ray_walk::reached(pos, rsu[s]);
             EXPECT_EQ(set, walked) << fen << " piece on " << rsu[s];
             EXPECT_EQ(std::popcount(set), std::popcount(walked));
         }
@@ -175,12 +178,12 @@ TEST_F(AttackSets, MobilityEqualsTheRayWalk) {
 // the same with and without the popcount instruction.
 TEST_F(AttackSets, PieceTermsEqualWithoutPopcount) {
     for (const std::string &fen : *positions_) {
-        ASSERT_TRUE(board_from_fen(fen.c_str()));
-        const pawn_entry_t &pawns = *pawn_probe();  // the pawn attack sets the piece terms read
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
+        const pawn_entry_t &entry = *pawn_probe(pos, pawns);  // the pawn attack sets the piece terms read
         for (const king_zone_t zone : {ZONE_EMPTY, ZONE_KINGSIDE, ZONE_QUEENSIDE}) {
-            EXPECT_EQ(eval_white_pieces(board_, pawns, zone), eval_pieces_without_popcount(board_, pawns, WHITE, zone))
+            EXPECT_EQ(eval_white_pieces(pos, entry, zone), eval_pieces_without_popcount(pos, entry, WHITE, zone))
                 << fen;
-            EXPECT_EQ(eval_black_pieces(board_, pawns, zone), eval_pieces_without_popcount(board_, pawns, BLACK, zone))
+            EXPECT_EQ(eval_black_pieces(pos, entry, zone), eval_pieces_without_popcount(pos, entry, BLACK, zone))
                 << fen;
         }
     }
@@ -189,13 +192,13 @@ TEST_F(AttackSets, PieceTermsEqualWithoutPopcount) {
 TEST_F(AttackSets, ExchangeValuesEqualTheRayWalk) {
     int captures = 0;
     for (const std::string &fen : *positions_) {
-        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
         move_t list[MAX_MOVES];
-        const int n = move_gen(list);
+        const int n = move_gen(pos, list);
         for (int i = 0; i < n; ++i) {
             if (!(list[i].flags & MOVE_CAPTURE)) continue;
             const uint32_t m = move_word(list[i]);
-            EXPECT_EQ(see(m, 7), ray_walk::see(m, 7)) << fen << " " << move_test::text_of(m);
+            EXPECT_EQ(see(pos, m, 7), ray_walk::see(pos, m, 7)) << fen << " " << move_test::text_of(m);
             ++captures;
         }
     }
@@ -208,13 +211,13 @@ TEST_F(AttackSets, ExchangeValuesEqualTheRayWalk) {
 TEST_F(AttackSets, CaptureListIsTheFullListFiltered) {
     int promotions = 0, en_passant = 0;
     for (const std::string &fen : *positions_) {
-        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
         move_t all[MAX_MOVES], captures[MAX_MOVES];
-        const int n = move_gen(all);
+        const int n = move_gen(pos, all);
         std::vector<uint32_t> expected;
         for (int i = 0; i < n; ++i)
             if (all[i].flags & (MOVE_CAPTURE | MOVE_PROMOTION)) expected.push_back(move_word(all[i]));
-        const int m = move_gen_captures(captures);
+        const int m = move_gen_captures(pos, captures);
         std::vector<uint32_t> got;
         for (int i = 0; i < m; ++i) {
             got.push_back(move_word(captures[i]));
@@ -230,17 +233,17 @@ TEST_F(AttackSets, CaptureListIsTheFullListFiltered) {
 
 TEST_F(AttackSets, QuickLegalityEqualsMakeMove) {
     for (const std::string &fen : *positions_) {
-        ASSERT_TRUE(board_from_fen(fen.c_str()));
-        if (in_check()) continue;
-        const uint64_t pinned = pinned_pieces();
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
+        if (in_check(pos)) continue;
+        const uint64_t pinned = pinned_pieces(pos);
         move_t list[MAX_MOVES];
-        const int n = move_gen(list);
+        const int n = move_gen(pos, list);
         for (int i = 0; i < n; ++i) {
             if (list[i].flags & (MOVE_CASTLE | MOVE_EP)) continue;
             const uint32_t m = move_word(list[i]);
-            const bool made = move_make(m);
-            if (made) move_undo();
-            EXPECT_EQ(keeps_king_safe(list[i], pinned), made) << fen << " " << move_test::text_of(m);
+            const bool made = move_make(pos, m);
+            if (made) move_undo(pos);
+            EXPECT_EQ(keeps_king_safe(pos, list[i], pinned), made) << fen << " " << move_test::text_of(m);
         }
     }
 }

@@ -18,7 +18,7 @@
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ namespace fs = std::filesystem;
 
 // The generated move that the text names (from, to, promotion), or a
 // cleared record when there is none.
-move_t generated(const char *text) {
+move_t generated(position_t &pos, const char *text) {
     move_t parsed;
-    if (!parse_move(text, &parsed)) return move_t{};
+    if (!parse_move(pos, text, &parsed)) return move_t{};
     move_t list[MAX_MOVES];
-    const int count = move_gen(list);
+    const int count = move_gen(pos, list);
     for (int i = 0; i < count; ++i)
         if (list[i].from == parsed.from && list[i].to == parsed.to && list[i].promotion == parsed.promotion)
             return list[i];
@@ -38,13 +38,13 @@ move_t generated(const char *text) {
 }
 
 // Plays a line of moves separated by blanks from the start position.
-bool play_from_start(const std::string &line) {
-    if (!board_from_fen(START_FEN)) return false;
+bool play_from_start(position_t &pos, const std::string &line) {
+    if (!board_from_fen(pos, START_FEN)) return false;
     std::istringstream words(line);
     std::string text;
     while (words >> text) {
-        const move_t m = generated(text.c_str());
-        if (move_word(m) == 0 || !move_make(move_word(m))) return false;
+        const move_t m = generated(pos, text.c_str());
+        if (move_word(m) == 0 || !move_make(pos, move_word(m))) return false;
     }
     return true;
 }
@@ -73,17 +73,19 @@ const KnownKey known_keys[] = {
      0x5c3f9b829b279560ULL},
 };
 
-TEST(BookKey, KnownPositionsByFenAndByPlay) {
+using BookKey = PositionTest;
+
+TEST_F(BookKey, KnownPositionsByFenAndByPlay) {
     for (const KnownKey &k : known_keys) {
-        ASSERT_TRUE(board_from_fen(k.fen)) << k.fen;
-        EXPECT_EQ(book_key(), k.key) << "FEN " << k.fen;
-        ASSERT_TRUE(play_from_start(k.moves)) << k.moves;
+        ASSERT_TRUE(board_from_fen(pos, k.fen)) << k.fen;
+        EXPECT_EQ(book_key(pos), k.key) << "FEN " << k.fen;
+        ASSERT_TRUE(play_from_start(pos, k.moves)) << k.moves;
         // After play the piece lists are in a different order than after a FEN.
-        EXPECT_EQ(book_key(), k.key) << "moves " << k.moves;
+        EXPECT_EQ(book_key(pos), k.key) << "moves " << k.moves;
     }
 }
 
-TEST(BookKey, EnPassantFileOnlyWhenAPawnOfTheSideToMoveCanTake) {
+TEST_F(BookKey, EnPassantFileOnlyWhenAPawnOfTheSideToMoveCanTake) {
     struct Case {
         const char *fen;
         int ep_file;  // the file that enters the key, -1 for none
@@ -104,11 +106,11 @@ TEST(BookKey, EnPassantFileOnlyWhenAPawnOfTheSideToMoveCanTake) {
         {"4k3/8/8/8/4P1p1/8/8/4K3 b - e3 0 1", -1},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        ASSERT_NE(board->ep, 0) << c.fen;  // otherwise the case shows nothing
-        const uint64_t with_ep = book_key();
-        board->ep = 0;
-        const uint64_t without_ep = book_key();
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        ASSERT_NE(pos.ep, 0) << c.fen;  // otherwise the case shows nothing
+        const uint64_t with_ep = book_key(pos);
+        pos.ep = 0;
+        const uint64_t without_ep = book_key(pos);
         const uint64_t expected = c.ep_file < 0 ? 0 : book_rnd[772 + c.ep_file];
         EXPECT_EQ(with_ep ^ without_ep, expected) << c.fen;
     }
@@ -152,15 +154,15 @@ int open_descriptors() {
 }
 
 // Each test runs in a fresh directory of its own, where it writes book.bin.
-class Book : public ::testing::Test {
+class Book : public PositionTest {
 protected:
     void SetUp() override {
+        PositionTest::SetUp();
         old_dir_ = fs::current_path();
         std::string pattern = (fs::temp_directory_path() / "quoll-book-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         fs::current_path(dir_);
-        ASSERT_TRUE(board_from_fen(START_FEN));
     }
 
     void TearDown() override {
@@ -184,10 +186,10 @@ protected:
         ASSERT_TRUE(book_in_use(book));
     }
 
-    // The book move for the current position as text, "" for none.
+    // The book move for pos as text, "" for none.
     std::string probe() {
         move_t out{};
-        if (!book_move(book, board_, &out)) return "";
+        if (!book_move(book, pos, &out)) return "";
         char text[8];
         move_to_text(move_word(out), text);
         return text;
@@ -202,22 +204,22 @@ TEST_F(Book, NoFileMeansNoBook) {
     book_open(book);
     EXPECT_FALSE(book_in_use(book));
     move_t out{};
-    EXPECT_FALSE(book_move(book, board_, &out));
+    EXPECT_FALSE(book_move(book, pos, &out));
     EXPECT_FALSE(book_in_use(book));
 }
 
 TEST_F(Book, OneEntryIsFoundAndCopiedWhole) {
-    const uint64_t start_key = book_key();
+    const uint64_t start_key = book_key(pos);
     open_book({{start_key, book_word("e2e4"), 1}});
     move_t out{1, 2, 3, 4, 5};
-    ASSERT_TRUE(book_move(book, board_, &out));
-    const move_t expected = generated("e2e4");
+    ASSERT_TRUE(book_move(book, pos, &out));
+    const move_t expected = generated(pos, "e2e4");
     EXPECT_EQ(move_word(out), move_word(expected));
     EXPECT_EQ(out.score, 0);
 
     // A position the book does not hold costs only the lookup.
-    ASSERT_TRUE(play_from_start("e2e4"));
-    EXPECT_FALSE(book_move(book, board_, &out));
+    ASSERT_TRUE(play_from_start(pos, "e2e4"));
+    EXPECT_FALSE(book_move(book, pos, &out));
     EXPECT_TRUE(book_in_use(book));
 }
 
@@ -248,24 +250,24 @@ TEST_F(Book, BinarySearchFindsTheRunOfEveryPosition) {
     for (const auto *entries : {&targets, &crowded}) {
         open_book(*entries);
         for (size_t i = 0; i < std::size(known_keys); ++i) {
-            ASSERT_TRUE(board_from_fen(known_keys[i].fen));
-            const move_t expected = generated(replies[i]);
+            ASSERT_TRUE(board_from_fen(pos, known_keys[i].fen));
+            const move_t expected = generated(pos, replies[i]);
             ASSERT_NE(move_word(expected), 0u) << replies[i];
             for (int draw = 0; draw < 20; ++draw) {
                 move_t out{};
-                ASSERT_TRUE(book_move(book, board_, &out)) << known_keys[i].fen << " in a book of " << entries->size();
+                ASSERT_TRUE(book_move(book, pos, &out)) << known_keys[i].fen << " in a book of " << entries->size();
                 EXPECT_EQ(move_word(out), move_word(expected)) << known_keys[i].fen;
             }
         }
         // A key between the entries is absent.
-        ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+        ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
         EXPECT_EQ(probe(), "");
         EXPECT_TRUE(book_in_use(book));
     }
 }
 
 TEST_F(Book, WeightsChooseInProportion) {
-    const uint64_t key = book_key();
+    const uint64_t key = book_key(pos);
     open_book({{key, book_word("e2e4"), 3}, {key, book_word("d2d4"), 1}});
     const int draws = 2000;
     int e4 = 0;
@@ -280,7 +282,7 @@ TEST_F(Book, WeightsChooseInProportion) {
 }
 
 TEST_F(Book, WeightZeroIsNeverChosen) {
-    const uint64_t key = book_key();
+    const uint64_t key = book_key(pos);
     open_book({{key, book_word("g1f3"), 0}, {key, book_word("e2e4"), 2}, {key, book_word("d2d4"), 0}});
     for (int i = 0; i < 200; ++i) ASSERT_EQ(probe(), "e2e4 ");
 
@@ -308,11 +310,11 @@ TEST_F(Book, CastlingIsWrittenAsTheKingTakingItsRook) {
         {"k7/8/8/8/8/8/8/K3R3 w - - 0 1", "e1h1", "e1h1", 0},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        open_book({{book_key(), book_word(c.book_text), 1}});
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        open_book({{book_key(pos), book_word(c.book_text), 1}});
         move_t out{};
-        ASSERT_TRUE(book_move(book, board_, &out)) << c.fen << " " << c.book_text;
-        EXPECT_EQ(move_word(out), move_word(generated(c.expected))) << c.fen << " " << c.book_text;
+        ASSERT_TRUE(book_move(book, pos, &out)) << c.fen << " " << c.book_text;
+        EXPECT_EQ(move_word(out), move_word(generated(pos, c.expected))) << c.fen << " " << c.book_text;
         EXPECT_EQ(out.flags, c.flags) << c.fen << " " << c.book_text;
     }
 }
@@ -320,17 +322,17 @@ TEST_F(Book, CastlingIsWrittenAsTheKingTakingItsRook) {
 // A Polyglot book is of the standard game: with UCI_Chess960 on, or in a
 // position of another array, it is not asked, and it stays open.
 TEST_F(Book, NotProbedInChess960) {
-    const uint64_t start_key = book_key();
+    const uint64_t start_key = book_key(pos);
     const char *array0 = "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1";
-    ASSERT_TRUE(board_from_fen(array0));
-    const uint64_t array0_key = book_key();
-    ASSERT_TRUE(board_from_fen(START_FEN));
+    ASSERT_TRUE(board_from_fen(pos, array0));
+    const uint64_t array0_key = book_key(pos);
+    ASSERT_TRUE(board_from_fen(pos, START_FEN));
     open_book({{start_key, book_word("e2e4"), 1}, {array0_key, book_word("e2e4"), 1}});
     EXPECT_EQ(probe(), "e2e4 ");
-    ASSERT_TRUE(board_from_fen(array0));
+    ASSERT_TRUE(board_from_fen(pos, array0));
     EXPECT_EQ(probe(), "");
     EXPECT_TRUE(book_in_use(book));
-    ASSERT_TRUE(board_from_fen(START_FEN));
+    ASSERT_TRUE(board_from_fen(pos, START_FEN));
     EXPECT_EQ(probe(), "e2e4 ");
     // With UCI_Chess960 on a search is handed no book at all.
     engine_t engine;
@@ -367,10 +369,10 @@ TEST_F(Book, PromotionFieldGivesThePieceOfTheSideToMove) {
         {black, "e2e1", 7, 0, 0},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        open_book({{book_key(), book_word(c.book_text, c.field), 1}});
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        open_book({{book_key(pos), book_word(c.book_text, c.field), 1}});
         move_t out{};
-        const bool found = book_move(book, board_, &out);
+        const bool found = book_move(book, pos, &out);
         ASSERT_EQ(found, c.promotion != 0) << c.fen << " " << c.book_text << " field " << c.field;
         if (!found) continue;
         EXPECT_EQ(out.promotion, c.promotion) << c.book_text << " field " << c.field;
@@ -383,15 +385,15 @@ TEST_F(Book, MoveThatIsNotGeneratedGivesNothing) {
     // e2e5 is no pawn move, e3 is empty, and e1h1 in the start position
     // becomes a castle that the blocked first rank does not allow.
     for (const char *text : {"e2e5", "e3e4", "e1h1", "e8e7"}) {
-        ASSERT_TRUE(board_from_fen(START_FEN));
-        open_book({{book_key(), book_word(text), 1}});
+        ASSERT_TRUE(board_from_fen(pos, START_FEN));
+        open_book({{book_key(pos), book_word(text), 1}});
         EXPECT_EQ(probe(), "") << text;
         EXPECT_TRUE(book_in_use(book)) << text;
     }
 }
 
 TEST_F(Book, TrailingPartialEntryIsIgnored) {
-    const uint64_t key = book_key();
+    const uint64_t key = book_key(pos);
     std::vector<unsigned char> bytes = book_bytes({{key, book_word("e2e4"), 1}});
     // Twelve bytes of a second entry for the same key, heavily weighted:
     // read as an entry it would nearly always be chosen.
@@ -413,7 +415,7 @@ TEST_F(Book, TrailingPartialEntryIsIgnored) {
 }
 
 TEST_F(Book, FileThatShrinksWhileOpenGivesNothing) {
-    const uint64_t key = book_key();
+    const uint64_t key = book_key(pos);
     std::vector<BookEntry> entries;
     for (uint64_t k = 1; k <= 8; ++k) entries.push_back({key + k, 0, 1});
     entries.push_back({key, book_word("e2e4"), 1});
@@ -432,7 +434,7 @@ TEST_F(Book, FileThatShrinksWhileOpenGivesNothing) {
 }
 
 TEST_F(Book, CloseAndReopen) {
-    open_book({{book_key(), book_word("e2e4"), 1}});
+    open_book({{book_key(pos), book_word("e2e4"), 1}});
     book_close(book);
     EXPECT_FALSE(book_in_use(book));
     EXPECT_EQ(probe(), "");

@@ -14,21 +14,27 @@
 
 #include "engine_process.h"
 #include "move_test_support.h"
+#include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/perft.h"
 #include "moves/san.h"
-#include "test_position.h"
 #include "position/chess960.h"
+#include "position_fixture.h"
 
 namespace {
 
 using namespace move_test;
 
+using Chess960Perft = PositionTest;
+using Chess960Castling = PositionTest;
+using Chess960Arrays = PositionTest;
+using Chess960Fen = PositionTest;
+
 // The castling move of the side to move that the right names, among the
 // legal moves; 0 when it is not legal.
-uint32_t legal_castle(int right) {
-    for (uint32_t m : legal_moves())
+uint32_t legal_castle(position_t &pos, int right) {
+    for (uint32_t m : legal_moves(pos))
         if (move_flags(m) == (MOVE_CASTLE | right)) return m;
     return 0;
 }
@@ -36,7 +42,7 @@ uint32_t legal_castle(int right) {
 // Counts from Debian's Stockfish (tools/perft/chess960_perft.py generate): start
 // arrays to depth 5, Double Fischer Random pairs among them, and positions
 // of play with rights kept and pieces between king and rook, to depth 4.
-TEST(Chess960Perft, ReferenceCounts) {
+TEST_F(Chess960Perft, ReferenceCounts) {
 #if defined(__SANITIZE_ADDRESS__)
     constexpr int DEEPEST = 4;  // the sanitizers make depth 5 slow; depth 4 still has every castle
 #else
@@ -50,19 +56,19 @@ TEST(Chess960Perft, ReferenceCounts) {
     bool wrong = false;  // after a wrong count the board may be broken (a castle onto a piece): stop
     for (std::string line; !wrong && std::getline(file, line);) {
         const std::string fen = line.substr(0, line.find(';'));
-        ASSERT_TRUE(board_from_fen(fen.c_str())) << fen;
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str())) << fen;
         ++positions;
-        const snapshot_t before = take_snapshot();
+        const snapshot_t before = take_snapshot(pos);
         std::istringstream ops(line.substr(fen.size()));
         for (std::string op; !wrong && std::getline(ops, op, ';');) {
             int depth = 0;
             unsigned long long count = 0;
             if (std::sscanf(op.c_str(), "D%d %llu", &depth, &count) != 2 || depth > DEEPEST) continue;
-            EXPECT_EQ(perft_count(board_, table, depth), count) << fen << " depth " << depth;
-            wrong = perft_count(board_, table, depth) != count;
+            EXPECT_EQ(perft_count(pos, table, depth), count) << fen << " depth " << depth;
+            wrong = perft_count(pos, table, depth) != count;
         }
         if (!wrong) {
-            EXPECT_EQ(snapshot_diff(before, take_snapshot(), ALL_CODES, false), "") << fen;
+            EXPECT_EQ(snapshot_diff(before, take_snapshot(pos), ALL_CODES, false), "") << fen;
         }
     }
     EXPECT_GT(positions, 0);
@@ -76,7 +82,7 @@ const char *const ATTACKED = "attacked";
 // Each case is checked against the reference engine's moves: which castles
 // are legal, how they are written and read in SAN, and where they put king
 // and rook.
-TEST(Chess960Castling, RulesCaseByCase) {
+TEST_F(Chess960Castling, RulesCaseByCase) {
     struct Case {
         const char *what;
         const char *fen;
@@ -104,21 +110,21 @@ TEST(Chess960Castling, RulesCaseByCase) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
-        ASSERT_TRUE(board_from_fen(c.fen));
-        const int short_right = board->side == WHITE ? CASTLE_WK : CASTLE_BK;
+        ASSERT_TRUE(board_from_fen(pos, c.fen));
+        const int short_right = pos.side == WHITE ? CASTLE_WK : CASTLE_BK;
         const std::tuple<int, const char *, const char *> castles[] = {{short_right, "O-O", c.after_short},
                                                                        {short_right << 1, "O-O-O", c.after_long}};
         // A castle through a piece is never tried: making it would break the board.
         move_t list[MAX_MOVES];
-        const int n = move_gen(list);
+        const int n = move_gen(pos, list);
         for (const auto &[right, san, after] : castles)
             for (int i = 0; i < n; ++i)
                 ASSERT_FALSE(after == BLOCKED && list[i].flags == (MOVE_CASTLE | right)) << san << " is generated";
         for (const auto &[right, san, after] : castles) {
             SCOPED_TRACE(san);
-            const uint32_t castle = legal_castle(right);
+            const uint32_t castle = legal_castle(pos, right);
             uint32_t read = 1;
-            const san_status status = san_to_move(san, &read);
+            const san_status status = san_to_move(pos, san, &read);
             if (after == BLOCKED || after == ATTACKED) {
                 EXPECT_EQ(castle, 0u);
                 EXPECT_EQ(status, san_status::no_such_move);
@@ -128,17 +134,17 @@ TEST(Chess960Castling, RulesCaseByCase) {
             EXPECT_EQ(status, san_status::found);
             EXPECT_EQ(read, castle);
             char written[SAN_SIZE];
-            move_to_san(castle, written);
+            move_to_san(pos, castle, written);
             EXPECT_STREQ(written, san);
-            const snapshot_t before = take_snapshot();
-            ASSERT_TRUE(move_make(castle));
-            EXPECT_EQ(current_fen(), after);
-            EXPECT_EQ(board->hash_key, board_compute_hash_key());
+            const snapshot_t before = take_snapshot(pos);
+            ASSERT_TRUE(move_make(pos, castle));
+            EXPECT_EQ(fen_of(pos), after);
+            EXPECT_EQ(pos.hash_key, board_compute_hash_key(pos));
             char last[SAN_SIZE];
-            last_move_to_san(last);
+            last_move_to_san(pos, last);
             EXPECT_STREQ(last, san);
-            ASSERT_TRUE(move_undo());
-            EXPECT_EQ(snapshot_diff(before, take_snapshot(), ALL_CODES, false), "");
+            ASSERT_TRUE(move_undo(pos));
+            EXPECT_EQ(snapshot_diff(before, take_snapshot(pos), ALL_CODES, false), "");
         }
     }
 }
@@ -146,32 +152,32 @@ TEST(Chess960Castling, RulesCaseByCase) {
 // A king step and a castle can join the same two squares (king f1, rook
 // h1: Kg1 and O-O); SAN keeps them apart, and so does the king-takes-rook
 // notation.
-TEST(Chess960Castling, KingStepBesideTheCastle) {
-    ASSERT_TRUE(board_from_fen("rk5r/8/8/8/8/8/8/5K1R w H - 0 1"));
+TEST_F(Chess960Castling, KingStepBesideTheCastle) {
+    ASSERT_TRUE(board_from_fen(pos, "rk5r/8/8/8/8/8/8/5K1R w H - 0 1"));
     uint32_t step = 0, castle = 0;
-    ASSERT_EQ(san_to_move("Kg1", &step), san_status::found);
-    ASSERT_EQ(san_to_move("O-O", &castle), san_status::found);
+    ASSERT_EQ(san_to_move(pos, "Kg1", &step), san_status::found);
+    ASSERT_EQ(san_to_move(pos, "O-O", &castle), san_status::found);
     EXPECT_EQ(move_flags(step), 0);
-    EXPECT_EQ(castle, legal_castle(CASTLE_WK));
+    EXPECT_EQ(castle, legal_castle(pos, CASTLE_WK));
     EXPECT_EQ(move_from(step), move_from(castle));
     EXPECT_EQ(move_to(step), move_to(castle));
     char text[8];
-    move_to_text(*board, castle, text, notation_t::uci, true);
+    move_to_text(pos, castle, text, notation_t::uci, true);
     EXPECT_STREQ(text, "f1h1 ");
-    move_to_text(*board, step, text, notation_t::uci, true);
+    move_to_text(pos, step, text, notation_t::uci, true);
     EXPECT_STREQ(text, "f1g1 ");
     move_t parsed;
-    ASSERT_TRUE(parse_move(board_, "f1h1", &parsed, true));
-    EXPECT_EQ(generated_move(move_word(parsed)), castle);
-    ASSERT_TRUE(parse_move(board_, "f1g1", &parsed, true));
-    EXPECT_EQ(generated_move(move_word(parsed)), step);
-    ASSERT_TRUE(parse_move("f1g1", &parsed));
-    EXPECT_EQ(generated_move(move_word(parsed)), step) << "without Chess960 notation f1g1 is the king's step";
-    ASSERT_TRUE(parse_move("f1h1", &parsed));
-    EXPECT_EQ(generated_move(move_word(parsed)), 0u) << "and the king cannot take its own rook";
+    ASSERT_TRUE(parse_move(pos, "f1h1", &parsed, true));
+    EXPECT_EQ(generated_move(pos, move_word(parsed)), castle);
+    ASSERT_TRUE(parse_move(pos, "f1g1", &parsed, true));
+    EXPECT_EQ(generated_move(pos, move_word(parsed)), step);
+    ASSERT_TRUE(parse_move(pos, "f1g1", &parsed));
+    EXPECT_EQ(generated_move(pos, move_word(parsed)), step) << "without Chess960 notation f1g1 is the king's step";
+    ASSERT_TRUE(parse_move(pos, "f1h1", &parsed));
+    EXPECT_EQ(generated_move(pos, move_word(parsed)), 0u) << "and the king cannot take its own rook";
 }
 
-TEST(Chess960Arrays, ScharnaglNumbers) {
+TEST_F(Chess960Arrays, ScharnaglNumbers) {
     EXPECT_EQ(chess960_array(0), "BBQNNRKR");
     EXPECT_EQ(chess960_array(518), "RNBQKBNR");
     EXPECT_EQ(chess960_array(959), "RKRNNQBB");
@@ -192,15 +198,15 @@ TEST(Chess960Arrays, ScharnaglNumbers) {
         EXPECT_NE(bishop % 2, rank.rfind('B') % 2);
         EXPECT_EQ(std::multiset<char>(rank.begin(), rank.end()), std::multiset<char>({'R', 'N', 'B', 'Q', 'K', 'B', 'N', 'R'}));
         const std::string fen = chess960_start_fen(n, n);
-        ASSERT_TRUE(board_from_fen(fen.c_str()));
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
         const bool standard_castling = rank[0] == 'R' && rank[4] == 'K' && rank[7] == 'R';
-        EXPECT_EQ(current_fen(), standard_castling ? fen.substr(0, fen.find(' ')) + " w KQkq - 0 1" : fen);
-        EXPECT_EQ(board->castle, CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ);
+        EXPECT_EQ(fen_of(pos), standard_castling ? fen.substr(0, fen.find(' ')) + " w KQkq - 0 1" : fen);
+        EXPECT_EQ(pos.castle, CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ);
     }
     EXPECT_EQ(seen.size(), 960u);
 }
 
-TEST(Chess960Fen, XFenAndShredderFen) {
+TEST_F(Chess960Fen, XFenAndShredderFen) {
     struct Case {
         const char *fen;
         const char *written;
@@ -228,15 +234,15 @@ TEST(Chess960Fen, XFenAndShredderFen) {
          "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1"},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        EXPECT_EQ(current_fen(), c.written) << c.fen;
-        EXPECT_EQ(board->hash_key, board_compute_hash_key()) << c.fen;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        EXPECT_EQ(fen_of(pos), c.written) << c.fen;
+        EXPECT_EQ(pos.hash_key, board_compute_hash_key(pos)) << c.fen;
     }
     // The same rights of two arrays are two positions to the hash table.
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/R3K1RR w GQ - 0 1"));
-    const uint64_t inner = board->hash_key;
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/R3K1RR w KQ - 0 1"));
-    EXPECT_NE(board->hash_key, inner);
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/8/R3K1RR w GQ - 0 1"));
+    const uint64_t inner = pos.hash_key;
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/8/R3K1RR w KQ - 0 1"));
+    EXPECT_NE(pos.hash_key, inner);
 }
 
 // ---- Through the real program --------------------------------------------

@@ -270,7 +270,8 @@ TEST(Console, ArgumentsAreCommandLines) {
     const std::string played = run_engine("getfen\n", {"", "sd 1", "e2e4"}, &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(played.find("\nmove "), std::string::npos) << played;
-    EXPECT_NE(played.find("/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - "), std::string::npos) << played;
+    // White to move after the reply (whose en passant square, if any, depends on the net).
+    EXPECT_NE(played.find("/4P3/8/PPPP1PPP/RNBQKBNR w KQkq "), std::string::npos) << played;
     EXPECT_EQ(run_engine("getfen\n", {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"}, &status), "\n4k3/8/8/8/8/8/8/4K3 w - - 0 1\n\n");
     EXPECT_EQ(run_engine("", {"version", "quit", "help"}, &status), NAME_VERSION + "\n\n");
     EXPECT_EQ(status, 0);

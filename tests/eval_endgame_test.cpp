@@ -7,15 +7,15 @@
 
 #include "eval/endgame.h"
 #include "eval_support.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
 using namespace eval_support;
 
-void set(const std::string &fen) { ASSERT_TRUE(board_from_fen(fen.c_str())) << fen; }
+using Endgame = PositionTest;
 
-TEST(Endgame, DrawnBalancesWithoutPawns) {
+TEST_F(Endgame, DrawnBalancesWithoutPawns) {
     struct Case {
         const char *what;
         const char *fen;
@@ -38,11 +38,10 @@ TEST(Endgame, DrawnBalancesWithoutPawns) {
         {"KNK with a pawn", "4k3/4p3/8/8/8/8/8/1N2K3 w - - 0 1", false},
         {"KRKR with a pawn", "r3k3/8/8/8/8/8/7P/R3K3 w - - 0 1", false},
     };
-    use_pawn_table();
     for (const Case &c : cases) {
-        set(c.fen);
-        EXPECT_EQ(drawn_without_pawns(board_), c.drawn) << c.what;
-        const int score = static_eval();
+        set_fen(c.fen);
+        EXPECT_EQ(drawn_without_pawns(pos), c.drawn) << c.what;
+        const int score = static_eval(pos, pawns);
         if (c.drawn) EXPECT_EQ(score, 0) << c.what;
         else EXPECT_NE(score, 0) << c.what;
     }
@@ -51,7 +50,7 @@ TEST(Endgame, DrawnBalancesWithoutPawns) {
 namespace w = weight;
 
 // The endgame terms of each colour, counted term by term.
-TEST(Endgame, TermsOfEachColour) {
+TEST_F(Endgame, TermsOfEachColour) {
     struct Case {
         const char *what;
         const char *fen;
@@ -97,17 +96,17 @@ TEST(Endgame, TermsOfEachColour) {
     };
     no_trace_t none;
     for (const Case &c : cases) {
-        set(c.fen);
+        set_fen(c.fen);
         score_pair_t expected{0, 0};
         for (const counted_t &t : c.terms) {
             expected.mg += t.count * eval_weights[t.index].mg;
             expected.eg += t.count * eval_weights[t.index].eg;
         }
-        EXPECT_EQ(eval_endgame_terms(board_, c.colour, none), expected) << c.what;
-        EXPECT_EQ(eval_endgame_terms(board_, 1 - c.colour, none), (score_pair_t{0, 0})) << c.what;
+        EXPECT_EQ(eval_endgame_terms(pos, c.colour, none), expected) << c.what;
+        EXPECT_EQ(eval_endgame_terms(pos, 1 - c.colour, none), (score_pair_t{0, 0})) << c.what;
         // The same terms as the trace counts them, whatever the weights are.
         eval_trace_t trace{};
-        eval_endgame_terms(board_, c.colour, trace);
+        eval_endgame_terms(pos, c.colour, trace);
         int wanted[weight::COUNT] = {};
         for (const counted_t &t : c.terms) wanted[t.index] += c.colour == WHITE ? t.count : -t.count;
         for (int i = 0; i < weight::COUNT; ++i) EXPECT_EQ(trace.coefficient[i], wanted[i]) << c.what << " " << i;

@@ -8,19 +8,20 @@
 
 #include "eval/pawns.h"
 #include "eval_support.h"
-#include "test_position.h"
+#include "position/geometry.h"
+#include "position_fixture.h"
 
 namespace {
 
 using namespace eval_support;
 
-void set(const std::string &fen) { ASSERT_TRUE(board_from_fen(fen.c_str())) << fen; }
+using PawnStructure = PositionTest;
 
-// The entry computed afresh for the current position.
-pawn_entry_t fresh_entry() {
+// The entry computed afresh for pos.
+pawn_entry_t fresh_entry(position_t &pos) {
     pawn_entry_t entry;
     std::memset(&entry, 0x5A, sizeof(entry));  // every field must be written
-    pawn_entry_fill(&entry);
+    pawn_entry_fill(pos, &entry);
     return entry;
 }
 
@@ -34,7 +35,7 @@ constexpr int isolated(int rank) { return w::ISOLATED_PAWN + rank; }
 constexpr int backward(int rank) { return w::BACKWARD_PAWN + rank; }
 constexpr int hanging(int rank) { return w::HANGING_PAWN + rank; }
 
-TEST(PawnStructure, EntryTotals) {
+TEST_F(PawnStructure, EntryTotals) {
     struct Case {
         const char *fen;
         int colour;
@@ -60,22 +61,21 @@ TEST(PawnStructure, EntryTotals) {
         {"4k3/8/8/3pp3/8/8/8/4K3 w - - 0 1", BLACK, duo(BLACK)},
         {"4k3/4p3/4p3/8/8/8/8/4K3 w - - 0 1", BLACK, pair(BLACK)},
     };
-    use_pawn_table();
     for (const Case &c : cases) {
-        set(c.fen);
-        const pawn_entry_t e = fresh_entry();
+        set_fen(c.fen);
+        const pawn_entry_t e = fresh_entry(pos);
         EXPECT_EQ(e.mg[c.colour], c.total.mg) << c.fen;
         EXPECT_EQ(e.eg[c.colour], c.total.eg) << c.fen;
         EXPECT_EQ(e.mg[1 - c.colour], 0) << c.fen;
         EXPECT_EQ(e.eg[1 - c.colour], 0) << c.fen;
-        EXPECT_EQ(e.key, board->pawn_key) << c.fen;
-        const pawn_entry_t *probed = pawn_probe();
+        EXPECT_EQ(e.key, pos.pawn_key) << c.fen;
+        const pawn_entry_t *probed = pawn_probe(pos, pawns);
         EXPECT_EQ(std::memcmp(probed, &e, sizeof(e)), 0) << c.fen;
     }
 }
 
 // One pawn's values, scored into an empty entry.
-TEST(PawnStructure, SinglePawnTerms) {
+TEST_F(PawnStructure, SinglePawnTerms) {
     struct Case {
         const char *what;
         const char *fen;
@@ -116,16 +116,15 @@ TEST(PawnStructure, SinglePawnTerms) {
         {"black connected passer, lowest pawn", "4k3/8/2p5/3p4/1P6/8/2p5/4K3 w - - 0 1", D5,
          {{passed(3), 1}, {w::DEFENDED_PASSER, 1}, {w::CONNECTED_PASSER, 1}, {hanging(3), -1}}},
     };
-    use_pawn_table();
     for (const Case &c : cases) {
-        set(c.fen);
+        set_fen(c.fen);
         // The entry scored into carries the attack sets, which the candidate test reads.
         pawn_entry_t e{};
-        std::memcpy(e.attacks, pawn_probe()->attacks, sizeof e.attacks);
-        const int colour = piece_colour(square[c.sq]);
-        ASSERT_EQ(piece_type(square[c.sq]), PAWN) << c.what;
-        if (colour == WHITE) eval_white_pawn(c.sq, &e);
-        else eval_black_pawn(c.sq, &e);
+        std::memcpy(e.attacks, pawn_probe(pos, pawns)->attacks, sizeof e.attacks);
+        const int colour = piece_colour(pos.piece_on(c.sq));
+        ASSERT_EQ(piece_type(pos.piece_on(c.sq)), PAWN) << c.what;
+        if (colour == WHITE) eval_white_pawn(pos, c.sq, &e);
+        else eval_black_pawn(pos, c.sq, &e);
         score_pair_t expected = eval_weights[psq(PAWN, colour, c.sq)];
         for (const counted_t &t : c.terms) {
             expected.mg += t.count * eval_weights[t.index].mg;
@@ -138,45 +137,41 @@ TEST(PawnStructure, SinglePawnTerms) {
     }
 }
 
-TEST(PawnStructure, AttackSets) {
-    use_pawn_table();
-    set("4k3/p6p/8/3p4/3P4/8/P6P/4K3 w - - 0 1");
-    const pawn_entry_t *e = pawn_probe();
+TEST_F(PawnStructure, AttackSets) {
+    set_fen("4k3/p6p/8/3p4/3P4/8/P6P/4K3 w - - 0 1");
+    const pawn_entry_t *e = pawn_probe(pos, pawns);
     const auto bit = [](int sq) { return 1ULL << rsz[sq]; };
     EXPECT_EQ(e->attacks[WHITE], bit(B3) | bit(G3) | bit(C5) | bit(E5));
     EXPECT_EQ(e->attacks[BLACK], bit(B6) | bit(G6) | bit(C4) | bit(E4));
 }
 
-TEST(PawnStructure, PawnlessPositionHasAnEmptyEntry) {
-    use_pawn_table();
-    set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    ASSERT_EQ(board->pawn_key, 0u);
-    const pawn_entry_t *e = pawn_probe();
+TEST_F(PawnStructure, PawnlessPositionHasAnEmptyEntry) {
+    set_fen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    ASSERT_EQ(pos.pawn_key, 0u);
+    const pawn_entry_t *e = pawn_probe(pos, pawns);
     EXPECT_EQ(e->mg[WHITE] | e->mg[BLACK] | e->eg[WHITE] | e->eg[BLACK], 0);
     EXPECT_EQ(e->attacks[WHITE] | e->attacks[BLACK], 0u);
-    const pawn_entry_t fresh = fresh_entry();
+    const pawn_entry_t fresh = fresh_entry(pos);
     EXPECT_EQ(std::memcmp(e, &fresh, sizeof(fresh)), 0);
 }
 
-TEST(PawnStructure, ProbeHitsAndReplaces) {
-    use_pawn_table();
-    set("4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1");
-    pawn_entry_t *slot = &pnt[board->pawn_key & (PAWN_TABLE_ENTRIES - 1)];
+TEST_F(PawnStructure, ProbeHitsAndReplaces) {
+    set_fen("4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1");
+    pawn_entry_t *slot = &pawns.entries[pos.pawn_key & (PAWN_TABLE_ENTRIES - 1)];
     // A foreign key in the slot is replaced by the right entry.
-    slot->key = ~board->pawn_key;
+    slot->key = ~pos.pawn_key;
     slot->mg[WHITE] = 1234;
-    const pawn_entry_t *e = pawn_probe();
+    const pawn_entry_t *e = pawn_probe(pos, pawns);
     EXPECT_EQ(e, slot);
-    EXPECT_EQ(e->key, board->pawn_key);
-    const pawn_entry_t fresh = fresh_entry();
+    EXPECT_EQ(e->key, pos.pawn_key);
+    const pawn_entry_t fresh = fresh_entry(pos);
     EXPECT_EQ(std::memcmp(e, &fresh, sizeof(fresh)), 0);
     // A matching key is used as it stands: the probe does not recompute.
     slot->mg[WHITE] = 777;
-    EXPECT_EQ(pawn_probe()->mg[WHITE], 777);
-    slot->key = ~board->pawn_key;  // leave no doctored entry behind
+    EXPECT_EQ(pawn_probe(pos, pawns)->mg[WHITE], 777);
 }
 
-TEST(PawnStructure, Masks) {
+TEST_F(PawnStructure, Masks) {
     EXPECT_EQ(passer_mask[WHITE][rsz[B6]], (1ULL << rsz[A7]) | (1ULL << rsz[B7]) | (1ULL << rsz[C7]));
     EXPECT_EQ(passer_mask[BLACK][rsz[H3]], (1ULL << rsz[G2]) | (1ULL << rsz[H2]));
     EXPECT_EQ(passer_mask[WHITE][rsz[E7]], 0u);

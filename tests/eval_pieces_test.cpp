@@ -8,13 +8,14 @@
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval_support.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
 using namespace eval_support;
 
-void set(const std::string &fen) { ASSERT_TRUE(board_from_fen(fen.c_str())) << fen; }
+using KingSafety = PositionTest;
+using PieceTerms = PositionTest;
 
 namespace w = weight;
 
@@ -22,7 +23,7 @@ namespace w = weight;
 // seen from the king's side (0 for no pawn).
 constexpr int S(int rank) { return w::SHELTER_RANK + rank; }
 
-TEST(KingSafety, ShelterAndZone) {
+TEST_F(KingSafety, ShelterAndZone) {
     struct Case {
         const char *what;
         const char *fen;
@@ -62,14 +63,14 @@ TEST(KingSafety, ShelterAndZone) {
          ZONE_EMPTY},
     };
     for (const Case &c : cases) {
-        set(c.fen);
-        const king_safety_t k = c.colour == WHITE ? eval_white_king_safety() : eval_black_king_safety();
+        set_fen(c.fen);
+        const king_safety_t k = c.colour == WHITE ? eval_white_king_safety(pos) : eval_black_king_safety(pos);
         EXPECT_EQ(k.shelter, c.shelter) << c.what;
         EXPECT_EQ(k.zone, c.zone) << c.what;
     }
 }
 
-TEST(PieceTerms, Rook) {
+TEST_F(PieceTerms, Rook) {
     struct Case {
         const char *what;
         const char *fen;
@@ -100,14 +101,14 @@ TEST(PieceTerms, Rook) {
         {"black shut in", "6kr/7p/8/8/8/8/8/4K3 w - - 0 1", H8, pair_sum({{w::ROOK_TRAPPED, 1}})},
     };
     for (const Case &c : cases) {
-        set(c.fen);
-        const int code = square[c.sq];
+        set_fen(c.fen);
+        const int code = pos.piece_on(c.sq);
         ASSERT_EQ(piece_type(code), ROOK) << c.what;
-        EXPECT_EQ(piece_colour(code) == WHITE ? eval_white_rook(c.sq) : eval_black_rook(c.sq), c.value) << c.what;
+        EXPECT_EQ(piece_colour(code) == WHITE ? eval_white_rook(pos, c.sq) : eval_black_rook(pos, c.sq), c.value) << c.what;
     }
 }
 
-TEST(PieceTerms, BishopPatterns) {
+TEST_F(PieceTerms, BishopPatterns) {
     struct Case {
         const char *fen;
         int sq;
@@ -132,15 +133,15 @@ TEST(PieceTerms, BishopPatterns) {
         {"4kb2/4p3/8/8/8/8/8/4K3 w - - 0 1", F8, -1},
     };
     for (const Case &c : cases) {
-        set(c.fen);
-        const int code = square[c.sq];
+        set_fen(c.fen);
+        const int code = pos.piece_on(c.sq);
         ASSERT_EQ(piece_type(code), BISHOP) << c.fen;
         const score_pair_t expected = c.index < 0 ? score_pair_t{0, 0} : eval_weights[c.index];
-        EXPECT_EQ(piece_colour(code) == WHITE ? eval_white_bishop(c.sq) : eval_black_bishop(c.sq), expected) << c.fen;
+        EXPECT_EQ(piece_colour(code) == WHITE ? eval_white_bishop(pos, c.sq) : eval_black_bishop(pos, c.sq), expected) << c.fen;
     }
 }
 
-TEST(PieceTerms, Outposts) {
+TEST_F(PieceTerms, Outposts) {
     struct Case {
         const char *what;
         const char *fen;
@@ -160,15 +161,14 @@ TEST(PieceTerms, Outposts) {
         {"black f3", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", BLACK, F3, 5, 1},
         {"black d4 attacked", "4k3/8/8/4p3/8/2P5/8/4K3 w - - 0 1", BLACK, D4, -1, 0},
     };
-    use_pawn_table();
     for (const Case &c : cases) {
-        set(c.fen);
-        const pawn_entry_t &pawns = *pawn_probe();
+        set_fen(c.fen);
+        const pawn_entry_t &entry = *pawn_probe(pos, pawns);
         const score_pair_t none{0, 0};
-        EXPECT_EQ(eval_knight_outpost(pawns, c.colour, c.sq),
+        EXPECT_EQ(eval_knight_outpost(entry, c.colour, c.sq),
                   c.entry < 0 ? none : pair_sum({{w::KNIGHT_OUTPOST + c.entry, c.count}}))
             << c.what;
-        EXPECT_EQ(eval_bishop_outpost(pawns, c.colour, c.sq),
+        EXPECT_EQ(eval_bishop_outpost(entry, c.colour, c.sq),
                   c.entry < 0 ? none : pair_sum({{w::BISHOP_OUTPOST + c.entry, c.count}}))
             << c.what;
     }
@@ -177,7 +177,7 @@ TEST(PieceTerms, Outposts) {
 // The squares a lone piece reaches, counted through the trace: its mobility
 // entry, and each reached square that is worth something (square control on
 // ranks 3 to 6 from the piece's side, the enemy king's zone).
-TEST(PieceTerms, MobilityAndSquareControl) {
+TEST_F(PieceTerms, MobilityAndSquareControl) {
     struct Case {
         const char *what;
         const char *fen;
@@ -208,31 +208,30 @@ TEST(PieceTerms, MobilityAndSquareControl) {
         {"bishop stopped by its own king", "7K/p7/8/8/8/8/8/B1k5 w - - 0 1", WHITE, w::MOBILITY_BISHOP + 6,
          {w::SQUARE_CONTROL + 26, w::SQUARE_CONTROL + 19, w::SQUARE_CONTROL + 12, w::SQUARE_CONTROL + 5}},
     };
-    use_pawn_table();
     for (const Case &c : cases) {
-        set(c.fen);
-        const eval_trace_t t = traced();
+        set_fen(c.fen);
+        const eval_trace_t t = traced(pos);
         const int sign = c.colour == WHITE ? 1 : -1;
         EXPECT_EQ(t.coefficient[c.mobility] * sign, 1) << c.what;
         for (const int index : c.valued) EXPECT_EQ(t.coefficient[index] * sign, 1) << c.what << " " << index;
-        if (!c.valued.empty() && board_.piece_count[1 - c.colour] == 0) {  // the other side reaches none
+        if (!c.valued.empty() && pos.piece_count[1 - c.colour] == 0) {  // the other side reaches none
             int control = 0;
             for (int i = w::SQUARE_CONTROL; i <= w::SQUARE_CONTROL_LAST; ++i) control += t.coefficient[i] * sign;
             EXPECT_EQ(control, static_cast<int>(c.valued.size())) << c.what;
         }
         // The engine's sum, with or without the popcount instruction, is the traced one.
-        const pawn_entry_t &pawns = *pawn_probe();
-        const king_safety_t white = eval_white_king_safety(), black = eval_black_king_safety();
-        const score_pair_t v = c.colour == WHITE ? eval_white_pieces(board_, pawns, black.zone)
-                                                 : eval_black_pieces(board_, pawns, white.zone);
-        EXPECT_EQ(v, eval_pieces_without_popcount(board_, pawns, c.colour, c.colour == WHITE ? black.zone : white.zone))
+        const pawn_entry_t &entry = *pawn_probe(pos, pawns);
+        const king_safety_t white = eval_white_king_safety(pos), black = eval_black_king_safety(pos);
+        const score_pair_t v = c.colour == WHITE ? eval_white_pieces(pos, entry, black.zone)
+                                                 : eval_black_pieces(pos, entry, white.zone);
+        EXPECT_EQ(v, eval_pieces_without_popcount(pos, entry, c.colour, c.colour == WHITE ? black.zone : white.zone))
             << c.what;
     }
     // The queen's reach into the black king's queen-side zone (its first two
     // ranks, seen from black's side, the second rank first): a7, d7 and g7
     // are the entries 0, 3 and 6, d8 and h8 the entries 11 and 15.
-    set("1k6/7K/8/8/3Q4/8/8/8 w - - 0 1");
-    const eval_trace_t t = traced();
+    set_fen("1k6/7K/8/8/3Q4/8/8/8 w - - 0 1");
+    const eval_trace_t t = traced(pos);
     int zone = 0;
     for (int i = w::KING_ZONE_QUEENSIDE; i <= w::KING_ZONE_QUEENSIDE_LAST; ++i) zone += t.coefficient[i];
     EXPECT_EQ(zone, 5);
@@ -245,7 +244,7 @@ TEST(PieceTerms, MobilityAndSquareControl) {
 // bishop, 3 for a rook, 5 for a queen, and one for each square of the king's
 // zone (its square, those next to it and the rank in front of those) that
 // the piece attacks.
-TEST(PieceTerms, ThreatsAndKingDanger) {
+TEST_F(PieceTerms, ThreatsAndKingDanger) {
     struct Case {
         const char *what;
         const char *fen;
@@ -268,20 +267,19 @@ TEST(PieceTerms, ThreatsAndKingDanger) {
         // Three queens, 10 + 11 + 10, and the knight's 4: the last entry.
         {"more units than entries", "6k1/4N3/5QQQ/8/8/8/8/4K3 b - - 0 1", {{w::KING_DANGER_LAST, 1}}},
     };
-    use_pawn_table();
     for (const Case &c : cases) {
-        set(c.fen);
-        const eval_trace_t t = traced();
+        set_fen(c.fen);
+        const eval_trace_t t = traced(pos);
         int wanted[w::COUNT] = {};
         for (const counted_t &term : c.terms) wanted[term.index] += term.count;
         for (int i = w::KING_DANGER; i <= w::THREAT_LAST; ++i)
             EXPECT_EQ(t.coefficient[i], wanted[i]) << c.what << " " << i;
-        const pawn_entry_t &pawns = *pawn_probe();
-        const king_safety_t white = eval_white_king_safety(), black = eval_black_king_safety();
-        EXPECT_EQ(eval_white_pieces(board_, pawns, black.zone),
-                  eval_pieces_without_popcount(board_, pawns, WHITE, black.zone)) << c.what;
-        EXPECT_EQ(eval_black_pieces(board_, pawns, white.zone),
-                  eval_pieces_without_popcount(board_, pawns, BLACK, white.zone)) << c.what;
+        const pawn_entry_t &entry = *pawn_probe(pos, pawns);
+        const king_safety_t white = eval_white_king_safety(pos), black = eval_black_king_safety(pos);
+        EXPECT_EQ(eval_white_pieces(pos, entry, black.zone),
+                  eval_pieces_without_popcount(pos, entry, WHITE, black.zone)) << c.what;
+        EXPECT_EQ(eval_black_pieces(pos, entry, white.zone),
+                  eval_pieces_without_popcount(pos, entry, BLACK, white.zone)) << c.what;
     }
 }
 

@@ -15,21 +15,9 @@
 #include "eval/weights.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace eval_support {
-
-// The evaluators probe the pawn table, which the program allocates at start-up.
-inline void use_pawn_table() {
-    static const bool ready = pawn_table_init();
-    ASSERT_TRUE(ready);
-}
-
-inline std::string current_fen() {
-    char fen[256];
-    board_to_fen(fen);
-    return fen;
-}
 
 // The same position seen from the other side: ranks reversed, colours
 // swapped, the other side to move, castling rights and en-passant square
@@ -132,10 +120,10 @@ inline int psq(int type, int colour, int sq) {
     return block[type] + square_index(colour, sq);
 }
 
-// The coefficients of the current position's evaluation, white minus black.
-inline eval_trace_t traced() {
+// The coefficients of the evaluation of pos, white minus black.
+inline eval_trace_t traced(const position_t &pos) {
     eval_trace_t t;
-    static_eval_traced(board_, t);
+    static_eval_traced(pos, t);
     return t;
 }
 
@@ -152,23 +140,22 @@ struct rng_t {
 };
 
 // Plays one random legal move; false when the side to move has none.
-inline bool play_random_move(rng_t &rng) {
+inline bool play_random_move(position_t &pos, rng_t &rng) {
     move_t list[MAX_MOVES];
-    int count = move_gen(list);
+    int count = move_gen(pos, list);
     while (count > 0) {
         const int pick = rng.below(count);
-        if (move_make(move_word(list[pick]))) return true;
+        if (move_make(pos, move_word(list[pick]))) return true;
         list[pick] = list[--count];
     }
     return false;
 }
 
-// Plays up to plies random moves from the current position, calling visit
-// after each one.
+// Plays up to plies random moves from pos, calling visit after each one.
 template <typename Visit>
-void random_playout(rng_t &rng, int plies, Visit visit) {
+void random_playout(position_t &pos, rng_t &rng, int plies, Visit visit) {
     for (int ply = 0; ply < plies; ++ply) {
-        if (!play_random_move(rng)) return;
+        if (!play_random_move(pos, rng)) return;
         visit();
     }
 }

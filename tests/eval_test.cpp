@@ -16,16 +16,17 @@
 #include "eval/tables.h"
 #include "eval/wdl.h"
 #include "eval_support.h"
+#include "position_fixture.h"
 #include "frontend/console.h"
 #include "frontend/engine.h"
 #include "nnue/evaluate.h"
-#include "test_position.h"
 
 namespace {
 
 using namespace eval_support;
 
-void set(const std::string &fen) { ASSERT_TRUE(board_from_fen(fen.c_str())) << fen; }
+using EvalDriver = PositionTest;
+using EvalPlayouts = PositionTest;
 
 // Positions of every phase; in none of them is either side in check, so the
 // FEN reader takes them with either side to move.
@@ -44,27 +45,25 @@ const char *const mixed_fens[] = {
     "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
 };
 
-TEST(EvalDriver, StartPositionScoresZero) {
-    use_pawn_table();
-    set(START_FEN);
-    EXPECT_EQ(static_eval(), 0);
-    set(flip_side(START_FEN));
-    EXPECT_EQ(static_eval(), 0);
+TEST_F(EvalDriver, StartPositionScoresZero) {
+    set_fen(START_FEN);
+    EXPECT_EQ(static_eval(pos, pawns), 0);
+    set_fen(flip_side(START_FEN));
+    EXPECT_EQ(static_eval(pos, pawns), 0);
 }
 
 // The evaluation has no side-to-move term: the other side to move sees
 // the negated score.
-TEST(EvalDriver, OtherSideToMoveNegates) {
-    use_pawn_table();
+TEST_F(EvalDriver, OtherSideToMoveNegates) {
     std::vector<std::string> fens(std::begin(mixed_fens), std::end(mixed_fens));
     for (const std::string &fen : quick_epd_fens()) fens.push_back(fen);
     int checked = 0;
     for (const std::string &fen : fens) {
         // Skip positions where a side is in check: one of the two is refused.
-        if (!board_from_fen(fen.c_str()) || !board_from_fen(flip_side(fen).c_str())) continue;
-        const int flipped = static_eval();
-        set(fen);
-        EXPECT_EQ(static_eval(), -flipped) << fen;
+        if (!board_from_fen(pos, fen.c_str()) || !board_from_fen(pos, flip_side(fen).c_str())) continue;
+        const int flipped = static_eval(pos, pawns);
+        set_fen(fen);
+        EXPECT_EQ(static_eval(pos, pawns), -flipped) << fen;
         ++checked;
     }
     EXPECT_GE(checked, 30);
@@ -72,29 +71,27 @@ TEST(EvalDriver, OtherSideToMoveNegates) {
 
 // Both colours are scored alike: the mirrored position, with the other side
 // to move, gets the same score.
-TEST(EvalDriver, ColourMirrorScoresAlike) {
-    use_pawn_table();
+TEST_F(EvalDriver, ColourMirrorScoresAlike) {
     for (const char *fen : mixed_fens) {
-        set(fen);
-        const int score = static_eval();
+        set_fen(fen);
+        const int score = static_eval(pos, pawns);
         const std::string mirror = mirror_fen(fen);
-        set(mirror);
-        EXPECT_EQ(static_eval(), score) << fen << " / " << mirror;
+        set_fen(mirror);
+        EXPECT_EQ(static_eval(pos, pawns), score) << fen << " / " << mirror;
     }
 }
 
 // The same for Chess960 arrays and games from them, where the castling
 // rooks stand anywhere.
-TEST(EvalDriver, Chess960ColourMirrorScoresAlike) {
-    use_pawn_table();
+TEST_F(EvalDriver, Chess960ColourMirrorScoresAlike) {
     const std::vector<std::string> fens = quick_epd_fens("/chess960_perft.epd");
     ASSERT_FALSE(fens.empty());
     for (const std::string &fen : fens) {
-        set(fen);
-        const int score = static_eval();
+        set_fen(fen);
+        const int score = static_eval(pos, pawns);
         const std::string mirror = mirror_fen(fen);
-        set(mirror);
-        EXPECT_EQ(static_eval(), score) << fen << " / " << mirror;
+        set_fen(mirror);
+        EXPECT_EQ(static_eval(pos, pawns), score) << fen << " / " << mirror;
     }
 }
 
@@ -103,8 +100,7 @@ namespace w = weight;
 // The middle-game values count by the phase: the PHASE_WEIGHT of the
 // knights, bishops, rooks and queens on the board, at most PHASE_MAX; the
 // rest goes to the endgame values. Pawns and kings do not count.
-TEST(EvalDriver, PhaseByThePieces) {
-    use_pawn_table();
+TEST_F(EvalDriver, PhaseByThePieces) {
     struct Case {
         const char *fen;
         int knights, bishops, rooks, queens;
@@ -117,39 +113,38 @@ TEST(EvalDriver, PhaseByThePieces) {
         {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
-        set(c.fen);
+        set_fen(c.fen);
         const int sum = c.knights * eval_weights[w::PHASE_WEIGHT].mg + c.bishops * eval_weights[w::PHASE_WEIGHT + 1].mg +
                         c.rooks * eval_weights[w::PHASE_WEIGHT + 2].mg + c.queens * eval_weights[w::PHASE_WEIGHT + 3].mg;
-        EXPECT_EQ(traced().phase, sum < PHASE_MAX ? sum : PHASE_MAX) << c.fen;
+        EXPECT_EQ(traced(pos).phase, sum < PHASE_MAX ? sum : PHASE_MAX) << c.fen;
     }
     // The blend itself, on a position whose two sums differ.
-    set("q3k3/8/8/8/8/8/8/RN1QK3 w - - 0 1");
-    const eval_trace_t t = traced();
+    set_fen("q3k3/8/8/8/8/8/8/RN1QK3 w - - 0 1");
+    const eval_trace_t t = traced(pos);
     int64_t mg = 0, eg = 0;
     for (int i = 0; i < w::COUNT; ++i) {
         mg += int64_t{t.coefficient[i]} * eval_weights[i].mg;
         eg += int64_t{t.coefficient[i]} * eval_weights[i].eg;
     }
     ASSERT_NE(mg, eg);
-    EXPECT_EQ(static_eval(), (mg * t.phase + eg * (PHASE_MAX - t.phase)) / PHASE_MAX);
+    EXPECT_EQ(static_eval(pos, pawns), (mg * t.phase + eg * (PHASE_MAX - t.phase)) / PHASE_MAX);
 }
 
 // After 1.e4 white has one centre pawn fewer at home: the development term,
 // which counts above 5837 only, gives black the unmoved e-pawn. Only the
 // term reads the counter, so setting it isolates the term.
-TEST(EvalDriver, DevelopmentNeedsNearlyAllPieces) {
-    use_pawn_table();
-    set("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
-    board_.nonpawn_total = 5838;
-    const eval_trace_t with_term = traced();
+TEST_F(EvalDriver, DevelopmentNeedsNearlyAllPieces) {
+    set_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    pos.nonpawn_total = 5838;
+    const eval_trace_t with_term = traced(pos);
     EXPECT_EQ(with_term.coefficient[w::DEVELOPMENT], -1);  // e2 unmoved for black only
     EXPECT_EQ(with_term.coefficient[w::DEVELOPMENT + 1], 0);
-    board_.nonpawn_total = 5837;
-    const eval_trace_t without_term = traced();
+    pos.nonpawn_total = 5837;
+    const eval_trace_t without_term = traced(pos);
     for (int i = w::DEVELOPMENT; i <= w::DEVELOPMENT_LAST; ++i) EXPECT_EQ(without_term.coefficient[i], 0) << i;
 }
 
-TEST(EvalDriver, BishopPairAndImbalance) {
+TEST_F(EvalDriver, BishopPairAndImbalance) {
     struct Case {
         const char *what;
         const char *fen;
@@ -169,9 +164,9 @@ TEST(EvalDriver, BishopPairAndImbalance) {
         {"black rooks count black pawns", "r3k2r/p7/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0, 2 * rooks(1)},
     };
     for (const Case &c : cases) {
-        set(c.fen);
-        EXPECT_EQ(eval_imbalance(WHITE), c.white) << c.what;
-        EXPECT_EQ(eval_imbalance(BLACK), c.black) << c.what;
+        set_fen(c.fen);
+        EXPECT_EQ(eval_imbalance(pos, WHITE), c.white) << c.what;
+        EXPECT_EQ(eval_imbalance(pos, BLACK), c.black) << c.what;
     }
 }
 
@@ -198,11 +193,7 @@ std::string wdl_line(int score, int material, bool white_to_move) {
 
 // The network's score as the console prints it: normalised, in pawns for
 // White, then White's chances, whichever side is to move.
-int net_score(const char *fen) {
-    const auto pos = std::make_unique<position_t>();
-    EXPECT_TRUE(board_from_fen(*pos, fen));
-    return nnue_evaluate(*pos);
-}
+int net_score(const char *fen) { return nnue_evaluate(*position_of(fen)); }
 
 std::string printed_eval(const char *fen, int material) {
     const int score = net_score(fen);
@@ -243,16 +234,16 @@ TEST(EvalCommand, ThroughTheProgram) {
     EXPECT_EQ(out.substr(out.size() - first.size()), first) << out;
 }
 
-bool has_doubled_pawns() {
+bool has_doubled_pawns(position_t &pos) {
     for (int colour = 0; colour < 2; ++colour)
         for (const uint64_t file : file_mask)
-            if (std::popcount(board->pawn_bb[colour] & file) > 1) return true;
+            if (std::popcount(pos.pawn_bb[colour] & file) > 1) return true;
     return false;
 }
 
-bool is_knight_bishop_against_king() {
-    const int32_t w = board->piece_mat[WHITE], b = board->piece_mat[BLACK];
-    return board->pawn_count == 0 && ((w == 646 && b == 0) || (b == 646 && w == 0));
+bool is_knight_bishop_against_king(position_t &pos) {
+    const int32_t w = pos.piece_mat[WHITE], b = pos.piece_mat[BLACK];
+    return pos.pawn_count == 0 && ((w == 646 && b == 0) || (b == 646 && w == 0));
 }
 
 // Seeded random games from many positions: at every ply the cached pawn entry
@@ -260,8 +251,7 @@ bool is_knight_bishop_against_king() {
 // the negated scores. Sampled positions are checked against their mirror
 // images, where the two asymmetries of the terms cannot show (a connected
 // passer next to a file with two pawns, the mating pattern's centre square).
-TEST(EvalPlayouts, CachedEntriesAndSymmetry) {
-    use_pawn_table();
+TEST_F(EvalPlayouts, CachedEntriesAndSymmetry) {
     std::vector<std::string> starts = quick_epd_fens();
     for (const char *fen : mixed_fens) starts.emplace_back(fen);
     rng_t rng{0x9E3779B97F4A7C15ULL};
@@ -270,30 +260,30 @@ TEST(EvalPlayouts, CachedEntriesAndSymmetry) {
 
     for (const std::string &start : starts)
         for (int game = 0; game < 4; ++game) {
-            if (!board_from_fen(start.c_str())) break;  // the perft file holds one the reader refuses
-            random_playout(rng, 160, [&] {
+            if (!board_from_fen(pos, start.c_str())) break;  // the perft file holds one the reader refuses
+            random_playout(pos, rng, 160, [&] {
                 ++plies;
-                pawn_entry_t *slot = &pnt[board->pawn_key & (PAWN_TABLE_ENTRIES - 1)];
-                if (slot->key == board->pawn_key) ++hits;
-                const int score = static_eval();
-                (board->nonpawn_total > 2650 ? middle : endgame)++;
+                pawn_entry_t *slot = &pawns.entries[pos.pawn_key & (PAWN_TABLE_ENTRIES - 1)];
+                if (slot->key == pos.pawn_key) ++hits;
+                const int score = static_eval(pos, pawns);
+                (pos.nonpawn_total > 2650 ? middle : endgame)++;
 
                 // The whole entry, attack sets included, is the same from the table and afresh.
-                const pawn_entry_t cached = *pawn_probe();
+                const pawn_entry_t cached = *pawn_probe(pos, pawns);
                 std::memset(slot, 0, sizeof(*slot));
-                slot->key = ~board->pawn_key;
-                const pawn_entry_t *recomputed = pawn_probe();
-                ASSERT_EQ(std::memcmp(&cached, recomputed, sizeof(cached)), 0) << current_fen();
+                slot->key = ~pos.pawn_key;
+                const pawn_entry_t *recomputed = pawn_probe(pos, pawns);
+                ASSERT_EQ(std::memcmp(&cached, recomputed, sizeof(cached)), 0) << fen_of(pos);
 
-                board_.side ^= 1;
-                board_.xside ^= 1;
-                const int flipped = static_eval();
-                board_.side ^= 1;
-                board_.xside ^= 1;
-                ASSERT_EQ(flipped, -score) << current_fen();
+                pos.side ^= 1;
+                pos.xside ^= 1;
+                const int flipped = static_eval(pos, pawns);
+                pos.side ^= 1;
+                pos.xside ^= 1;
+                ASSERT_EQ(flipped, -score) << fen_of(pos);
 
-                if (plies % 5 == 0 && !has_doubled_pawns() && !is_knight_bishop_against_king())
-                    samples.push_back(current_fen());
+                if (plies % 5 == 0 && !has_doubled_pawns(pos) && !is_knight_bishop_against_king(pos))
+                    samples.push_back(fen_of(pos));
             });
         }
 
@@ -303,11 +293,11 @@ TEST(EvalPlayouts, CachedEntriesAndSymmetry) {
     EXPECT_GE(endgame, 500);
 
     for (const std::string &fen : samples) {
-        set(fen);
-        const int score = static_eval();
+        set_fen(fen);
+        const int score = static_eval(pos, pawns);
         const std::string mirror = mirror_fen(fen);
-        set(mirror);
-        EXPECT_EQ(static_eval(), score) << fen << " / " << mirror;
+        set_fen(mirror);
+        EXPECT_EQ(static_eval(pos, pawns), score) << fen << " / " << mirror;
     }
     EXPECT_GE(samples.size(), 300u);
 }

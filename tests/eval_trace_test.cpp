@@ -11,6 +11,7 @@
 #include "eval/eval.h"
 #include "eval/weights.h"
 #include "eval_support.h"
+#include "position_fixture.h"
 
 using namespace eval_support;
 
@@ -28,10 +29,11 @@ int linear_score(const eval_trace_t &t, int side) {
     return static_cast<int>(side == WHITE ? white : -white);
 }
 
+using EvalTrace = PositionTest;
+
 }  // namespace
 
-TEST(EvalTrace, CoefficientsGiveTheScore) {
-    use_pawn_table();
+TEST_F(EvalTrace, CoefficientsGiveTheScore) {
     std::vector<std::string> starts = quick_epd_fens();
     starts.emplace_back(START_FEN);
     starts.emplace_back("8/8/8/4k3/8/8/2B5/1N2K3 w - - 0 1");     // knight and bishop mate
@@ -42,11 +44,11 @@ TEST(EvalTrace, CoefficientsGiveTheScore) {
     int positions = 0, middle = 0, endgame = 0, drawn = 0;
     for (const std::string &start : starts)
         for (int game = 0; game < 3; ++game) {
-            if (!board_from_fen(start.c_str())) break;
-            random_playout(rng, 120, [&] {
-                const int score = static_eval();
-                ASSERT_EQ(static_eval_traced(board_, trace), score) << current_fen();
-                ASSERT_EQ(linear_score(trace, board_.side), score) << current_fen();
+            if (!board_from_fen(pos, start.c_str())) break;
+            random_playout(pos, rng, 120, [&] {
+                const int score = static_eval(pos, pawns);
+                ASSERT_EQ(static_eval_traced(pos, trace), score) << fen_of(pos);
+                ASSERT_EQ(linear_score(trace, pos.side), score) << fen_of(pos);
                 ++positions;
                 (trace.phase > PHASE_MAX / 2 ? middle : endgame)++;
                 drawn += trace.scale == 0;
@@ -61,8 +63,7 @@ TEST(EvalTrace, CoefficientsGiveTheScore) {
 // Every linear block is counted somewhere: a weight the trace never records
 // would be one the tuner cannot fit. Blocks whose entries all stay unused in
 // random games (far ranks of a table) are fine; a whole block is not.
-TEST(EvalTrace, EveryBlockIsRecorded) {
-    use_pawn_table();
+TEST_F(EvalTrace, EveryBlockIsRecorded) {
     std::vector<bool> seen(weight::COUNT, false);
     const char *fens[] = {
         START_FEN,
@@ -81,15 +82,15 @@ TEST(EvalTrace, EveryBlockIsRecorded) {
     rng_t rng{0xC0FFEEULL};
     eval_trace_t trace;
     const auto note = [&] {
-        static_eval_traced(board_, trace);
+        static_eval_traced(pos, trace);
         for (int i = 0; i < weight::COUNT; ++i)
             if (trace.coefficient[i] != 0) seen[i] = true;
     };
     for (const char *fen : fens)
         for (int game = 0; game < 20; ++game) {
-            ASSERT_TRUE(board_from_fen(fen));
+            ASSERT_TRUE(board_from_fen(pos, fen));
             note();
-            random_playout(rng, 60, note);
+            random_playout(pos, rng, 60, note);
         }
     for (const weight_block_t &b : weight_blocks) {
         if (!b.linear) continue;  // read by the evaluation, not counted in the trace
@@ -102,11 +103,10 @@ TEST(EvalTrace, EveryBlockIsRecorded) {
 // The engine reads the table itself: a changed weight changes the score as
 // its coefficient says once eval_weights_changed has rebuilt what is derived
 // from it (here the reach tables of the square control).
-TEST(EvalTrace, ChangedWeightsReachTheEvaluation) {
-    use_pawn_table();
-    ASSERT_TRUE(board_from_fen("rnbqkb1r/pp2pppp/3p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq - 2 5"));
+TEST_F(EvalTrace, ChangedWeightsReachTheEvaluation) {
+    ASSERT_TRUE(board_from_fen(pos, "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq - 2 5"));
     eval_trace_t trace;
-    const int before = static_eval_traced(board_, trace);
+    const int before = static_eval_traced(pos, trace);
     ASSERT_EQ(trace.scale, 1);
     for (const int block : {weight::SQUARE_CONTROL, weight::KNIGHT_BY_PAWNS, weight::PSQ_KNIGHT, weight::PSQ_PAWN}) {
         int index = block;
@@ -116,16 +116,16 @@ TEST(EvalTrace, ChangedWeightsReachTheEvaluation) {
         eval_weights[index].mg += 12;
         if (index < weight::SQUARE_CONTROL || index > weight::SQUARE_CONTROL_LAST) eval_weights[index].eg += 12;
         eval_weights_changed();
-        std::memset(pnt, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
+        std::memset(pawns.entries, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
         // The same coefficients with the changed table give the new score.
-        const int after = static_eval();
+        const int after = static_eval(pos, pawns);
         EXPECT_NE(after, before) << index;
-        EXPECT_EQ(after, linear_score(trace, board_.side)) << index;
+        EXPECT_EQ(after, linear_score(trace, pos.side)) << index;
         eval_weights[index] = saved;
         eval_weights_changed();
-        std::memset(pnt, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
+        std::memset(pawns.entries, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
     }
-    EXPECT_EQ(static_eval(), before);
+    EXPECT_EQ(static_eval(pos, pawns), before);
 }
 
 // Whatever the weights, the evaluation treats both colours alike: every
@@ -133,8 +133,7 @@ TEST(EvalTrace, ChangedWeightsReachTheEvaluation) {
 // each block's bounds show a table read by absolute rank at once. The two
 // terms that are asymmetric by design, the connected passer next to a file
 // of two pawns and the mating pattern's centre square, are set to zero.
-TEST(EvalTrace, RandomWeightsKeepTheColoursAlike) {
-    use_pawn_table();
+TEST_F(EvalTrace, RandomWeightsKeepTheColoursAlike) {
     const auto saved = eval_weights;
     rng_t rng{0xABCDEF12345ULL};
     for (const weight_block_t &b : weight_blocks)
@@ -145,25 +144,24 @@ TEST(EvalTrace, RandomWeightsKeepTheColoursAlike) {
     eval_weights[weight::CONNECTED_PASSER] = {0, 0};
     eval_weights[weight::KBN_CENTRE_DISTANCE] = {0, 0};
     eval_weights_changed();
-    std::memset(pnt, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
+    std::memset(pawns.entries, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
 
     std::vector<std::string> starts = quick_epd_fens();
     starts.emplace_back(START_FEN);
     int checked = 0;
     for (const std::string &start : starts) {
-        if (!board_from_fen(start.c_str())) continue;
-        random_playout(rng, 80, [&] {
-            const std::string fen = current_fen();
-            const int score = static_eval();
+        if (!board_from_fen(pos, start.c_str())) continue;
+        random_playout(pos, rng, 80, [&] {
+            const std::string fen = fen_of(pos);
+            const int score = static_eval(pos, pawns);
             const std::string mirror = mirror_fen(fen);
-            ASSERT_TRUE(board_from_fen(mirror.c_str())) << mirror;
-            EXPECT_EQ(static_eval(), score) << fen << " / " << mirror;
-            ASSERT_TRUE(board_from_fen(fen.c_str()));
+            ASSERT_TRUE(board_from_fen(pos, mirror.c_str())) << mirror;
+            EXPECT_EQ(static_eval(pos, pawns), score) << fen << " / " << mirror;
+            ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
             ++checked;
         });
     }
     eval_weights = saved;
     eval_weights_changed();
-    std::memset(pnt, 0, sizeof(pawn_entry_t) * PAWN_TABLE_ENTRIES);
     EXPECT_GT(checked, 500);
 }

@@ -13,38 +13,41 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
 using namespace move_test;
 using strings = std::vector<std::string>;
+using Evasions = PositionTest;
+using IsLegal = PositionTest;
+using MakeIfLegal = PositionTest;
 
-strings evasion_texts(const char *fen) {
-    EXPECT_TRUE(board_from_fen(fen)) << fen;
+strings evasion_texts(position_t &pos, const char *fen) {
+    EXPECT_TRUE(board_from_fen(pos, fen)) << fen;
     move_t list[MAX_MOVES];
-    const int n = move_gen_evasions(list);
+    const int n = move_gen_evasions(pos, list);
     return texts_of(list, n);
 }
 
 // The evasion list of a position in check must hold each legal move once,
 // carry the same move words as the full generator, and hold nothing else but
 // en-passant captures that move_make refuses. Returns a failure text.
-std::string evasions_disagree() {
+std::string evasions_disagree(position_t &pos) {
     move_t list[MAX_MOVES];
-    const int n = move_gen_evasions(list);
+    const int n = move_gen_evasions(pos, list);
     std::vector<uint32_t> evasions;
     for (int i = 0; i < n; ++i) {
         const uint32_t m = move_word(list[i]);
         if (list[i].score != 0) return "score not cleared";
-        if (move_make(m)) {
-            move_undo();
+        if (move_make(pos, m)) {
+            move_undo(pos);
             evasions.push_back(m);
         } else if (!(list[i].flags & MOVE_EP)) {
             return "illegal evasion " + text_of(m);
         }
     }
-    std::vector<uint32_t> legal = legal_moves();
+    std::vector<uint32_t> legal = legal_moves(pos);
     std::sort(evasions.begin(), evasions.end());
     std::sort(legal.begin(), legal.end());
     if (std::adjacent_find(evasions.begin(), evasions.end()) != evasions.end()) return "duplicate evasion";
@@ -59,7 +62,7 @@ std::string evasions_disagree() {
     return "";
 }
 
-TEST(Evasions, OrderCases) {
+TEST_F(Evasions, OrderCases) {
     struct Case {
         const char *name;
         const char *fen;
@@ -89,29 +92,29 @@ TEST(Evasions, OrderCases) {
         {"black blocks with a pawn", "4k3/2p5/8/1B6/8/8/8/4K3 b - - 0 1", {"c7c6", "e8f8", "e8d8", "e8e7", "e8f7"}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(evasion_texts(c.fen), c.expected) << c.name;
-        EXPECT_EQ(evasions_disagree(), "") << c.name;
+        EXPECT_EQ(evasion_texts(pos, c.fen), c.expected) << c.name;
+        EXPECT_EQ(evasions_disagree(pos), "") << c.name;
     }
 }
 
-TEST(Evasions, FlagsOfTheListedMoves) {
-    ASSERT_TRUE(board_from_fen("r3K3/1P6/8/8/8/8/8/7k w - - 0 1"));
+TEST_F(Evasions, FlagsOfTheListedMoves) {
+    ASSERT_TRUE(board_from_fen(pos, "r3K3/1P6/8/8/8/8/8/7k w - - 0 1"));
     move_t list[MAX_MOVES];
-    ASSERT_EQ(move_gen_evasions(list), 11);
+    ASSERT_EQ(move_gen_evasions(pos, list), 11);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(list[i].flags, i < 4 ? 0x60 : 0x40) << i;
         EXPECT_EQ(list[i].promotion, (i < 4 ? W_QUEEN - i : W_QUEEN - (i - 4))) << i;
     }
     EXPECT_EQ(list[8].flags, 0);
-    ASSERT_TRUE(board_from_fen("k1b5/8/8/3pP3/8/7K/8/8 w - d6 0 2"));
-    ASSERT_EQ(move_gen_evasions(list), 6);
+    ASSERT_TRUE(board_from_fen(pos, "k1b5/8/8/3pP3/8/7K/8/8 w - d6 0 2"));
+    ASSERT_EQ(move_gen_evasions(pos, list), 6);
     EXPECT_EQ(list[0].flags, MOVE_EP | MOVE_CAPTURE);
-    EXPECT_FALSE(move_make(move_word(list[0])));
+    EXPECT_FALSE(move_make(pos, move_word(list[0])));
 }
 
 // Positions in check, found by random play from a few starts, each compared
 // with the full generator.
-TEST(Evasions, AgreeWithTheFullGeneratorInPlayouts) {
+TEST_F(Evasions, AgreeWithTheFullGeneratorInPlayouts) {
     const char *const starts[] = {
         START_FEN,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -124,21 +127,21 @@ TEST(Evasions, AgreeWithTheFullGeneratorInPlayouts) {
     std::mt19937 rng(7);
     int checked = 0, double_checks = 0;
     for (int game = 0; game < 300; ++game) {
-        ASSERT_TRUE(board_from_fen(starts[game % 7]));
+        ASSERT_TRUE(board_from_fen(pos, starts[game % 7]));
         for (int ply = 0; ply < 200; ++ply) {
-            if (in_check()) {
-                ASSERT_EQ(evasions_disagree(), "") << current_fen();
+            if (in_check(pos)) {
+                ASSERT_EQ(evasions_disagree(pos), "") << fen_of(pos);
                 ++checked;
                 // Count the double checks met on the way.
                 move_t list[MAX_MOVES];
-                const int n = move_gen_evasions(list);
+                const int n = move_gen_evasions(pos, list);
                 bool only_king = n > 0;
-                for (int i = 0; i < n; ++i) only_king = only_king && list[i].from == king_square(board->side);
+                for (int i = 0; i < n; ++i) only_king = only_king && list[i].from == pos.king_square(pos.side);
                 double_checks += only_king;
             }
-            const std::vector<uint32_t> legal = legal_moves();
+            const std::vector<uint32_t> legal = legal_moves(pos);
             if (legal.empty()) break;
-            ASSERT_TRUE(move_make(legal[rng() % legal.size()]));
+            ASSERT_TRUE(move_make(pos, legal[rng() % legal.size()]));
         }
     }
     EXPECT_GT(checked, 2000);
@@ -146,14 +149,14 @@ TEST(Evasions, AgreeWithTheFullGeneratorInPlayouts) {
 }
 
 // Without a check only the legal king moves come out.
-TEST(Evasions, OutsideCheckOnlyKingMoves) {
-    EXPECT_EQ(evasion_texts(START_FEN), strings{});
-    EXPECT_EQ(evasion_texts("4k3/8/8/8/8/8/4P3/R3K3 w Q - 0 1"), (strings{"e1f1", "e1d1", "e1d2", "e1f2"}));
+TEST_F(Evasions, OutsideCheckOnlyKingMoves) {
+    EXPECT_EQ(evasion_texts(pos, START_FEN), strings{});
+    EXPECT_EQ(evasion_texts(pos, "4k3/8/8/8/8/8/4P3/R3K3 w Q - 0 1"), (strings{"e1f1", "e1d1", "e1d2", "e1f2"}));
 }
 
-TEST(IsLegal, TemporaryMovesLeaveThePosition) {
-    ASSERT_TRUE(board_from_fen("4k3/4r3/8/8/1b6/8/3NB3/4K3 w - - 0 1"));
-    const snapshot_t before = take_snapshot();
+TEST_F(IsLegal, TemporaryMovesLeaveThePosition) {
+    ASSERT_TRUE(board_from_fen(pos, "4k3/4r3/8/8/1b6/8/3NB3/4K3 w - - 0 1"));
+    const snapshot_t before = take_snapshot(pos);
     struct Case {
         int from, to, test;
         bool legal;
@@ -167,42 +170,42 @@ TEST(IsLegal, TemporaryMovesLeaveThePosition) {
         {D2, B3, E1, false},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(is_legal(c.from, c.to, c.test, BLACK), c.legal) << c.from << "-" << c.to;
-        EXPECT_EQ(snapshot_diff(before, take_snapshot()), "") << c.from << "-" << c.to;
+        EXPECT_EQ(is_legal(pos, c.from, c.to, c.test, BLACK), c.legal) << c.from << "-" << c.to;
+        EXPECT_EQ(snapshot_diff(before, take_snapshot(pos)), "") << c.from << "-" << c.to;
     }
     // A piece taken for the test goes back at the front of its list.
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/3r1r2/4K3 w - - 0 1"));
-    EXPECT_EQ(list_of(B_ROOK), (std::vector<int>{F2, D2}));
-    EXPECT_FALSE(is_legal(E1, D2, D2, BLACK));
-    EXPECT_EQ(list_of(B_ROOK), (std::vector<int>{D2, F2}));
-    EXPECT_EQ(square[D2], B_ROOK);
-    EXPECT_EQ(square[E1], W_KING);
-    EXPECT_TRUE(board_is_consistent());
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/3r1r2/4K3 w - - 0 1"));
+    EXPECT_EQ(list_of(pos, B_ROOK), (std::vector<int>{F2, D2}));
+    EXPECT_FALSE(is_legal(pos, E1, D2, D2, BLACK));
+    EXPECT_EQ(list_of(pos, B_ROOK), (std::vector<int>{D2, F2}));
+    EXPECT_EQ(pos.piece_on(D2), B_ROOK);
+    EXPECT_EQ(pos.piece_on(E1), W_KING);
+    EXPECT_TRUE(board_is_consistent(pos));
 }
 
-TEST(MakeIfLegal, PlaysTheGeneratedMove) {
-    ASSERT_TRUE(board_from_fen(START_FEN));
-    const snapshot_t start = take_snapshot();
-    EXPECT_FALSE(make_if_legal(move_word(move_t{E2, E5, 0, 0, 0})));
-    EXPECT_EQ(snapshot_diff(start, take_snapshot()), "");
-    EXPECT_TRUE(make_if_legal(move_word(move_t{E2, E4, 0, 0, 0})));
-    EXPECT_EQ(board->ep, E3);
-    EXPECT_EQ(current_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+TEST_F(MakeIfLegal, PlaysTheGeneratedMove) {
+    ASSERT_TRUE(board_from_fen(pos, START_FEN));
+    const snapshot_t start = take_snapshot(pos);
+    EXPECT_FALSE(make_if_legal(pos, move_word(move_t{E2, E5, 0, 0, 0})));
+    EXPECT_EQ(snapshot_diff(start, take_snapshot(pos)), "");
+    EXPECT_TRUE(make_if_legal(pos, move_word(move_t{E2, E4, 0, 0, 0})));
+    EXPECT_EQ(pos.ep, E3);
+    EXPECT_EQ(fen_of(pos), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
 
     // Flags are taken from the generated move; the promotion must match.
-    ASSERT_TRUE(board_from_fen("r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1"));
-    EXPECT_TRUE(make_if_legal(move_word(move_t{E1, G1, 0, 0, 0})));
-    EXPECT_EQ(square[F1], W_ROOK);
-    ASSERT_TRUE(move_undo());
-    EXPECT_FALSE(make_if_legal(move_word(move_t{B7, A8, 0, 0, 0})));
-    EXPECT_TRUE(make_if_legal(move_word(move_t{B7, A8, 0, W_KNIGHT, 0})));
-    EXPECT_EQ(square[A8], W_KNIGHT);
-    EXPECT_EQ(board->castle, CASTLE_WK | CASTLE_WQ | CASTLE_BK);
+    ASSERT_TRUE(board_from_fen(pos, "r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    EXPECT_TRUE(make_if_legal(pos, move_word(move_t{E1, G1, 0, 0, 0})));
+    EXPECT_EQ(pos.piece_on(F1), W_ROOK);
+    ASSERT_TRUE(move_undo(pos));
+    EXPECT_FALSE(make_if_legal(pos, move_word(move_t{B7, A8, 0, 0, 0})));
+    EXPECT_TRUE(make_if_legal(pos, move_word(move_t{B7, A8, 0, W_KNIGHT, 0})));
+    EXPECT_EQ(pos.piece_on(A8), W_KNIGHT);
+    EXPECT_EQ(pos.castle, CASTLE_WK | CASTLE_WQ | CASTLE_BK);
     // A move that exposes the king is refused and changes nothing.
-    ASSERT_TRUE(board_from_fen("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1"));
-    const snapshot_t pinned = take_snapshot();
-    EXPECT_FALSE(make_if_legal(move_word(move_t{E2, C3, 0, 0, 0})));
-    EXPECT_EQ(snapshot_diff(pinned, take_snapshot()), "");
+    ASSERT_TRUE(board_from_fen(pos, "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1"));
+    const snapshot_t pinned = take_snapshot(pos);
+    EXPECT_FALSE(make_if_legal(pos, move_word(move_t{E2, C3, 0, 0, 0})));
+    EXPECT_EQ(snapshot_diff(pinned, take_snapshot(pos)), "");
 }
 
 }  // namespace

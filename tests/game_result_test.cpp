@@ -8,11 +8,13 @@
 #include "frontend/game_result.h"
 #include "moves/evasion.h"
 #include "moves/move.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
-TEST(GameResult, PositionsAndGames) {
+using GameResult = PositionTest;
+
+TEST_F(GameResult, PositionsAndGames) {
     using r = game_result_t;
     struct Case {
         const char *fen;
@@ -66,21 +68,21 @@ TEST(GameResult, PositionsAndGames) {
         {"1R6/8/8/2B5/2K5/8/8/k7 w - - 0 1", "c4d4 a1a2 d4c4 a2a1 c4d4 a1a2 d4c4 a2a1", r::repetition},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
         std::istringstream moves(c.moves);
         for (std::string text; moves >> text;) {
             move_t typed;
-            ASSERT_TRUE(parse_move(text.c_str(), &typed)) << text;
-            ASSERT_TRUE(make_if_legal(move_word(typed))) << c.fen << "  " << text;
+            ASSERT_TRUE(parse_move(pos, text.c_str(), &typed)) << text;
+            ASSERT_TRUE(make_if_legal(pos, move_word(typed))) << c.fen << "  " << text;
         }
-        EXPECT_EQ(game_result(), c.expected) << c.fen << "  " << c.moves;
+        EXPECT_EQ(game_result(pos), c.expected) << c.fen << "  " << c.moves;
         // Trimming the history of a long game keeps what the rules need.
-        board_trim_history();
-        EXPECT_EQ(game_result(), c.expected) << "after trimming: " << c.fen << "  " << c.moves;
+        board_trim_history(pos);
+        EXPECT_EQ(game_result(pos), c.expected) << "after trimming: " << c.fen << "  " << c.moves;
     }
 }
 
-TEST(GameResult, TextsAsPgnWritesThem) {
+TEST_F(GameResult, TextsAsPgnWritesThem) {
     using r = game_result_t;
     EXPECT_STREQ(game_result_text(r::none), "");
     EXPECT_STREQ(game_result_text(r::white_mates), "1-0 {White mates}");

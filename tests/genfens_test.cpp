@@ -4,18 +4,19 @@
 // the refusals. Every position is checked in-process.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine_process.h"
+#include "frontend/game_result.h"
 #include "move_test_support.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
-using move_test::current_fen;
 using move_test::legal_moves;
 
 const std::string PREFIX = "info string genfens ";
@@ -46,19 +47,21 @@ std::vector<std::string> fens_of(const std::string &output) {
 
 // A position genfens may give: legal, with legal moves, no game over by the
 // rules, and its FEN written back as the program wrote it.
-void expect_playable(const std::string &fen) {
-    ASSERT_TRUE(board_from_fen(fen.c_str())) << fen;
-    EXPECT_EQ(current_fen(), fen);
-    EXPECT_FALSE(legal_moves().empty()) << fen;
-    EXPECT_EQ(game_result(board_), game_result_t::none) << fen;
+void expect_playable(position_t &pos, const std::string &fen) {
+    ASSERT_TRUE(board_from_fen(pos, fen.c_str())) << fen;
+    EXPECT_EQ(fen_of(pos), fen);
+    EXPECT_FALSE(legal_moves(pos).empty()) << fen;
+    EXPECT_EQ(game_result(pos), game_result_t::none) << fen;
 }
 
 // The FENs (without move counters) of every position two or three plies
 // after a position of the book file's legal lines.
 std::set<std::string> reachable_from_book() {
+    const auto owned = std::make_unique<position_t>();
+    position_t &pos = *owned;
     std::set<std::string> out;
-    const auto placement = [] {
-        const std::string fen = current_fen();
+    const auto placement = [&pos] {
+        const std::string fen = fen_of(pos);
         std::size_t at = 0;
         for (int blanks = 0; blanks < 4; ++blanks) at = fen.find(' ', at) + 1;
         return fen.substr(0, at - 1);
@@ -66,22 +69,24 @@ std::set<std::string> reachable_from_book() {
     const auto walk = [&](auto &self, int plies) -> void {
         if (plies >= 2) out.insert(placement());
         if (plies == 3) return;
-        for (const uint32_t move : legal_moves()) {
-            move_make(move);
+        for (const uint32_t move : legal_moves(pos)) {
+            move_make(pos, move);
             self(self, plies + 1);
-            move_undo();
+            move_undo(pos);
         }
     };
     for (const char *fen : {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
                             "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
                             "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1"}) {
-        EXPECT_TRUE(board_from_fen(fen));
+        EXPECT_TRUE(board_from_fen(pos, fen));
         walk(walk, 0);
     }
     return out;
 }
 
-TEST(Genfens, PlayablePositionsTheSameForTheSameSeed) {
+using Genfens = PositionTest;
+
+TEST_F(Genfens, PlayablePositionsTheSameForTheSameSeed) {
     int status = -1;
     const std::vector<std::string> fens = fens_of(run_engine("", {"genfens 30 seed 7 book None", "quit"}, &status));
     EXPECT_EQ(status, 0);
@@ -89,7 +94,7 @@ TEST(Genfens, PlayablePositionsTheSameForTheSameSeed) {
     std::set<char> sides;
     for (const std::string &fen : fens) {
         SCOPED_TRACE(fen);
-        expect_playable(fen);
+        expect_playable(pos, fen);
         // Eight or nine plies from the start: move 5, either side to move.
         EXPECT_EQ(fen.substr(fen.rfind(' ')), " 5");
         sides.insert(fen[fen.find(' ') + 1]);
@@ -112,14 +117,14 @@ TEST(Genfens, PlayablePositionsTheSameForTheSameSeed) {
     EXPECT_EQ(run_engine("", {"genfens 0 seed 7", "quit"}), "");
 }
 
-TEST(Genfens, PositionsFromTheBook) {
+TEST_F(Genfens, PositionsFromTheBook) {
     const std::vector<std::string> fens = fens_of(run_engine("", {"genfens 40 seed 3 book " + BOOK, "quit"}));
     ASSERT_EQ(fens.size(), 40u);
     const std::set<std::string> reachable = reachable_from_book();
     std::set<std::string> placements;
     for (const std::string &fen : fens) {
         SCOPED_TRACE(fen);
-        expect_playable(fen);
+        expect_playable(pos, fen);
         std::size_t at = 0;
         for (int blanks = 0; blanks < 4; ++blanks) at = fen.find(' ', at) + 1;
         placements.insert(fen.substr(0, at - 1));
@@ -132,7 +137,7 @@ TEST(Genfens, PositionsFromTheBook) {
               "genfens: 0 of 3 positions: 200 draws in a row gave none\n");
 }
 
-TEST(Genfens, MisuseIsAnsweredWithAMessage) {
+TEST_F(Genfens, MisuseIsAnsweredWithAMessage) {
     struct Case {
         std::string command, message;
     };

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
-#include "test_position.h"
 #include "position/geometry.h"
+#include "position_fixture.h"
 
 namespace move_test {
 
@@ -28,32 +29,7 @@ inline std::vector<std::string> texts_of(const move_t *list, int n) {
     return out;
 }
 
-inline std::string current_fen() {
-    char fen[256];
-    board_to_fen(fen);
-    return fen;
-}
-
 // The moves of the full generator that move_make accepts, as move words.
-inline std::vector<uint32_t> legal_moves() {
-    move_t list[MAX_MOVES];
-    const int n = move_gen(list);
-    std::vector<uint32_t> out;
-    for (int i = 0; i < n; ++i)
-        if (move_make(move_word(list[i]))) {
-            out.push_back(move_word(list[i]));
-            move_undo();
-        }
-    return out;
-}
-
-// The same for a position of its own.
-inline std::string current_fen(position_t &pos) {
-    char fen[256];
-    board_to_fen(pos, fen);
-    return fen;
-}
-
 inline std::vector<uint32_t> legal_moves(position_t &pos) {
     move_t list[MAX_MOVES];
     const int n = move_gen(pos, list);
@@ -66,9 +42,9 @@ inline std::vector<uint32_t> legal_moves(position_t &pos) {
     return out;
 }
 
-inline std::vector<int> list_of(int code) {
+inline std::vector<int> list_of(const position_t &pos, int code) {
     std::vector<int> squares;
-    for (int sq : pieces_of(code)) squares.push_back(sq);
+    for (int sq : pos.pieces_of(code)) squares.push_back(sq);
     return squares;
 }
 
@@ -88,29 +64,29 @@ struct snapshot_t {
     uint64_t pawn_bb[2];
 };
 
-inline snapshot_t take_snapshot() {
+inline snapshot_t take_snapshot(const position_t &pos) {
     snapshot_t s;
-    std::memcpy(s.squares, board_.squares, sizeof s.squares);
+    std::memcpy(s.squares, pos.squares, sizeof s.squares);
     for (int code = 1; code < 15; ++code)
-        if (code != 7 && code != 8) s.lists[code] = list_of(code);
-    s.ep = board_.ep;
-    s.castle = board_.castle;
-    s.side = board_.side;
-    s.xside = board_.xside;
-    s.fifty = board_.fifty;
-    s.pawn_count = board_.pawn_count;
-    s.move_number = board_.move_number;
-    s.ply = board_.ply;
-    s.hist_count = board_.hist_count;
-    s.nonpawn_total = board_.nonpawn_total;
-    s.hash_key = board_.hash_key;
-    s.pawn_key = board_.pawn_key;
-    s.history.assign(board_.hs, board_.hs + board_.hist_count);
-    std::memcpy(s.pawn_mat, board_.pawn_mat, sizeof s.pawn_mat);
-    std::memcpy(s.piece_mat, board_.piece_mat, sizeof s.piece_mat);
-    std::memcpy(s.piece_count, board_.piece_count, sizeof s.piece_count);
-    std::memcpy(s.code_count, board_.code_count, sizeof s.code_count);
-    std::memcpy(s.pawn_bb, board_.pawn_bb, sizeof s.pawn_bb);
+        if (code != 7 && code != 8) s.lists[code] = list_of(pos, code);
+    s.ep = pos.ep;
+    s.castle = pos.castle;
+    s.side = pos.side;
+    s.xside = pos.xside;
+    s.fifty = pos.fifty;
+    s.pawn_count = pos.pawn_count;
+    s.move_number = pos.move_number;
+    s.ply = pos.ply;
+    s.hist_count = pos.hist_count;
+    s.nonpawn_total = pos.nonpawn_total;
+    s.hash_key = pos.hash_key;
+    s.pawn_key = pos.pawn_key;
+    s.history.assign(pos.hs, pos.hs + pos.hist_count);
+    std::memcpy(s.pawn_mat, pos.pawn_mat, sizeof s.pawn_mat);
+    std::memcpy(s.piece_mat, pos.piece_mat, sizeof s.piece_mat);
+    std::memcpy(s.piece_count, pos.piece_count, sizeof s.piece_count);
+    std::memcpy(s.code_count, pos.code_count, sizeof s.code_count);
+    std::memcpy(s.pawn_bb, pos.pawn_bb, sizeof s.pawn_bb);
     return s;
 }
 
@@ -157,26 +133,23 @@ inline std::string snapshot_diff(const snapshot_t &a, const snapshot_t &b, std::
 }
 
 // The codes whose lists a move may leave in another order once taken back.
-inline std::vector<int> reordered_by(const move_t &m) {
+inline std::vector<int> reordered_by(const position_t &pos, const move_t &m) {
     std::vector<int> codes;
     if (m.flags & MOVE_CAPTURE) {
-        const int c = (m.flags & MOVE_EP) ? m.to - pawn_up(board_.side) : m.to;
-        codes.push_back(square[c]);
+        const int c = (m.flags & MOVE_EP) ? m.to - pawn_up(pos.side) : m.to;
+        codes.push_back(pos.piece_on(c));
     }
-    if (m.flags & MOVE_PROMOTION) codes.push_back(square[m.from]);
+    if (m.flags & MOVE_PROMOTION) codes.push_back(pos.piece_on(m.from));
     return codes;
 }
 
 // The key a fresh read of the position's own FEN gives; the position is kept.
-inline uint64_t fresh_key(bool *read_ok = nullptr) {
-    static board_t kept;
-    kept = board_;
-    const std::string fen = current_fen();
-    const bool ok = board_from_fen(fen.c_str());
-    const uint64_t key = board_.hash_key;
-    board_ = kept;
+inline uint64_t fresh_key(position_t &pos, bool *read_ok = nullptr) {
+    const std::string fen = fen_of(pos);
+    const auto fresh = std::make_unique<position_t>();
+    const bool ok = board_from_fen(*fresh, fen.c_str());
     if (read_ok) *read_ok = ok;
-    return key;
+    return fresh->hash_key;
 }
 
 }  // namespace move_test

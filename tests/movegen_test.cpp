@@ -9,28 +9,30 @@
 #include "frontend/options.h"
 #include "moves/move.h"
 #include "moves/movegen.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
 using move_test::texts_of;
 using strings = std::vector<std::string>;
+using MoveGen = PositionTest;
+using MoveText = PositionTest;
 
-strings generated(const char *fen) {
-    EXPECT_TRUE(board_from_fen(fen)) << fen;
+strings generated(position_t &pos, const char *fen) {
+    EXPECT_TRUE(board_from_fen(pos, fen)) << fen;
     move_t list[MAX_MOVES];
-    const int n = move_gen(list);
+    const int n = move_gen(pos, list);
     return texts_of(list, n);
 }
 
 strings first(const strings &all, std::size_t n) { return strings(all.begin(), all.begin() + std::min(n, all.size())); }
 
-TEST(MoveGen, StartPositionOrder) {
+TEST_F(MoveGen, StartPositionOrder) {
     const strings expected = {"h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4", "e2e3", "e2e4", "d2d3", "d2d4",
                               "c2c3", "c2c4", "b2b3", "b2b4", "a2a3", "a2a4", "g1f3", "g1h3", "b1a3", "b1c3"};
-    EXPECT_EQ(generated(START_FEN), expected);
+    EXPECT_EQ(generated(pos, START_FEN), expected);
     move_t list[MAX_MOVES];
-    const int n = move_gen(list);
+    const int n = move_gen(pos, list);
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(list[i].flags, 0) << i;
         EXPECT_EQ(list[i].promotion, 0) << i;
@@ -38,7 +40,7 @@ TEST(MoveGen, StartPositionOrder) {
     }
 }
 
-TEST(MoveGen, OrderCases) {
+TEST_F(MoveGen, OrderCases) {
     struct Case {
         const char *name;
         const char *fen;
@@ -71,32 +73,32 @@ TEST(MoveGen, OrderCases) {
         {"no moves at all", "QQQKQQRR/PPPPPPPP/8/8/8/8/8/k7 w - - 0 1", {}, false},
     };
     for (const Case &c : cases) {
-        const strings all = generated(c.fen);
+        const strings all = generated(pos, c.fen);
         EXPECT_EQ(c.prefix ? first(all, c.expected.size()) : all, c.expected) << c.name;
     }
 }
 
-TEST(MoveGen, FlagsAndPromotionCodes) {
-    ASSERT_TRUE(board_from_fen("r1r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1"));
+TEST_F(MoveGen, FlagsAndPromotionCodes) {
+    ASSERT_TRUE(board_from_fen(pos, "r1r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1"));
     move_t list[MAX_MOVES];
-    ASSERT_GE(move_gen(list), 12);
+    ASSERT_GE(move_gen(pos, list), 12);
     const int codes[4] = {W_QUEEN, W_ROOK, W_BISHOP, W_KNIGHT};
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(list[i].flags, i < 8 ? 0x60 : 0x40) << i;
         EXPECT_EQ(list[i].promotion, codes[i % 4]) << i;
     }
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/6p1/K6R b - - 0 1"));
-    ASSERT_GE(move_gen(list), 8);
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/8/8/6p1/K6R b - - 0 1"));
+    ASSERT_GE(move_gen(pos, list), 8);
     EXPECT_EQ(list[0].promotion, B_QUEEN);
     EXPECT_EQ(list[7].promotion, B_KNIGHT);
 
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/3pPp2/8/8/4K3 b - e3 0 1"));
-    const int n = move_gen(list);
+    ASSERT_TRUE(board_from_fen(pos, "4k3/8/8/8/3pPp2/8/8/4K3 b - e3 0 1"));
+    const int n = move_gen(pos, list);
     EXPECT_EQ(list[n - 1].flags, MOVE_EP | MOVE_CAPTURE);
     EXPECT_EQ(list[n - 2].flags, MOVE_EP | MOVE_CAPTURE);
 
-    ASSERT_TRUE(board_from_fen("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"));
-    const int m = move_gen(list);
+    ASSERT_TRUE(board_from_fen(pos, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"));
+    const int m = move_gen(pos, list);
     ASSERT_GE(m, 2);
     EXPECT_EQ(move_test::text_of(move_word(list[m - 2])), "e8g8");
     EXPECT_EQ(list[m - 2].flags, MOVE_CASTLE | CASTLE_BK);
@@ -105,7 +107,7 @@ TEST(MoveGen, FlagsAndPromotionCodes) {
 }
 
 // Castling follows the rights and the squares between king and rook only.
-TEST(MoveGen, CastlingConditions) {
+TEST_F(MoveGen, CastlingConditions) {
     // A right held means its king and rook stand on their start squares (the
     // reader drops any other, and make keeps it so): the generator looks at
     // the rights and the squares between alone.
@@ -123,9 +125,9 @@ TEST(MoveGen, CastlingConditions) {
         {"5r2/4k3/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},    // f1 attacked: make refuses, not the generator
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
         move_t list[MAX_MOVES];
-        const int n = move_gen(list);
+        const int n = move_gen(pos, list);
         bool king_side = false, queen_side = false;
         for (int i = 0; i < n; ++i) {
             if (list[i].flags == (MOVE_CASTLE | CASTLE_WK)) king_side = true;
@@ -136,7 +138,7 @@ TEST(MoveGen, CastlingConditions) {
     }
 }
 
-TEST(MoveText, PrintAndParse) {
+TEST_F(MoveText, PrintAndParse) {
     char text[8];
     const uint32_t queen = move_word(move_t{E7, E8, MOVE_PROMOTION, W_QUEEN, 0});
     EXPECT_EQ(move_to_text(queen, text), 6);
@@ -161,9 +163,9 @@ TEST(MoveText, PrintAndParse) {
         {"e2", 0, false, 0, 0, 0},          {"", 0, false, 0, 0, 0},
     };
     for (const Case &c : cases) {
-        board->side = static_cast<int8_t>(c.side);
+        pos.side = static_cast<int8_t>(c.side);
         move_t m{1, 2, 3, 4, 5};
-        EXPECT_EQ(parse_move(c.text, &m), c.ok) << c.text;
+        EXPECT_EQ(parse_move(pos, c.text, &m), c.ok) << c.text;
         if (!c.ok) continue;
         EXPECT_EQ(m.from, c.from) << c.text;
         EXPECT_EQ(m.to, c.to) << c.text;
@@ -171,7 +173,6 @@ TEST(MoveText, PrintAndParse) {
         EXPECT_EQ(m.flags, 0) << c.text;
         EXPECT_EQ(m.score, 0) << c.text;
     }
-    board_from_fen(START_FEN);
 }
 
 }  // namespace

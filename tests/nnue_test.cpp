@@ -31,6 +31,7 @@
 #include "nnue/simd.h"
 #include "position/attack.h"
 #include "position/position.h"
+#include "position_fixture.h"
 
 namespace {
 
@@ -91,13 +92,6 @@ fs::path temp_file(const std::string &name, const std::vector<uint8_t> &bytes) {
 
 std::vector<uint8_t> built_in_bytes() {
     return std::vector<uint8_t>(net_built_in_bytes(), net_built_in_bytes() + net_built_in_size());
-}
-
-// Positions are large (their accumulator stack): on the heap.
-std::unique_ptr<position_t> position_of(const std::string &fen) {
-    auto pos = std::make_unique<position_t>();
-    EXPECT_TRUE(board_from_fen(*pos, fen.c_str())) << fen;
-    return pos;
 }
 
 // The float forward pass of the format's definition, from the dequantised

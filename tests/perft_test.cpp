@@ -13,7 +13,7 @@
 #include "engine_process.h"
 #include "move_test_support.h"
 #include "moves/perft.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
@@ -53,7 +53,10 @@ struct epd_file {
     ~epd_file() { std::remove(path.c_str()); }
 };
 
-TEST(Perft, PublishedCounts) {
+using Perft = PositionTest;
+using PerftCommands = PositionTest;
+
+TEST_F(Perft, PublishedCounts) {
     struct Case {
         const char *fen;
         std::vector<uint64_t> counts;  // depths 1, 2, ...
@@ -71,18 +74,18 @@ TEST(Perft, PublishedCounts) {
     perft_table_t table;
     ASSERT_TRUE(table.allocate());
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        const move_test::snapshot_t before = move_test::take_snapshot();
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        const move_test::snapshot_t before = move_test::take_snapshot(pos);
         for (std::size_t d = 1; d <= c.counts.size(); ++d)
-            EXPECT_EQ(perft_count(board_, table, static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+            EXPECT_EQ(perft_count(pos, table, static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
         // The same counts again come from the table.
-        EXPECT_EQ(perft_count(board_, table, static_cast<int>(c.counts.size())), c.counts.back()) << c.fen;
-        EXPECT_EQ(perft(board_, table, 0), 1u);
-        EXPECT_EQ(move_test::snapshot_diff(before, move_test::take_snapshot(), move_test::ALL_CODES, false), "") << c.fen;
+        EXPECT_EQ(perft_count(pos, table, static_cast<int>(c.counts.size())), c.counts.back()) << c.fen;
+        EXPECT_EQ(perft(pos, table, 0), 1u);
+        EXPECT_EQ(move_test::snapshot_diff(before, move_test::take_snapshot(pos), move_test::ALL_CODES, false), "") << c.fen;
     }
 }
 
-TEST(PerftCommands, PerftPrintsEachDepth) {
+TEST_F(PerftCommands, PerftPrintsEachDepth) {
     EXPECT_EQ(run_engine("perft 3\n"),
               PERFT_HEADER + "     1   20\n     2   400\n     3   8902\n" + PERFT_END);
     EXPECT_EQ(run_engine("perft 0\n"), PERFT_HEADER + PERFT_END);
@@ -90,7 +93,7 @@ TEST(PerftCommands, PerftPrintsEachDepth) {
               PERFT_HEADER + "     1   1\n     2   3\n" + PERFT_END);
 }
 
-TEST(PerftCommands, MissingOrInvalidDepthsAreRefusedWithTheRange) {
+TEST_F(PerftCommands, MissingOrInvalidDepthsAreRefusedWithTheRange) {
     struct Case {
         const char *input, *output;
     };
@@ -115,7 +118,7 @@ TEST(PerftCommands, MissingOrInvalidDepthsAreRefusedWithTheRange) {
     }
 }
 
-TEST(PerftCommands, EpdTestErrors) {
+TEST_F(PerftCommands, EpdTestErrors) {
     // Which file, and why it cannot be read.
     EXPECT_EQ(run_engine("epdtest /nonexistent/quoll.epd\n"), "epdtest: /nonexistent/quoll.epd: No such file or directory\n\n");
     EXPECT_EQ(run_engine("epdtest\n"), "epdtest needs the name of an EPD file\n\n");
@@ -128,7 +131,7 @@ TEST(PerftCommands, EpdTestErrors) {
               "epdtest: /nonexistent/quoll.epd: No such file or directory\n\n" + NAME_VERSION + "\n\n");
 }
 
-TEST(PerftCommands, EpdTestLines) {
+TEST_F(PerftCommands, EpdTestLines) {
     const std::string long_token = std::string("D") + std::string(3000, 'x');
     epd_file file(START + " ;D1 20 ;D2 400\n" +                  // both right
                   START + " ;D2 400\n" +                         // its only entry is taken for depth 1
@@ -154,7 +157,7 @@ TEST(PerftCommands, EpdTestLines) {
     EXPECT_EQ(then.substr(then.size() - last.size()), last);
 }
 
-TEST(PerftCommands, EpdTestReadsOnlyDepthOperations) {
+TEST_F(PerftCommands, EpdTestReadsOnlyDepthOperations) {
     // Only operations named D and digits are depth entries: a D inside an
     // id, or an operation whose name merely starts with D, adds no phantom
     // depth (each once compared a perft count with a stray number).
@@ -182,7 +185,7 @@ TEST(PerftCommands, EpdTestReadsOnlyDepthOperations) {
     }
 }
 
-TEST(PerftCommands, EpdTestCountsAreSixtyFourBits) {
+TEST_F(PerftCommands, EpdTestCountsAreSixtyFourBits) {
     // 2^32 + 20 must not be taken for 20.
     epd_file file(START + " ;D1 4294967316\n" + START + " ;D1 18446744073709551636\n");
     const std::string out = without_time(run_engine("epdtest " + file.path + "\n"));
@@ -191,7 +194,7 @@ TEST(PerftCommands, EpdTestCountsAreSixtyFourBits) {
 
 // The quick suite: every depth of every position matches, and the one
 // position whose side not to move stands in check is refused.
-TEST(PerftCommands, QuickSuite) {
+TEST_F(PerftCommands, QuickSuite) {
     const std::string out = run_engine("epdtest " + std::string(QUOLL_TEST_DATA) + "/quick.epd\n", {}, nullptr);
     EXPECT_NE(out.find("total mismatched depths: 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("position 29 - FEN error!\n\n"), std::string::npos);
@@ -204,7 +207,8 @@ TEST(PerftCommands, QuickSuite) {
 
 // Runs a command in a child process whose address space has no room left for
 // the perft table, and returns what it prints.
-[[maybe_unused]] std::string output_without_memory(void (*command)(const char *), const char *line) {
+[[maybe_unused]] std::string output_without_memory(position_t &pos, void (*command)(position_t &, const char *),
+                                                   const char *line) {
     int out[2];
     if (pipe(out) != 0) return "pipe failed";
     const pid_t pid = fork();
@@ -220,7 +224,7 @@ TEST(PerftCommands, QuickSuite) {
         const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (8u << 20);
         const rlimit limit{room, room};
         setrlimit(RLIMIT_AS, &limit);
-        command(line);
+        command(pos, line);
         _exit(0);
     }
     close(out[1]);
@@ -232,18 +236,18 @@ TEST(PerftCommands, QuickSuite) {
     return text;
 }
 
-TEST(PerftCommands, NotEnoughMemory) {
+TEST_F(PerftCommands, NotEnoughMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs a large address space of its own";
 #else
-    ASSERT_TRUE(board_from_fen(START_FEN));
-    EXPECT_EQ(output_without_memory(perft_command, "perft 3"), "not enough memory.\n");
-    EXPECT_EQ(output_without_memory(divide_command, "divide 2"), "not enough memory.\n");
-    EXPECT_EQ(output_without_memory(pawndiv_command, "pawndiv 2"), "not enough memory.\n");
+    ASSERT_TRUE(board_from_fen(pos, START_FEN));
+    EXPECT_EQ(output_without_memory(pos, perft_command, "perft 3"), "not enough memory.\n");
+    EXPECT_EQ(output_without_memory(pos, divide_command, "divide 2"), "not enough memory.\n");
+    EXPECT_EQ(output_without_memory(pos, pawndiv_command, "pawndiv 2"), "not enough memory.\n");
     const epd_file file(START + " ;D1 20\n");
-    EXPECT_EQ(output_without_memory(epdtest_command, ("epdtest " + file.path).c_str()), "not enough memory.\n");
+    EXPECT_EQ(output_without_memory(pos, epdtest_command, ("epdtest " + file.path).c_str()), "not enough memory.\n");
     // A missing file is reported before any memory is asked for.
-    EXPECT_EQ(output_without_memory(epdtest_command, "epdtest /nonexistent/quoll.epd"), "EPD error!\n");
+    EXPECT_EQ(output_without_memory(pos, epdtest_command, "epdtest /nonexistent/quoll.epd"), "EPD error!\n");
 #endif
 }
 

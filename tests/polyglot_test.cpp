@@ -23,7 +23,7 @@
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
@@ -47,9 +47,9 @@ std::string find_polyglot() {
 }
 
 // The move the engine named, played on the test's own board; false when illegal.
-bool play_text(const std::string &text) {
+bool play_text(position_t &pos, const std::string &text) {
     move_t m;
-    return parse_move(text.c_str(), &m) && make_if_legal(move_word(m));
+    return parse_move(pos, text.c_str(), &m) && make_if_legal(pos, move_word(m));
 }
 
 std::string move_text(uint32_t move) {
@@ -75,9 +75,10 @@ std::string last_ponder_move(const std::string &log) {
 
 // Each test talks to the adapter as an xboard GUI, in a folder of its own
 // that holds the adapter's log.
-class Polyglot : public ::testing::Test {
+class Polyglot : public PositionTest {
 protected:
     void SetUp() override {
+        PositionTest::SetUp();
         polyglot = find_polyglot();
         if (polyglot.empty()) GTEST_SKIP() << "polyglot is not installed";
         std::string pattern = (fs::temp_directory_path() / "quoll-polyglot-XXXXXX").string();
@@ -110,7 +111,7 @@ TEST_F(Polyglot, ShortGameWithPonderingUnderTheAdapter) {
         gui.send("new");
         gui.send("hard");  // pondering on
         gui.send("level 40 0:12 0");
-        ASSERT_TRUE(board_from_fen(START_FEN));
+        ASSERT_TRUE(board_from_fen(pos, START_FEN));
 
         int engine_cs = 1200, gui_cs = 1200;  // the clocks in centiseconds
         for (int round = 0; round < 12; ++round) {
@@ -118,7 +119,7 @@ TEST_F(Polyglot, ShortGameWithPonderingUnderTheAdapter) {
             // The GUI's move: the engine's predicted reply on every third
             // round, else another legal move, so the adapter must stop a
             // ponder search and start the real one.
-            const std::vector<uint32_t> legal = move_test::legal_moves();
+            const std::vector<uint32_t> legal = move_test::legal_moves(pos);
             ASSERT_FALSE(legal.empty()) << "the game ended early";
             const std::string predicted = round > 0 ? last_ponder_move(log) : "";
             std::string ours;
@@ -130,7 +131,7 @@ TEST_F(Polyglot, ShortGameWithPonderingUnderTheAdapter) {
                 for (std::size_t i = 0; i < legal.size() && (ours.empty() || ours == predicted); ++i)
                     ours = move_text(legal[(static_cast<std::size_t>(round) * 7 + i) % legal.size()]);
             }
-            ASSERT_TRUE(play_text(ours)) << ours;
+            ASSERT_TRUE(play_text(pos, ours)) << ours;
             gui.send("time " + std::to_string(engine_cs));
             gui.send("otim " + std::to_string(gui_cs));
             const auto start = std::chrono::steady_clock::now();
@@ -148,8 +149,8 @@ TEST_F(Polyglot, ShortGameWithPonderingUnderTheAdapter) {
             engine_cs -= static_cast<int>(ms.count() / 10);
             EXPECT_GT(engine_cs, 0) << "the engine lost on time";
             const std::string theirs = line.substr(5);
-            ASSERT_TRUE(play_text(theirs)) << "illegal engine move " << theirs;
-            if (move_test::legal_moves().empty()) break;  // the engine mated or stalemated us
+            ASSERT_TRUE(play_text(pos, theirs)) << "illegal engine move " << theirs;
+            if (move_test::legal_moves(pos).empty()) break;  // the engine mated or stalemated us
         }
         gui.send("quit");
         EXPECT_EQ(gui.wait_exit(20000), 0);

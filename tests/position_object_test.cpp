@@ -1,5 +1,5 @@
 // The position as an object: positions side by side that do not touch each
-// other or the tests' global one, and each counting the perft suite.
+// other, and each counting the perft suite.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,27 +21,13 @@
 #include "moves/perft.h"
 #include "moves/san.h"
 #include "position/attack.h"
-#include "test_position.h"
+#include "position_fixture.h"
 #include "search/see.h"
 
 namespace {
 
 constexpr const char *KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 constexpr const char *ENDGAME = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
-
-// A position of its own, set up from a FEN; a position is too large for a
-// test's stack frame to hold several.
-std::unique_ptr<position_t> position_of(const char *fen) {
-    auto pos = std::make_unique<position_t>();
-    EXPECT_TRUE(board_from_fen(*pos, fen)) << fen;
-    return pos;
-}
-
-std::string fen_of(position_t &pos) {
-    char fen[256];
-    board_to_fen(pos, fen);
-    return fen;
-}
 
 // Plays every legal move of pos to the given depth and takes it back,
 // checking the record after each make and undo.
@@ -58,12 +44,12 @@ void walk(position_t &pos, int depth) {
     }
 }
 
-// Two positions and the global one side by side: moves made and taken back
-// on one leave the others exactly as they were, byte for byte.
+// Three positions side by side: moves made and taken back on one leave the
+// others exactly as they were, byte for byte.
 TEST(PositionObject, MovesOnOnePositionLeaveTheOthersUntouched) {
-    ASSERT_TRUE(board_from_fen(ENDGAME));
-    const std::string global_fen = move_test::current_fen();
-    const move_test::snapshot_t global_before = move_test::take_snapshot();
+    auto c = position_of(ENDGAME);
+    const std::string c_fen = fen_of(*c);
+    const move_test::snapshot_t c_before = move_test::take_snapshot(*c);
 
     auto a = position_of(START_FEN);
     auto b = position_of(KIWIPETE);
@@ -73,8 +59,8 @@ TEST(PositionObject, MovesOnOnePositionLeaveTheOthersUntouched) {
     EXPECT_EQ(fen_of(*a), START_FEN);
     EXPECT_EQ(a->hist_count, 0);
     EXPECT_EQ(std::memcmp(b.get(), b_copy.get(), sizeof(position_t)), 0);
-    EXPECT_EQ(move_test::snapshot_diff(global_before, move_test::take_snapshot()), "");
-    EXPECT_EQ(move_test::current_fen(), global_fen);
+    EXPECT_EQ(move_test::snapshot_diff(c_before, move_test::take_snapshot(*c)), "");
+    EXPECT_EQ(fen_of(*c), c_fen);
 
     // A move left made on one position is that position's alone.
     move_t list[MAX_MOVES];
@@ -83,7 +69,7 @@ TEST(PositionObject, MovesOnOnePositionLeaveTheOthersUntouched) {
     EXPECT_EQ(b->hist_count, 1);
     EXPECT_NE(b->hash_key, b_copy->hash_key);
     EXPECT_EQ(a->hist_count, 0);
-    EXPECT_EQ(board_.hist_count, 0);
+    EXPECT_EQ(c->hist_count, 0);
     ASSERT_TRUE(move_undo(*b));
     EXPECT_EQ(fen_of(*b), KIWIPETE);
     EXPECT_FALSE(move_undo(*b));
@@ -93,15 +79,15 @@ TEST(PositionObject, MovesOnOnePositionLeaveTheOthersUntouched) {
     EXPECT_EQ(fen_of(*a), START_FEN);
     EXPECT_TRUE(board_from_fen(*a, ENDGAME));
     EXPECT_EQ(fen_of(*a), ENDGAME);
-    EXPECT_EQ(move_test::current_fen(), global_fen);
+    EXPECT_EQ(fen_of(*c), c_fen);
 }
 
 // The null move and the check test on a position of its own.
 TEST(PositionObject, NullMoveAndCheckTestOnTheirOwnPosition) {
-    ASSERT_TRUE(board_from_fen(START_FEN));
+    auto start = position_of(START_FEN);
     auto pos = position_of("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
     EXPECT_TRUE(in_check(*pos));
-    EXPECT_FALSE(in_check());
+    EXPECT_FALSE(in_check(*start));
     const uint64_t key = pos->hash_key;
     const uint64_t expected = key_after_null(*pos);
     const null_move_state_t saved = make_null_move(*pos);
@@ -109,7 +95,7 @@ TEST(PositionObject, NullMoveAndCheckTestOnTheirOwnPosition) {
     EXPECT_EQ(pos->side, BLACK);
     undo_null_move(*pos, saved);
     EXPECT_EQ(pos->hash_key, key);
-    EXPECT_EQ(board_.side, WHITE);
+    EXPECT_EQ(start->side, WHITE);
     EXPECT_EQ(fen_of(*pos), "4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
 }
 

@@ -3,28 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "move_test_support.h"
 #include "position/attack.h"
-#include "test_position.h"
 #include "position/geometry.h"
+#include "position_fixture.h"
 
 namespace {
 
-std::string current_fen() {
-    char fen[256];
-    board_to_fen(fen);
-    return fen;
-}
+using Fen = PositionTest;
+using Attack = PositionTest;
 
-std::vector<int> list_of(int code) {
-    std::vector<int> squares;
-    for (int sq : pieces_of(code)) squares.push_back(sq);
-    return squares;
-}
-
-TEST(Fen, RoundTripsOverPositions) {
+TEST_F(Fen, RoundTripsOverPositions) {
     const char *fens[] = {
         START_FEN,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -36,57 +29,57 @@ TEST(Fen, RoundTripsOverPositions) {
         "8/8/8/8/8/8/6k1/4K2R w K - 0 1",
     };
     for (const char *fen : fens) {
-        ASSERT_TRUE(board_from_fen(fen)) << fen;
-        EXPECT_EQ(current_fen(), fen);
-        EXPECT_TRUE(board_is_consistent()) << fen;
+        ASSERT_TRUE(board_from_fen(pos, fen)) << fen;
+        EXPECT_EQ(fen_of(pos), fen);
+        EXPECT_TRUE(board_is_consistent(pos)) << fen;
     }
 }
 
-TEST(Fen, StartPositionRecord) {
-    ASSERT_TRUE(board_from_fen(START_FEN));
-    EXPECT_EQ(board->pawn_count, 16);
-    EXPECT_EQ(board->nonpawn_total, 6484);
-    EXPECT_EQ(board->piece_mat[0], 3242);
-    EXPECT_EQ(board->piece_mat[1], 3242);
-    EXPECT_EQ(board->piece_count[0], 7);
-    EXPECT_EQ(board->piece_count[1], 7);
-    EXPECT_EQ(board->code_count[W_KNIGHT], 2);
-    EXPECT_EQ(board->code_count[W_KING], 0);
-    EXPECT_EQ(board->pawn_bb[0], 0xFF00ULL);
-    EXPECT_EQ(board->pawn_bb[1], 0xFF000000000000ULL);
-    EXPECT_EQ(list_of(W_KNIGHT), (std::vector<int>{G1, B1}));
-    EXPECT_EQ(piece[249].next, E1);
-    EXPECT_EQ(king_square(BLACK), E8);
-    EXPECT_EQ(board->ply, 0);
-    EXPECT_EQ(board->hist_count, 0);
+TEST_F(Fen, StartPositionRecord) {
+    ASSERT_TRUE(board_from_fen(pos, START_FEN));
+    EXPECT_EQ(pos.pawn_count, 16);
+    EXPECT_EQ(pos.nonpawn_total, 6484);
+    EXPECT_EQ(pos.piece_mat[0], 3242);
+    EXPECT_EQ(pos.piece_mat[1], 3242);
+    EXPECT_EQ(pos.piece_count[0], 7);
+    EXPECT_EQ(pos.piece_count[1], 7);
+    EXPECT_EQ(pos.code_count[W_KNIGHT], 2);
+    EXPECT_EQ(pos.code_count[W_KING], 0);
+    EXPECT_EQ(pos.pawn_bb[0], 0xFF00ULL);
+    EXPECT_EQ(pos.pawn_bb[1], 0xFF000000000000ULL);
+    EXPECT_EQ(move_test::list_of(pos, W_KNIGHT), (std::vector<int>{G1, B1}));
+    EXPECT_EQ(pos.piece[249].next, E1);
+    EXPECT_EQ(pos.king_square(BLACK), E8);
+    EXPECT_EQ(pos.ply, 0);
+    EXPECT_EQ(pos.hist_count, 0);
 
     uint64_t key = zobrist_castle[15];
-    uint64_t pawns = 0;
+    uint64_t pawn_key = 0;
     for (int sq = 0; sq < 128; ++sq) {
-        if (!on_board(sq) || square[sq] == EMPTY) continue;
-        key ^= zobrist_psq[square[sq]][sq];
-        if (piece_type(square[sq]) == PAWN) pawns ^= zobrist_psq[square[sq]][sq];
+        if (!on_board(sq) || pos.piece_on(sq) == EMPTY) continue;
+        key ^= zobrist_psq[pos.piece_on(sq)][sq];
+        if (piece_type(pos.piece_on(sq)) == PAWN) pawn_key ^= zobrist_psq[pos.piece_on(sq)][sq];
     }
-    EXPECT_EQ(board->hash_key, key);
-    EXPECT_EQ(board->pawn_key, pawns);
+    EXPECT_EQ(pos.hash_key, key);
+    EXPECT_EQ(pos.pawn_key, pawn_key);
 }
 
-TEST(Fen, KeysFollowTheComposition) {
+TEST_F(Fen, KeysFollowTheComposition) {
     // Side, castling and en-passant each enter the key exactly once.
-    ASSERT_TRUE(board_from_fen("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"));
-    const uint64_t with_ep = board->hash_key;
-    EXPECT_EQ(board->ep, F6);
-    ASSERT_TRUE(board_from_fen("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3"));
-    EXPECT_EQ(with_ep ^ board->hash_key, zobrist_ep[F6]);
-    const uint64_t white = board->hash_key;
-    ASSERT_TRUE(board_from_fen("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"));
-    EXPECT_EQ(white ^ board->hash_key, zobrist_side[1]);
-    ASSERT_TRUE(board_from_fen("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR b Kq - 0 3"));
-    EXPECT_EQ(board->hash_key, board_compute_hash_key());
-    EXPECT_EQ(board->castle, CASTLE_WK | CASTLE_BQ);
+    ASSERT_TRUE(board_from_fen(pos, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"));
+    const uint64_t with_ep = pos.hash_key;
+    EXPECT_EQ(pos.ep, F6);
+    ASSERT_TRUE(board_from_fen(pos, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3"));
+    EXPECT_EQ(with_ep ^ pos.hash_key, zobrist_ep[F6]);
+    const uint64_t white = pos.hash_key;
+    ASSERT_TRUE(board_from_fen(pos, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"));
+    EXPECT_EQ(white ^ pos.hash_key, zobrist_side[1]);
+    ASSERT_TRUE(board_from_fen(pos, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR b Kq - 0 3"));
+    EXPECT_EQ(pos.hash_key, board_compute_hash_key(pos));
+    EXPECT_EQ(pos.castle, CASTLE_WK | CASTLE_BQ);
 }
 
-TEST(Fen, LenientFields) {
+TEST_F(Fen, LenientFields) {
     struct Case {
         const char *fen;
         const char *written;
@@ -105,13 +98,13 @@ TEST(Fen, LenientFields) {
         {"4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 b - - 0 0"},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        EXPECT_EQ(current_fen(), c.written) << c.fen;
-        EXPECT_TRUE(board_is_consistent()) << c.fen;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        EXPECT_EQ(fen_of(pos), c.written) << c.fen;
+        EXPECT_TRUE(board_is_consistent(pos)) << c.fen;
     }
 }
 
-TEST(Fen, RefusedFenKeepsThePosition) {
+TEST_F(Fen, RefusedFenKeepsThePosition) {
     const char *kept = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     const char *refused[] = {
         "",
@@ -133,15 +126,15 @@ TEST(Fen, RefusedFenKeepsThePosition) {
         "4k3/8/8/8/8/8/8/4K2x w - - 0 1",                               // on the last square read
     };
     for (const char *fen : refused) {
-        ASSERT_TRUE(board_from_fen(kept));
-        const board_t before = board_;
-        EXPECT_FALSE(board_from_fen(fen)) << fen;
-        EXPECT_EQ(std::memcmp(&before, &board_, sizeof(board_t)), 0) << fen;
-        EXPECT_EQ(current_fen(), kept) << fen;
+        ASSERT_TRUE(board_from_fen(pos, kept));
+        const auto before = std::make_unique<position_t>(pos);
+        EXPECT_FALSE(board_from_fen(pos, fen)) << fen;
+        EXPECT_EQ(std::memcmp(before.get(), &pos, sizeof(position_t)), 0) << fen;
+        EXPECT_EQ(fen_of(pos), kept) << fen;
     }
 }
 
-TEST(Fen, ContradictedRightsAndEnPassantAreDropped) {
+TEST_F(Fen, ContradictedRightsAndEnPassantAreDropped) {
     struct Case {
         const char *fen;
         const char *written;
@@ -163,13 +156,13 @@ TEST(Fen, ContradictedRightsAndEnPassantAreDropped) {
         {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1"},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        EXPECT_EQ(current_fen(), c.written) << c.fen;
-        EXPECT_EQ(board->hash_key, board_compute_hash_key()) << c.fen;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        EXPECT_EQ(fen_of(pos), c.written) << c.fen;
+        EXPECT_EQ(pos.hash_key, board_compute_hash_key(pos)) << c.fen;
     }
 }
 
-TEST(Fen, HalfMoveClockIsCappedAsPlayCapsIt) {
+TEST_F(Fen, HalfMoveClockIsCappedAsPlayCapsIt) {
     // Play stops the counter at 127; a FEN's clock once kept only its low
     // byte (300 read as 44, 150 as 0).
     struct Case {
@@ -182,17 +175,17 @@ TEST(Fen, HalfMoveClockIsCappedAsPlayCapsIt) {
     };
     for (const Case &c : cases) {
         const std::string fen = std::string("4k3/8/8/8/8/8/8/4K3 w - - ") + c.clock + " 9";
-        ASSERT_TRUE(board_from_fen(fen.c_str())) << fen;
-        EXPECT_EQ(board->fifty, c.fifty) << fen;
-        EXPECT_EQ(current_fen(), "4k3/8/8/8/8/8/8/4K3 w - - " + std::to_string(c.fifty) + " 9") << fen;
+        ASSERT_TRUE(board_from_fen(pos, fen.c_str())) << fen;
+        EXPECT_EQ(pos.fifty, c.fifty) << fen;
+        EXPECT_EQ(fen_of(pos), "4k3/8/8/8/8/8/8/4K3 w - - " + std::to_string(c.fifty) + " 9") << fen;
     }
 }
 
-TEST(Fen, NegativeFiftyIsWrittenAsZero) {
-    ASSERT_TRUE(board_from_fen(START_FEN));
-    board->fifty = -3;
-    EXPECT_EQ(current_fen(), START_FEN);
-    EXPECT_EQ(board->fifty, 0);
+TEST_F(Fen, NegativeFiftyIsWrittenAsZero) {
+    ASSERT_TRUE(board_from_fen(pos, START_FEN));
+    pos.fifty = -3;
+    EXPECT_EQ(fen_of(pos), START_FEN);
+    EXPECT_EQ(pos.fifty, 0);
 }
 
 TEST(Geometry, ListedEntries) {
@@ -235,17 +228,17 @@ TEST(Geometry, AttackVectorCounts) {
     EXPECT_EQ(multi_jump, 272);
 }
 
-TEST(Attack, StartPosition) {
-    ASSERT_TRUE(board_from_fen(START_FEN));
+TEST_F(Attack, StartPosition) {
+    ASSERT_TRUE(board_from_fen(pos, START_FEN));
     for (int file = 0; file < 8; ++file) {
-        EXPECT_TRUE(is_sq_attacked_w(static_cast<uint8_t>(0x20 + file)));
-        EXPECT_TRUE(is_sq_attacked_b(static_cast<uint8_t>(0x50 + file)));
-        for (int rank = 3; rank < 8; ++rank) EXPECT_FALSE(is_sq_attacked_w(static_cast<uint8_t>(rank * 16 + file)));
-        for (int rank = 0; rank < 5; ++rank) EXPECT_FALSE(is_sq_attacked_b(static_cast<uint8_t>(rank * 16 + file)));
+        EXPECT_TRUE(is_sq_attacked_w(pos, static_cast<uint8_t>(0x20 + file)));
+        EXPECT_TRUE(is_sq_attacked_b(pos, static_cast<uint8_t>(0x50 + file)));
+        for (int rank = 3; rank < 8; ++rank) EXPECT_FALSE(is_sq_attacked_w(pos, static_cast<uint8_t>(rank * 16 + file)));
+        for (int rank = 0; rank < 5; ++rank) EXPECT_FALSE(is_sq_attacked_b(pos, static_cast<uint8_t>(rank * 16 + file)));
     }
 }
 
-TEST(Attack, Cases) {
+TEST_F(Attack, Cases) {
     struct Case {
         const char *fen;
         int sq;
@@ -268,9 +261,9 @@ TEST(Attack, Cases) {
         {"7k/8/8/8/8/8/2p5/K7 w - - 0 1", B1, true, true},   // black pawn c2 hits b1; the king too
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
-        EXPECT_EQ(is_sq_attacked_w(static_cast<uint8_t>(c.sq)), c.white) << c.fen << " sq " << c.sq;
-        EXPECT_EQ(is_sq_attacked_b(static_cast<uint8_t>(c.sq)), c.black) << c.fen << " sq " << c.sq;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
+        EXPECT_EQ(is_sq_attacked_w(pos, static_cast<uint8_t>(c.sq)), c.white) << c.fen << " sq " << c.sq;
+        EXPECT_EQ(is_sq_attacked_b(pos, static_cast<uint8_t>(c.sq)), c.black) << c.fen << " sq " << c.sq;
     }
 }
 

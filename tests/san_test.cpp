@@ -8,11 +8,13 @@
 #include "move_test_support.h"
 #include "moves/makemove.h"
 #include "moves/san.h"
-#include "test_position.h"
+#include "position_fixture.h"
 
 namespace {
 
 using namespace move_test;
+
+using San = PositionTest;
 
 // Castling both ways, en passant and promotions with and without captures.
 const char *const SPECIALS = "r3k2r/1P4P1/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1";
@@ -36,12 +38,12 @@ std::string status_text(san_status s) {
 }
 
 // The move a text names as coordinates, or the reason it names none.
-std::string read(const char *fen, const char *text) {
-    EXPECT_TRUE(board_from_fen(fen)) << fen;
-    const std::string before = current_fen();
+std::string read(position_t &pos, const char *fen, const char *text) {
+    EXPECT_TRUE(board_from_fen(pos, fen)) << fen;
+    const std::string before = fen_of(pos);
     uint32_t move = 1;
-    const san_status status = san_to_move(text, &move);
-    EXPECT_EQ(current_fen(), before) << text;
+    const san_status status = san_to_move(pos, text, &move);
+    EXPECT_EQ(fen_of(pos), before) << text;
     if (status != san_status::found) {
         EXPECT_EQ(move, 0u) << text;
         return status_text(status);
@@ -49,7 +51,7 @@ std::string read(const char *fen, const char *text) {
     return text_of(move);
 }
 
-TEST(San, ReadsWhatPeopleWrite) {
+TEST_F(San, ReadsWhatPeopleWrite) {
     struct Case {
         const char *fen;
         const char *text;
@@ -127,10 +129,10 @@ TEST(San, ReadsWhatPeopleWrite) {
         {START_FEN, "e4 is a good move", "not san"},
         {START_FEN, "Qe1e2e3e4e5e6e7e8e9", "not san"},
     };
-    for (const Case &c : cases) EXPECT_EQ(read(c.fen, c.text), c.expected) << c.fen << "  " << c.text;
+    for (const Case &c : cases) EXPECT_EQ(read(pos, c.fen, c.text), c.expected) << c.fen << "  " << c.text;
 }
 
-TEST(San, WritesTheEnginesMoves) {
+TEST_F(San, WritesTheEnginesMoves) {
     struct Case {
         const char *fen;
         const char *move;  // coordinates
@@ -161,25 +163,25 @@ TEST(San, WritesTheEnginesMoves) {
         {MATE_IN_ONE, "f1f7", "Qf7"},  // stalemate is no check
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.fen;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.fen;
         move_t typed;
-        ASSERT_TRUE(parse_move(c.move, &typed)) << c.move;
+        ASSERT_TRUE(parse_move(pos, c.move, &typed)) << c.move;
         uint32_t move = 0;
-        for (uint32_t m : legal_moves())
+        for (uint32_t m : legal_moves(pos))
             if (move_from(m) == typed.from && move_to(m) == typed.to && move_promotion(m) == typed.promotion) move = m;
         ASSERT_NE(move, 0u) << c.fen << "  " << c.move;
-        const std::string before = current_fen();
+        const std::string before = fen_of(pos);
         char san[SAN_SIZE];
-        const int n = move_to_san(move, san);
+        const int n = move_to_san(pos, move, san);
         EXPECT_EQ(san, std::string(c.expected)) << c.fen << "  " << c.move;
         EXPECT_EQ(n, static_cast<int>(std::strlen(c.expected))) << c.move;
-        EXPECT_EQ(current_fen(), before) << c.move;
+        EXPECT_EQ(fen_of(pos), before) << c.move;
     }
 }
 
 // Each legal move written and read back is the same move, in positions full
 // of rivals, checks and promotions; the last move made reads the same too.
-TEST(San, EveryLegalMoveRoundTrips) {
+TEST_F(San, EveryLegalMoveRoundTrips) {
     const char *const fens[] = {
         START_FEN, SPECIALS, RIVALS, PINNED, BLACK_SPECIALS,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -188,25 +190,25 @@ TEST(San, EveryLegalMoveRoundTrips) {
         "1N1N4/8/6k1/8/1N1N4/8/8/K7 w - - 0 1",  // four knights reaching c6
     };
     for (const char *fen : fens) {
-        ASSERT_TRUE(board_from_fen(fen)) << fen;
-        const std::string before = current_fen();
-        for (uint32_t move : legal_moves()) {
+        ASSERT_TRUE(board_from_fen(pos, fen)) << fen;
+        const std::string before = fen_of(pos);
+        for (uint32_t move : legal_moves(pos)) {
             char san[SAN_SIZE];
-            move_to_san(move, san);
+            move_to_san(pos, move, san);
             uint32_t read_back = 0;
-            EXPECT_EQ(san_to_move(san, &read_back), san_status::found) << fen << "  " << san;
+            EXPECT_EQ(san_to_move(pos, san, &read_back), san_status::found) << fen << "  " << san;
             EXPECT_EQ(read_back, move) << fen << "  " << san;
-            ASSERT_TRUE(move_make(move));
+            ASSERT_TRUE(move_make(pos, move));
             char last[SAN_SIZE];
-            last_move_to_san(last);
+            last_move_to_san(pos, last);
             EXPECT_STREQ(last, san) << fen;
-            move_undo();
-            EXPECT_EQ(current_fen(), before) << san;
+            move_undo(pos);
+            EXPECT_EQ(fen_of(pos), before) << san;
         }
     }
     char none[SAN_SIZE] = "x";
-    ASSERT_TRUE(board_from_fen(START_FEN));
-    EXPECT_EQ(last_move_to_san(none), 0);
+    ASSERT_TRUE(board_from_fen(pos, START_FEN));
+    EXPECT_EQ(last_move_to_san(pos, none), 0);
     EXPECT_STREQ(none, "");
 }
 

@@ -27,7 +27,6 @@
 
 namespace {
 
-using move_test::current_fen;
 using move_test::legal_moves;
 
 using SearchTest = QuietSearchTest;
@@ -174,12 +173,12 @@ TEST_F(SearchTest, MateOnTheHundredthHalfMoveIsAMate) {
 TEST_F(SearchTest, LeavesThePositionAsItFoundIt) {
     for (int i = 0; i < bench_position_count; i += 3) {
         ASSERT_TRUE(board_from_fen(pos, bench_positions[i]));
-        const std::string fen = current_fen(pos);
+        const std::string fen = fen_of(pos);
         const uint64_t key = pos.hash_key, pawn_key = pos.pawn_key;
         const auto lists = all_lists(pos);
         tt.clear();
         think_iterations(w, 5);
-        EXPECT_EQ(current_fen(pos), fen);
+        EXPECT_EQ(fen_of(pos), fen);
         EXPECT_EQ(pos.hash_key, key);
         EXPECT_EQ(pos.pawn_key, pawn_key);
         EXPECT_EQ(all_lists(pos), lists);
@@ -197,11 +196,11 @@ TEST_F(SearchTest, FullUndoHistoryIsSearchedAsLeaves) {
     const uint32_t shuffle[4] = {mv(E1, D2), mv(E8, D8), mv(D2, E1), mv(D8, E8)};
     for (int i = 0; pos.hist_count < HIST_SIZE - 3; ++i) ASSERT_TRUE(make_if_legal(pos, shuffle[i % 4])) << i;
     pos.fifty = 0;  // keep the fifty-move rule out of it
-    const std::string fen = current_fen(pos);
+    const std::string fen = fen_of(pos);
     const int count = pos.hist_count;
     think_iterations(w, 6);
     EXPECT_EQ(pos.hist_count, count);
-    EXPECT_EQ(current_fen(pos), fen);
+    EXPECT_EQ(fen_of(pos), fen);
     const auto legal = legal_moves(pos);
     EXPECT_NE(std::find(legal.begin(), legal.end(), move_word(w.si.best_move)), legal.end());
 }

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "moves/move.h"
-#include "test_position.h"
+#include "position_fixture.h"
 #include "search/see.h"
 
 namespace {
@@ -75,13 +76,15 @@ const SeeCase see_cases[] = {
     {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", E5, D6, MOVE_CAPTURE | MOVE_EP, 0, -5, -5},
 };
 
-TEST(See, Cases) {
+using See = PositionTest;
+
+TEST_F(See, Cases) {
     for (const SeeCase &c : see_cases) {
-        ASSERT_TRUE(board_from_fen(c.fen)) << c.name;
-        const board_t before = board_;
+        ASSERT_TRUE(board_from_fen(pos, c.fen)) << c.name;
+        const auto before = std::make_unique<position_t>(pos);
         const uint32_t word = move_word(move_t{c.from, c.to, c.flags, c.promotion, 0});
-        EXPECT_EQ(see(word, c.score), c.expected) << c.name;
-        EXPECT_EQ(std::memcmp(&before, &board_, sizeof(board_t)), 0) << c.name << ": the board changed";
+        EXPECT_EQ(see(pos, word, c.score), c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(before.get(), &pos, sizeof(position_t)), 0) << c.name << ": the board changed";
     }
 }
 

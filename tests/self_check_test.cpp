@@ -9,44 +9,46 @@
 #include "move_test_support.h"
 #include "moves/makemove.h"
 #include "search/search.h"
+#include "position_fixture.h"
 #include "search_fixture.h"
-#include "test_position.h"
 
 namespace {
 
 #ifndef NDEBUG
-TEST(SelfCheckDeathTest, MakeAndUndoCheckThePosition) {
-    ASSERT_TRUE(board_from_fen(START_FEN));
-    const uint32_t move = move_test::legal_moves().front();
+using SelfCheckDeathTest = PositionTest;
+
+TEST_F(SelfCheckDeathTest, MakeAndUndoCheckThePosition) {
+    ASSERT_TRUE(board_from_fen(pos, START_FEN));
+    const uint32_t move = move_test::legal_moves(pos).front();
     struct Case {
         const char *what;
-        void (*corrupt)();
+        void (*corrupt)(position_t &);
         bool kept_by_undo;  // undo restores the keys from the history, not the rest
     };
     const Case cases[] = {
-        {"key", [] { board->hash_key ^= 1; }, false},
-        {"pawn bitboard", [] { board->pawn_bb[WHITE] ^= 1ULL << 40; }, true},
-        {"material", [] { board->piece_mat[BLACK] += 1; }, true},
+        {"key", [](position_t &p) { p.hash_key ^= 1; }, false},
+        {"pawn bitboard", [](position_t &p) { p.pawn_bb[WHITE] ^= 1ULL << 40; }, true},
+        {"material", [](position_t &p) { p.piece_mat[BLACK] += 1; }, true},
     };
     for (const Case &c : cases) {
         EXPECT_DEATH(
             {
-                c.corrupt();
-                move_make(move);
+                c.corrupt(pos);
+                move_make(pos, move);
             },
             "board_is_consistent") << c.what;
         if (!c.kept_by_undo) continue;
         EXPECT_DEATH(
             {
-                move_make(move);
-                c.corrupt();
-                move_undo();
+                move_make(pos, move);
+                c.corrupt(pos);
+                move_undo(pos);
             },
             "board_is_consistent") << c.what;
     }
     // Untouched, both pass.
-    ASSERT_TRUE(move_make(move));
-    EXPECT_TRUE(move_undo());
+    ASSERT_TRUE(move_make(pos, move));
+    EXPECT_TRUE(move_undo(pos));
 }
 
 using SelfCheckSearchDeathTest = QuietSearchTest;

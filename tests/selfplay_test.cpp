@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine_process.h"
-#include "test_position.h"
 #include "referee.h"
 
 namespace {

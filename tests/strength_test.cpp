@@ -129,7 +129,7 @@ TEST_F(StrengthTest, PickFromARealSearchAt1500) {
         EXPECT_FALSE(reply_mates(pos, move)) << "seed " << seed << " chose " << text_of(move);
         EXPECT_GT(score, -MATE_BOUND);
     }
-    EXPECT_EQ(move_test::current_fen(pos), BACK_RANK);
+    EXPECT_EQ(fen_of(pos), BACK_RANK);
 }
 
 TEST_F(StrengthTest, SameSeedSamePick) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,7 +25,6 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "test_position.h"
 #include "tablebase/tablebase.h"
 #include "tablebase/tablebase_file.h"
 
@@ -373,19 +373,22 @@ TEST(Tablebase, ResultsAreExact) {
 TEST(Tablebase, WinsKQvKAgainstItselfWithinTheFiftyMoveRule) {
     UciEngine engine;
     engine.set("SyzygyPath", TABLES);
-    ASSERT_TRUE(board_from_fen(KQK.c_str()));
+    const auto game = std::make_unique<position_t>();
+    position_t &pos = *game;
+    ASSERT_TRUE(board_from_fen(pos, KQK.c_str()));
     std::string position = "position fen " + KQK + " moves";
     int plies = 0;
-    while (first_legal_move() != 0) {
-        ASSERT_LT(board->fifty, 100) << "the fifty-move rule ended the game: " << position;
+    while (first_legal_move(pos) != 0) {
+        ASSERT_LT(pos.fifty, 100) << "the fifty-move rule ended the game: " << position;
         const UciEngine::Answer a = engine.search(position, "go depth 7");
         move_t m;
-        ASSERT_TRUE(parse_move(a.move.c_str(), &m) && make_if_legal(move_word(m))) << a.move << " after " << position;
+        ASSERT_TRUE(parse_move(pos, a.move.c_str(), &m) && make_if_legal(pos, move_word(m)))
+            << a.move << " after " << position;
         position += " " + a.move;
         ++plies;
     }
-    EXPECT_TRUE(in_check()) << "stalemate after " << position;
-    EXPECT_EQ(board->side, BLACK) << position;
+    EXPECT_TRUE(in_check(pos)) << "stalemate after " << position;
+    EXPECT_EQ(pos.side, BLACK) << position;
     std::printf("KQvK won in %d plies\n", plies);
 }
 

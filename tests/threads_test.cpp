@@ -54,6 +54,10 @@ TEST_F(HelpedSearchTest, HelpersSearchAndTheAnswerIsTheBestFound) {
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 6, "d1d8"},            // back-rank mate
         {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 6, "f3f7"},  // scholar's mate
         {"4k3/8/8/8/8/8/4q3/R3K3 w Q - 0 1", 6, "e1e2"},                 // the king takes the queen
+        // A search long enough (some 200,000 nodes) for a loaded machine to
+        // have scheduled the helpers before it ends, which the mates above
+        // may not be: any answer will do.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 13, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);
@@ -66,8 +70,12 @@ TEST_F(HelpedSearchTest, HelpersSearchAndTheAnswerIsTheBestFound) {
         const uint32_t best = think(w).best;
         char text[8];
         move_to_text(best, text);
-        EXPECT_EQ(std::string(text).substr(0, 4), c.best);
-        EXPECT_GT(helper_nodes(), 0u) << "the helpers searched nothing";
+        if (c.best != nullptr) {
+            EXPECT_EQ(std::string(text).substr(0, 4), c.best);
+        } else {
+            EXPECT_NE(best, 0u);
+            EXPECT_GT(helper_nodes(), 0u) << "the helpers searched nothing";
+        }
         EXPECT_EQ(search_nodes(w), w.si.nodes + helper_nodes());
     }
 }

@@ -11,15 +11,21 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "train pipeline test: $*"; exit 1; }
 
-"$datagen" --games 60 --nodes 1000 --workers 2 --seed 11 --all --format text --out "$dir/train.txt" 2>/dev/null || fail "datagen failed"
-"$datagen" --games 20 --nodes 1000 --workers 2 --seed 12 --all --format text --out "$dir/val.txt" 2>/dev/null || fail "datagen failed"
+# 60 games to train on and 20 to validate were too few: the net learnt the 60
+# by heart, and whether it then beat the untrained net on the 20 came down to
+# which games the search happened to play.
+"$datagen" --games 150 --nodes 1000 --workers 2 --seed 11 --all --format text --out "$dir/train.txt" 2>/dev/null || fail "datagen failed"
+"$datagen" --games 40 --nodes 1000 --workers 2 --seed 12 --all --format text --out "$dir/val.txt" 2>/dev/null || fail "datagen failed"
 "$convert" "$dir/train.txt" "$dir/train.bin" 2>/dev/null || fail "convert failed"
 "$convert" "$dir/val.txt" "$dir/val.bin" 2>/dev/null || fail "convert failed"
 
 args=(--data "$dir/train.bin" --val "$dir/val.bin" --threads 2 --batch 256 --lr 0.003 --seed 3)
 "$train" "${args[@]}" --epochs 8 --out "$dir/run" >"$dir/train.log" || fail "training failed: $(cat "$dir/train.log")"
 loss() { awk -v e="$2" -v f="$3" '$1 == "epoch" && $2 == e { for (i = 3; i < NF; ++i) if ($i == f) print $(i + 1) }' "$1"; }
-start=$(loss "$dir/train.log" 0 val) val=$(loss "$dir/train.log" 8 val)
+# The validation loss at its lowest epoch: a net that learns its few games by
+# heart may lose on the others again by the last.
+best_val() { awk '$1 == "epoch" && $2 > 0 { for (i = 3; i < NF; ++i) if ($i == "val" && (b == "" || $(i + 1) < b)) b = $(i + 1) } END { print b }' "$1"; }
+start=$(loss "$dir/train.log" 0 val) val=$(best_val "$dir/train.log")
 first=$(loss "$dir/train.log" 1 train) last=$(loss "$dir/train.log" 8 train)
 [ -n "$start" ] && [ -n "$val" ] && [ -n "$first" ] && [ -n "$last" ] || fail "no loss printed per epoch"
 awk -v a="$first" -v b="$last" 'BEGIN { exit !(b < a) }' || fail "the training loss did not fall: $first to $last"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +23,6 @@
 #include "moves/move.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
-#include "test_position.h"
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/tt.h"
@@ -85,75 +85,75 @@ std::string joined(const std::vector<std::string> &moves) {
 }
 
 // Plays the move the text names when it is legal here.
-bool play(const std::string &text) {
+bool play(position_t &pos, const std::string &text) {
     move_t m;
-    if (!parse_move(text.c_str(), &m) || !make_if_legal(move_word(m))) return false;
+    if (!parse_move(pos, text.c_str(), &m) || !make_if_legal(pos, move_word(m))) return false;
     // A long game would fill the undo history; setting the position up
     // again from its FEN keeps the position and empties the history.
-    if (board->hist_count > HIST_SIZE / 2) {
+    if (pos.hist_count > HIST_SIZE / 2) {
         char fen[256];
-        board_to_fen(fen);
-        if (!board_from_fen(fen)) return false;
+        board_to_fen(pos, fen);
+        if (!board_from_fen(pos, fen)) return false;
     }
     return true;
 }
 
-// Sets up the game on the engine's board; false when a move is illegal.
-bool set_up(const Game &game) {
-    if (!board_from_fen(game.fen.c_str())) return false;
+// Sets up the game on pos; false when a move is illegal.
+bool set_up(position_t &pos, const Game &game) {
+    if (!board_from_fen(pos, game.fen.c_str())) return false;
     for (const std::string &m : game.moves)
-        if (!play(m)) return false;
+        if (!play(pos, m)) return false;
     return true;
 }
 
-bool legal_here(const std::string &text) {
+bool legal_here(position_t &pos, const std::string &text) {
     move_t m;
-    if (!parse_move(text.c_str(), &m) || !make_if_legal(move_word(m))) return false;
-    move_undo();
+    if (!parse_move(pos, text.c_str(), &m) || !make_if_legal(pos, move_word(m))) return false;
+    move_undo(pos);
     return true;
 }
 
 // True when the line of moves can be played move after move from here.
-bool line_is_legal(const std::vector<std::string> &line) {
+bool line_is_legal(position_t &pos, const std::vector<std::string> &line) {
     int made = 0;
     bool legal = true;
     for (const std::string &m : line) {
         move_t parsed;
-        if (!parse_move(m.c_str(), &parsed) || !make_if_legal(move_word(parsed))) {
+        if (!parse_move(pos, m.c_str(), &parsed) || !make_if_legal(pos, move_word(parsed))) {
             legal = false;
             break;
         }
         ++made;
     }
-    while (made-- > 0) move_undo();
+    while (made-- > 0) move_undo(pos);
     return legal;
 }
 
 // True when the line does not go on after a position that repeats one of
 // the game or of the line, or that the fifty-move rule draws.
-bool pv_stops_at_draw(const std::vector<std::string> &line) {
+bool pv_stops_at_draw(position_t &pos, const std::vector<std::string> &line) {
     int made = 0;
     bool ok = true;
     for (const std::string &m : line) {
         move_t parsed;
-        if (!parse_move(m.c_str(), &parsed) || !make_if_legal(move_word(parsed))) break;
+        if (!parse_move(pos, m.c_str(), &parsed) || !make_if_legal(pos, move_word(parsed))) break;
         ++made;
-        if ((board->fifty > 99 || is_repetition(board_)) && made < static_cast<int>(line.size())) {
+        if ((pos.fifty > 99 || is_repetition(pos)) && made < static_cast<int>(line.size())) {
             ok = false;
             break;
         }
     }
-    while (made-- > 0) move_undo();
+    while (made-- > 0) move_undo(pos);
     return ok;
 }
 
-bool side_is_mated() { return in_check() && legal_moves().empty(); }
+bool side_is_mated(position_t &pos) { return in_check(pos) && legal_moves(pos).empty(); }
 
-bool has_mate_in_one() {
-    for (uint32_t m : legal_moves()) {
-        make_if_legal(m);
-        const bool mate = side_is_mated();
-        move_undo();
+bool has_mate_in_one(position_t &pos) {
+    for (uint32_t m : legal_moves(pos)) {
+        make_if_legal(pos, m);
+        const bool mate = side_is_mated(pos);
+        move_undo(pos);
         if (mate) return true;
     }
     return false;
@@ -256,11 +256,13 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
     out.answered = answered;
     out.lines = lines;
     EXPECT_TRUE(answered) << "no bestmove; last line: " << (lines.empty() ? "" : lines.back());
-    if (!set_up(game)) {
+    const auto root = std::make_unique<position_t>();
+    position_t &pos = *root;
+    if (!set_up(pos, game)) {
         ADD_FAILURE() << "the test's own game is illegal: " << joined(game.moves);
         return out;
     }
-    const std::size_t root_moves = legal_moves().size();
+    const std::size_t root_moves = legal_moves(pos).size();
     int last_number = 0, last_depth = 0;
     uint64_t last_nodes = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -300,8 +302,8 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             if (!counts_restart) {
                 EXPECT_GE(nodes, last_nodes) << line;
             }
-            EXPECT_TRUE(line_is_legal(words(m[8]))) << "illegal pv: " << line;
-            EXPECT_TRUE(pv_stops_at_draw(words(m[8]))) << "pv runs past a drawn position: " << line;
+            EXPECT_TRUE(line_is_legal(pos, words(m[8]))) << "illegal pv: " << line;
+            EXPECT_TRUE(pv_stops_at_draw(pos, words(m[8]))) << "pv runs past a drawn position: " << line;
             last_depth = depth;
             last_nodes = nodes;
             out.max_nodes = std::max(out.max_nodes, nodes);
@@ -311,7 +313,7 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             // from wherever the first iteration named stood.
             EXPECT_TRUE(number == 1 || last_number == 0 || number == last_number + 1) << line << " after " << last_number;
             EXPECT_LE(static_cast<std::size_t>(number), root_moves) << line;
-            EXPECT_TRUE(legal_here(m[0])) << line;
+            EXPECT_TRUE(legal_here(pos, m[0])) << line;
             last_number = number;
         } else if (matches(line, TIME_LINE, &m)) {
             const uint64_t nodes = std::stoull(m[1]);
@@ -323,7 +325,7 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             out.max_nodes = std::max(out.max_nodes, nodes);
         } else if (matches(line, NO_MOVE_LINE, &m)) {
             EXPECT_EQ(root_moves, 0u) << line;
-            EXPECT_EQ(m[0], in_check() ? "mate" : "cp") << line;
+            EXPECT_EQ(m[0], in_check(pos) ? "mate" : "cp") << line;
         } else if (line == "bestmove 0000") {
             EXPECT_EQ(i + 1, lines.size()) << "the bestmove line ends the search";
             out.best = "0000";
@@ -332,9 +334,9 @@ SearchOutput check_output(const Game &game, const std::vector<std::string> &line
             EXPECT_EQ(i + 1, lines.size()) << "the bestmove line ends the search";
             out.best = m[0];
             out.ponder = m.size() > 1 ? m[1] : "";
-            EXPECT_TRUE(legal_here(out.best)) << line << " after " << game.fen << " moves " << joined(game.moves);
+            EXPECT_TRUE(legal_here(pos, out.best)) << line << " after " << game.fen << " moves " << joined(game.moves);
             if (!out.ponder.empty()) {
-                EXPECT_TRUE(line_is_legal({out.best, out.ponder})) << line;
+                EXPECT_TRUE(line_is_legal(pos, {out.best, out.ponder})) << line;
             }
         } else if (line.rfind("info string ", 0) == 0) {
             out.info_strings.push_back(line);
@@ -817,13 +819,15 @@ TEST(Uci, TinyBudgetsAnswerFromAFinishedFirstIteration) {
     };
     TempDir dir;  // no book.bin, whatever the tests' working directory holds
     Session session(dir.path());
+    const auto owned = std::make_unique<position_t>();
+    position_t &pos = *owned;
     for (const char *go : gos) {
         SCOPED_TRACE(go);
         const SearchOutput out = session.search(game, go);
-        ASSERT_TRUE(set_up(game));
-        ASSERT_TRUE(play(out.best)) << out.best;
-        for (const uint32_t reply : legal_moves())
-            EXPECT_NE(board_.piece_on(move_to(reply)), W_QUEEN) << out.best << " leaves the queen to be taken";
+        ASSERT_TRUE(set_up(pos, game));
+        ASSERT_TRUE(play(pos, out.best)) << out.best;
+        for (const uint32_t reply : legal_moves(pos))
+            EXPECT_NE(pos.piece_on(move_to(reply)), W_QUEEN) << out.best << " leaves the queen to be taken";
     }
     EXPECT_EQ(session.quit(), 0);
 }
@@ -917,6 +921,8 @@ TEST(Uci, MateLimit) {
         {"4K3/8/3k4/8/8/8/8/7r b - - 0 1", 2},
     };
     Session session;
+    const auto owned = std::make_unique<position_t>();
+    position_t &pos = *owned;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fen);
         // The search ends by itself once the mate is proven: it has no clock.
@@ -925,18 +931,18 @@ TEST(Uci, MateLimit) {
         EXPECT_NE(out.depth_lines.back().find(" score mate " + std::to_string(c.moves) + " "), std::string::npos)
             << out.depth_lines.back();
         // The position really is a mate in that many moves, and the move played starts one.
-        ASSERT_TRUE(board_from_fen(c.fen));
+        ASSERT_TRUE(board_from_fen(pos, c.fen));
         if (c.moves == 2) {
-            EXPECT_FALSE(has_mate_in_one());
+            EXPECT_FALSE(has_mate_in_one(pos));
         }
-        ASSERT_TRUE(play(out.best));
+        ASSERT_TRUE(play(pos, out.best));
         if (c.moves == 1) {
-            EXPECT_TRUE(side_is_mated()) << out.best;
+            EXPECT_TRUE(side_is_mated(pos)) << out.best;
         } else {
-            for (uint32_t reply : legal_moves()) {
-                ASSERT_TRUE(make_if_legal(reply));
-                EXPECT_TRUE(has_mate_in_one()) << out.best << " lets the defence escape";
-                move_undo();
+            for (uint32_t reply : legal_moves(pos)) {
+                ASSERT_TRUE(make_if_legal(pos, reply));
+                EXPECT_TRUE(has_mate_in_one(pos)) << out.best << " lets the defence escape";
+                move_undo(pos);
             }
         }
     }

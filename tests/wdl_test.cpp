@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "eval/wdl.h"
-#include "eval_support.h"
-
-using namespace eval_support;
+#include "position_fixture.h"
 
 // Per mille that add up to 1000 at every score and material; the winning
 // chance grows with the score, the two sides' chances mirror each other,
@@ -30,10 +28,7 @@ TEST(WinRateModel, ChancesAddUpAndGrowWithTheScore) {
 }
 
 TEST(WinRateModel, MaterialCountsBothSides) {
-    ASSERT_TRUE(board_from_fen(START_FEN));
-    EXPECT_EQ(wdl_material(board_), 78);
-    ASSERT_TRUE(board_from_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1"));
-    EXPECT_EQ(wdl_material(board_), 9);
-    ASSERT_TRUE(board_from_fen("r3k3/p7/8/8/8/8/PP6/2B1K3 w - - 0 1"));
-    EXPECT_EQ(wdl_material(board_), 11);
+    EXPECT_EQ(wdl_material(*position_of(START_FEN)), 78);
+    EXPECT_EQ(wdl_material(*position_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), 9);
+    EXPECT_EQ(wdl_material(*position_of("r3k3/p7/8/8/8/8/PP6/2B1K3 w - - 0 1")), 11);
 }

@@ -7,11 +7,11 @@
 // "# game" line ends a game, so the next position is marked as a game's
 // first. Without --append an existing OUT is refused rather than replaced.
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "data/packed_position.h"
 #include "positions.h"
 
@@ -26,13 +26,17 @@ namespace {
 
 int main(int argc, char **argv) {
     std::vector<std::string> files;
-    bool append = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) usage(0);
-        if (!std::strcmp(argv[i], "--append")) append = true;
-        else if (argv[i][0] == '-') usage(2);
-        else files.push_back(argv[i]);
+    bool append = false, help = false;
+    args_t args("quoll_convert");
+    args.flag("-h", &help);
+    args.flag("--help", &help);
+    args.flag("--append", &append);
+    args.words(&files);
+    if (!args.parse(argc, argv)) {
+        std::fprintf(stderr, "%s\n", args.error().c_str());
+        usage(2);
     }
+    if (help) usage(0);
     if (files.size() != 2) usage(2);
 
     std::ifstream in(files[0]);

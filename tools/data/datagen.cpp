@@ -53,6 +53,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +63,7 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "data/packed_position.h"
 #include "eval/eval.h"
 #include "frontend/game_result.h"
@@ -490,32 +492,27 @@ struct output_t {
 
 int main(int argc, char **argv) {
     datagen_settings_t s;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usage();
-            return argv[++i];
-        };
-        if (a == "--games") s.games = std::atoll(value().c_str());
-        else if (a == "--out") s.out = value();
-        else if (a == "--nodes") s.nodes = std::strtoull(value().c_str(), nullptr, 10);
-        else if (a == "--workers") s.workers = std::atoi(value().c_str());
-        else if (a == "--seed") s.seed = std::strtoull(value().c_str(), nullptr, 10);
-        else if (a == "--random-plies") s.random_plies = std::atoi(value().c_str());
-        else if (a == "--openings") s.openings = value();
-        else if (a == "--opening-limit") s.opening_limit = std::atoi(value().c_str());
-        else if (a == "--syzygy") s.syzygy = value();
-        else if (a == "--all") s.all = true;
-        else if (a == "--format") {
-            const std::string format = value();
-            if (format == "binary") s.format = data_format_t::binary;
-            else if (format == "text") s.format = data_format_t::text;
-            else usage();
-        } else usage();
-    }
-    if (s.games <= 0 || s.out.empty() || s.nodes == 0 || s.workers < 1 || s.workers > MAX_WORKERS ||
-        s.random_plies < 0)
+    args_t args("quoll_datagen");
+    args.number("--games", &s.games, int64_t{1}, INT64_MAX);
+    args.text("--out", &s.out);
+    args.number("--nodes", &s.nodes, uint64_t{1}, UINT64_MAX);
+    args.number("--workers", &s.workers, 1, MAX_WORKERS);
+    args.number("--seed", &s.seed, uint64_t{0}, UINT64_MAX);
+    args.number("--random-plies", &s.random_plies, 0, INT_MAX);
+    args.text("--openings", &s.openings);
+    args.number("--opening-limit", &s.opening_limit, 0, INT_MAX);
+    args.text("--syzygy", &s.syzygy);
+    args.flag("--all", &s.all);
+    args.custom("--format", "binary or text", [&s](const std::string &v) {
+        if (v != "binary" && v != "text") return false;
+        s.format = v == "binary" ? data_format_t::binary : data_format_t::text;
+        return true;
+    });
+    if (!args.parse(argc, argv)) {
+        std::fprintf(stderr, "%s\n", args.error().c_str());
         usage();
+    }
+    if (s.games <= 0 || s.out.empty()) usage();
 
     std::vector<Opening> openings;
     if (!s.openings.empty()) {

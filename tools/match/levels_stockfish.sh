@@ -36,30 +36,16 @@ fastchess=
 openings=$root/tools/openings/balanced8.epd
 games=100 tc=10+0.1 concurrency=6
 out=$root/../levels
-# shellcheck source=tools/match/fastchess_path.sh
-. "$root/tools/match/fastchess_path.sh"
-
-# The comment above: on standard output for --help, else on standard error with status 2.
-usage() {
-  local text
-  text=$(sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//')
-  [ "${1:-}" = help ] && { echo "$text"; exit 0; }
-  echo "$text" >&2
-  exit 2
-}
+# shellcheck source=tools/match/fastchess_script.sh
+. "$root/tools/match/fastchess_script.sh"
 
 while [ $# -gt 0 ]; do
   case $1 in
     --quoll) quoll=$2; shift ;;
     --stockfish) stockfish=$2; shift ;;
-    --fastchess) fastchess=$2; shift ;;
-    --openings) openings=$2; shift ;;
     --games) games=$2; shift ;;
-    --tc) tc=$2; shift ;;
-    --concurrency) concurrency=$2; shift ;;
-    --out) out=$2; shift ;;
     -h|--help) usage help ;;
-    -*) echo "$(basename "$0"): unknown option $1" >&2; usage ;;
+    -*) match_option "$@"; shift ;;
     *) break ;;
   esac
   shift
@@ -71,8 +57,7 @@ done
 find_fastchess levels_stockfish.sh "$fastchess"
 [ -x "$stockfish" ] || { echo "levels_stockfish.sh: no Stockfish at $stockfish (give --stockfish PATH)" >&2; exit 1; }
 [ -x "$quoll" ] || { echo "levels_stockfish.sh: no engine at $quoll (give --quoll PATH)" >&2; exit 1; }
-[ -f "$openings" ] || { echo "levels_stockfish.sh: the openings are expected at $openings (give --openings PATH)" >&2; exit 1; }
-[ "$concurrency" -le 12 ] || { echo "levels_stockfish.sh: at most 12 games at once" >&2; exit 1; }
+check_match_settings
 [ $((games % 2)) -eq 0 ] || { echo "levels_stockfish.sh: an even number of games" >&2; exit 1; }
 
 mkdir -p "$out"

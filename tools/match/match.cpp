@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "openings.h"
 #include "position/position.h"
 #include "referee.h"
@@ -59,15 +59,6 @@ const char USAGE[] =
     "  --move-limit PLIES         plies after which a game is drawn (default 400)\n"
     "  --moves                    print the moves of each game\n";
 
-bool parse_int(const std::string &text, int low, int high, int *out) {
-    char *end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < low || v > high) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
 // The quoll program in the directory of this one.
 std::string default_engine() {
     char path[PATH_MAX];
@@ -82,60 +73,43 @@ bool parse_arguments(int argc, char **argv, Settings *s) {
     s->sides[1].name = "B";
     s->sides[0].command = s->sides[1].command = default_engine();
     std::string openings_file;
-    bool clock_given = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string joined;  // the value of -jN
-        if (arg.rfind("-j", 0) == 0 && arg.size() > 2) {
-            joined = arg.substr(2);
-            arg = "-j";
-        }
-        if (arg == "--moves") {
-            s->print_moves = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help") return false;
-        if (joined.empty() && i + 1 >= argc) {
-            std::cerr << "quoll_match: " << arg << " needs a value\n";
-            return false;
-        }
-        const std::string value = joined.empty() ? argv[++i] : joined;
-        bool ok = true;
-        if (arg == "--a-cmd" || arg == "--b-cmd") {
-            s->sides[arg[2] == 'b'].command = value;
-            ok = !words(value).empty();
-        } else if (arg == "--a" || arg == "--b") {
-            s->sides[arg[2] == 'b'].options.push_back(value);
-        } else if (arg == "--a-name" || arg == "--b-name") {
-            s->sides[arg[2] == 'b'].name = value;
-        } else if (arg == "--games") {
-            ok = parse_int(value, 1, 1000000, &s->games);
-        } else if (arg == "-j") {
-            ok = parse_int(value, 1, 256, &s->jobs);
-        } else if (arg == "--tc") {
-            const auto plus = value.find('+');
-            ok = plus != std::string::npos && parse_int(value.substr(0, plus), 1, 100000000, &s->rules.base_ms) &&
-                 parse_int(value.substr(plus + 1), 0, 10000000, &s->rules.increment_ms);
-            clock_given = true;
-        } else if (arg == "--nodes") {
-            int nodes = 0;
-            ok = parse_int(value, 1, 1000000000, &nodes);
-            s->rules.nodes = nodes;
-        } else if (arg == "--openings") {
-            openings_file = value;
-        } else if (arg == "--overrun") {
-            ok = parse_int(value, 0, 10000000, &s->rules.overrun_ms);
-        } else if (arg == "--move-limit") {
-            ok = parse_int(value, 1, MOVE_LIMIT_MAX, &s->rules.move_limit);
-        } else {
-            std::cerr << "quoll_match: unknown option " << arg << "\n";
-            return false;
-        }
-        if (!ok) {
-            std::cerr << "quoll_match: bad value for " << arg << ": " << value << "\n";
-            return false;
-        }
+    bool clock_given = false, help = false;
+    args_t args("quoll_match");
+    args.flag("--moves", &s->print_moves);
+    args.flag("-h", &help);
+    args.flag("--help", &help);
+    for (int side = 0; side < 2; ++side) {
+        const std::string prefix = side == 0 ? "--a" : "--b";
+        Side &it = s->sides[side];
+        args.custom(prefix + "-cmd", "a command", [&it](const std::string &v) {
+            it.command = v;
+            return !words(v).empty();
+        });
+        args.texts(prefix, &it.options);
+        args.text(prefix + "-name", &it.name);
     }
+    args.number("--games", &s->games, 1, 1000000);
+    args.number("-j", &s->jobs, 1, 256);
+    args.custom("--tc", "BASE+INC in milliseconds", [s, &clock_given](const std::string &v) {
+        clock_given = true;
+        const auto plus = v.find('+');
+        int64_t base = 0, increment = 0;
+        if (plus == std::string::npos || !parse_number(v.substr(0, plus), 1, 100000000, &base) ||
+            !parse_number(v.substr(plus + 1), 0, 10000000, &increment))
+            return false;
+        s->rules.base_ms = static_cast<int>(base);
+        s->rules.increment_ms = static_cast<int>(increment);
+        return true;
+    });
+    args.number("--nodes", &s->rules.nodes, int64_t{1}, int64_t{1000000000});
+    args.text("--openings", &openings_file);
+    args.number("--overrun", &s->rules.overrun_ms, 0, 10000000);
+    args.number("--move-limit", &s->rules.move_limit, 1, MOVE_LIMIT_MAX);
+    if (!args.parse(argc, argv)) {
+        std::cerr << args.error() << "\n";
+        return false;
+    }
+    if (help) return false;
     if (clock_given && s->rules.nodes > 0) {
         std::cerr << "quoll_match: --tc and --nodes exclude each other\n";
         return false;

@@ -41,33 +41,19 @@ openings=$root/tools/openings/balanced8.epd
 out=$root/../sprt
 resume=
 options=()
-# shellcheck source=tools/match/fastchess_path.sh
-. "$root/tools/match/fastchess_path.sh"
-
-# The comment above: on standard output for --help, else on standard error with status 2.
-usage() {
-  local text
-  text=$(sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//')
-  [ "${1:-}" = help ] && { echo "$text"; exit 0; }
-  echo "$text" >&2
-  exit 2
-}
+# shellcheck source=tools/match/fastchess_script.sh
+. "$root/tools/match/fastchess_script.sh"
 
 while [ $# -gt 0 ]; do
   case $1 in
     --simplify) elo0=-5 elo1=0 ;;
     --elo0) elo0=$2; shift ;;
     --elo1) elo1=$2; shift ;;
-    --tc) tc=$2; shift ;;
-    --concurrency) concurrency=$2; shift ;;
     --rounds) rounds=$2; shift ;;
     --option) options+=("$2"); shift ;;
-    --fastchess) fastchess=$2; shift ;;
-    --openings) openings=$2; shift ;;
-    --out) out=$2; shift ;;
     --resume) resume=$2; shift ;;
     -h|--help) usage help ;;
-    -*) echo "$(basename "$0"): unknown option $1" >&2; usage ;;
+    -*) match_option "$@"; shift ;;
     *) break ;;
   esac
   shift
@@ -122,14 +108,7 @@ fi
 
 base_rev=$1 new_rev=$2
 
-if [ ! -f "$openings" ]; then
-  echo "sprt.sh: the openings are expected at $openings (give --openings PATH)" >&2
-  exit 1
-fi
-if [ "$concurrency" -gt 12 ]; then
-  echo "sprt.sh: at most 12 games at once" >&2
-  exit 1
-fi
+check_match_settings
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +26,13 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "args.h"
 #include "nnue/data_stream.h"
 #include "nnue/model.h"
 #include "nnue/net_file.h"
@@ -74,13 +77,6 @@ struct settings_t {
 [[noreturn]] void fail(const std::string &message) {
     std::fprintf(stderr, "quoll_train: %s\n", message.c_str());
     std::exit(1);
-}
-
-double number(const char *text, const char *option) {
-    char *end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(value)) fail(std::string("bad value for ") + option + ": " + text);
-    return value;
 }
 
 size_t share_begin(size_t total, int part, int parts) { return total * part / parts; }
@@ -148,45 +144,45 @@ int evaluate_fens(const std::string &net_path, const std::vector<std::string> &f
 
 settings_t parse(int argc, char **argv) {
     settings_t s;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc) fail("missing value for " + a);
-            return argv[++i];
-        };
-        if (a == "-h" || a == "--help") usage(0);
-        else if (a == "--data") s.data.push_back(value());
-        else if (a == "--val") s.validation.push_back(value());
-        else if (a == "--out") s.out = value();
-        else if (a == "--resume") s.resume = value();
-        else if (a == "--epochs") s.epochs = static_cast<int>(number(value(), "--epochs"));
-        else if (a == "--superbatch") s.superbatch = static_cast<int64_t>(number(value(), "--superbatch"));
-        else if (a == "--batch") s.batch = static_cast<int64_t>(number(value(), "--batch"));
-        else if (a == "--threads") s.threads = static_cast<int>(number(value(), "--threads"));
-        else if (a == "--lr") s.lr = static_cast<float>(number(value(), "--lr"));
-        else if (a == "--lr-end") s.lr_end = static_cast<float>(number(value(), "--lr-end"));
-        else if (a == "--lr-step") s.lr_step = static_cast<int>(number(value(), "--lr-step"));
-        else if (a == "--lr-gamma") s.lr_gamma = static_cast<float>(number(value(), "--lr-gamma"));
-        else if (a == "--lr-schedule") {
-            const std::string v = value();
-            if (v != "cosine" && v != "step") fail("--lr-schedule is cosine or step");
-            s.cosine = v == "cosine";
-        } else if (a == "--weight-decay") s.adam.weight_decay = static_cast<float>(number(value(), "--weight-decay"));
-        else if (a == "--mirror") s.target.mirror = true;
-        else if (a == "--wdl") s.target.wdl = static_cast<float>(number(value(), "--wdl"));
-        else if (a == "--scale") s.target.scale = static_cast<float>(number(value(), "--scale"));
-        else if (a == "--max-score") s.filter.max_score = static_cast<int>(number(value(), "--max-score"));
-        else if (a == "--keep-check") s.filter.keep_in_check = true;
-        else if (a == "--keep-noisy") s.filter.keep_noisy = true;
-        else if (a == "--val-fraction") s.val_fraction = static_cast<float>(number(value(), "--val-fraction"));
-        else if (a == "--buffer-mb") s.buffer_mb = static_cast<int64_t>(number(value(), "--buffer-mb"));
-        else if (a == "--seed") s.seed = static_cast<uint64_t>(number(value(), "--seed"));
-        else if (a == "--progress") s.progress_seconds = number(value(), "--progress");
-        else fail("unknown option " + a + " (--help lists them)");
+    constexpr float ANY = std::numeric_limits<float>::max();
+    bool help = false;
+    args_t args("quoll_train");
+    args.flag("-h", &help);
+    args.flag("--help", &help);
+    args.texts("--data", &s.data);
+    args.texts("--val", &s.validation);
+    args.text("--out", &s.out);
+    args.text("--resume", &s.resume);
+    args.number("--epochs", &s.epochs, 1, INT_MAX);
+    args.number("--superbatch", &s.superbatch, int64_t{0}, INT64_MAX);
+    args.number("--batch", &s.batch, int64_t{1}, INT64_MAX);
+    args.number("--threads", &s.threads, 0, INT_MAX);
+    args.number("--lr", &s.lr, -ANY, ANY);
+    args.number("--lr-end", &s.lr_end, -ANY, ANY);
+    args.number("--lr-step", &s.lr_step, 1, INT_MAX);
+    args.number("--lr-gamma", &s.lr_gamma, -ANY, ANY);
+    args.custom("--lr-schedule", "cosine or step", [&s](const std::string &v) {
+        s.cosine = v == "cosine";
+        return v == "cosine" || v == "step";
+    });
+    args.number("--weight-decay", &s.adam.weight_decay, -ANY, ANY);
+    args.flag("--mirror", &s.target.mirror);
+    args.number("--wdl", &s.target.wdl, -ANY, ANY);
+    args.number("--scale", &s.target.scale, -ANY, ANY);
+    args.number("--max-score", &s.filter.max_score, INT_MIN, INT_MAX);
+    args.flag("--keep-check", &s.filter.keep_in_check);
+    args.flag("--keep-noisy", &s.filter.keep_noisy);
+    args.number("--val-fraction", &s.val_fraction, -ANY, ANY);
+    args.number("--buffer-mb", &s.buffer_mb, int64_t{1}, INT64_MAX);
+    args.number("--seed", &s.seed, uint64_t{0}, UINT64_MAX);
+    args.number("--progress", &s.progress_seconds, std::numeric_limits<double>::lowest(),
+                std::numeric_limits<double>::max());
+    if (!args.parse(argc, argv)) {
+        std::fprintf(stderr, "%s\n", args.error().c_str());
+        std::exit(1);
     }
+    if (help) usage(0);
     if (s.data.empty()) usage(2);
-    if (s.epochs < 1 || s.batch < 1 || s.threads < 0 || s.lr_step < 1 || s.buffer_mb < 1 || s.superbatch < 0)
-        fail("a count out of range");
     if (!(s.target.wdl >= 0 && s.target.wdl <= 1) || !(s.target.scale > 0) || !(s.val_fraction >= 0) ||
         !(s.val_fraction < 1) || !(s.lr > 0))
         fail("--wdl is within [0, 1], --scale and --lr above 0, --val-fraction within [0, 1)");

@@ -23,17 +23,20 @@
 // written as weights.cpp in the layout of the file today.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "args.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
@@ -360,27 +363,26 @@ bool write_weights(const std::string &path) {
 
 int main(int argc, char **argv) {
     settings_t s;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usage();
-            return argv[++i];
-        };
-        if (a == "--data") s.data.push_back(value());
-        else if (a == "--out") s.out = value();
-        else if (a == "--epochs") s.epochs = std::atoi(value().c_str());
-        else if (a == "--threads") s.threads = std::atoi(value().c_str());
-        else if (a == "--rate") s.rate = std::atof(value().c_str());
-        else if (a == "--k") s.k = std::atof(value().c_str());
-        else if (a == "--limit") s.limit = std::atoll(value().c_str());
-        else if (a == "--fd-sample") s.fd_sample = std::atoll(value().c_str());
-        else if (a == "--fd-every") s.fd_every = std::atoi(value().c_str());
-        else if (a == "--l2") s.l2 = std::atof(value().c_str());
-        else if (a == "--fix") s.fixed_blocks.push_back(value());
-        else if (a == "--write") return write_weights(value()) ? 0 : 1;
-        else usage();
+    std::string write_path;
+    args_t args("quoll_tune");
+    args.texts("--data", &s.data);
+    args.text("--out", &s.out);
+    args.number("--epochs", &s.epochs, 0, INT_MAX);
+    args.number("--threads", &s.threads, 0, INT_MAX);
+    args.number("--rate", &s.rate, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+    args.number("--k", &s.k, 0.0, std::numeric_limits<double>::max());
+    args.number("--limit", &s.limit, int64_t{0}, INT64_MAX);
+    args.number("--fd-sample", &s.fd_sample, int64_t{0}, INT64_MAX);
+    args.number("--fd-every", &s.fd_every, 1, INT_MAX);
+    args.number("--l2", &s.l2, 0.0, std::numeric_limits<double>::max());
+    args.texts("--fix", &s.fixed_blocks);
+    args.text("--write", &write_path);
+    if (!args.parse(argc, argv)) {
+        std::fprintf(stderr, "%s\n", args.error().c_str());
+        usage();
     }
-    if (s.data.empty() || s.epochs < 0 || s.rate <= 0 || s.fd_every < 1) usage();
+    if (!write_path.empty()) return write_weights(write_path) ? 0 : 1;
+    if (s.data.empty() || s.rate <= 0) usage();
     const int threads = thread_count(s);
 
     // Block names are checked before the data are read.
