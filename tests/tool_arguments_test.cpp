@@ -154,6 +154,7 @@ TEST(ToolArguments, EveryToolRefusesAValueThatIsNoNumber) {
         {QUOLL_TUNE_BINARY, {"--data", out, "--k", "abc"}, 2, "bad value for --k: abc"},
         {QUOLL_TRAIN_BINARY, {"--data", out, "--epochs", "2.5"}, 1, "bad value for --epochs: 2.5", false},
         {QUOLL_TRAIN_BINARY, {"--data", out, "--seed", "-1"}, 1, "bad value for --seed: -1", false},
+        {QUOLL_TRAIN_BINARY, {"--data", out, "--output-buckets", "9"}, 1, "bad value for --output-buckets: 9", false},
         {QUOLL_MATCH_BINARY, {"--games", "abc"}, 1, "bad value for --games: abc"},
         {QUOLL_MATCH_BINARY, {"-jx"}, 1, "bad value for -j: x"},
         {QUOLL_CONVERT_BINARY, {"--frobnicate", "in.txt", "out.bin"}, 2, "unknown option --frobnicate"},
