@@ -1,8 +1,9 @@
 // The network evaluation: the integer inference against a float forward
 // pass of the same weights, the incremental accumulators against a refresh
 // along random games (and exactly restored by undo), the symmetry of colours
-// and of move orders, the AVX2 code against the portable code, and the
-// loading of net files with the built-in net kept on every refusal.
+// and of move orders, the AVX2 code against the portable code, the output
+// bucket the piece count picks (also in a net the trainer made), and the
+// loading of net files of both versions with the net kept on every refusal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
