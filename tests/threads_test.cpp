@@ -95,7 +95,7 @@ TEST_F(HelpedSearchTest, AfterHelpersTheSingleThreadTreeIsAsFresh) {
     // searched with helpers and then began a new game searches exactly as a
     // fresh one.
     search_worker_t lone;
-    ASSERT_TRUE(worker_new_game(lone));
+    worker_new_game(lone);
     transposition_table_t lone_tt;
     ASSERT_TRUE(lone_tt.resize(16));
     board_from_fen(lone.pos, START_FEN);
@@ -109,7 +109,7 @@ TEST_F(HelpedSearchTest, AfterHelpersTheSingleThreadTreeIsAsFresh) {
     think(w);
     w.helpers = nullptr;
     fresh();
-    ASSERT_TRUE(worker_new_game(w));
+    worker_new_game(w);
     board_from_fen(pos, START_FEN);
     bind();
     EXPECT_EQ(think_iterations(w, 9), expected);

@@ -15,7 +15,7 @@ constexpr int NNUE_SCORE_LIMIT = 8000;
 
 // The static evaluation of the engine, in centipawns for the side to move:
 // the active net's score, brought up to date incrementally; 0 for the
-// pawnless endings that cannot be won (as the hand-written evaluation has them).
+// pawnless endings that cannot be won (eval/endgame.h).
 int nnue_evaluate(position_t &pos);
 
 // The output layer's sum over the activations (SCReLU of each accumulator,
