@@ -1,6 +1,5 @@
 // What the engine's evaluation adds to the network's score (the pawnless
 // endings that cannot be won), and the console's eval command that shows it.
-#include <bit>
 #include <gtest/gtest.h>
 
 #include <bit>
