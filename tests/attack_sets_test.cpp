@@ -10,13 +10,11 @@
 #include <bit>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "eval/pawns.h"
-#include "eval/pieces.h"
-#include "eval_support.h"
 #include "move_test_support.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -56,7 +54,16 @@ const char *const special_fens[] = {
     "8/8/3k4/3p4/4K3/8/8/8 w - - 0 1",
 };
 
-using eval_support::rng_t;
+// A small deterministic generator, so that every run plays the same games.
+struct rng_t {
+    uint64_t state;
+    uint64_t next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
 
 std::vector<std::string> suite_fens() {
     std::vector<std::string> fens;
@@ -119,6 +126,31 @@ TEST(SliderTables, EqualTheRaysForEveryBlockerSet) {
         }
 }
 
+// The squares that must be free of enemy pawns for a pawn to be passed: its
+// file and the files beside it in front of it, short of the promotion rank.
+TEST(PawnSpans, PasserMaskCoversTheFilesInFront) {
+    const auto bits = [](std::initializer_list<int> squares) {
+        uint64_t set = 0;
+        for (const int sq : squares) set |= sq_bit(sq);
+        return set;
+    };
+    struct Case {
+        const char *what;
+        int colour, sq;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"white b6", WHITE, B6, bits({A7, B7, C7})},
+        {"white a5, on the edge", WHITE, A5, bits({A6, B6, A7, B7})},
+        {"white e2", WHITE, E2, bits({D3, E3, F3, D4, E4, F4, D5, E5, F5, D6, E6, F6, D7, E7, F7})},
+        {"black h3, on the edge", BLACK, H3, bits({G2, H2})},
+        {"black d5", BLACK, D5, bits({C4, D4, E4, C3, D3, E3, C2, D2, E2})},
+        {"white e7, next to promotion", WHITE, E7, 0},
+        {"black e2, next to promotion", BLACK, E2, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(passer_mask[c.colour][sq64(c.sq)], c.expected) << c.what;
+}
+
 class AttackSets : public PositionTest {
 protected:
     static void SetUpTestSuite() { positions_ = new std::vector<std::string>(all_positions()); }
@@ -170,21 +202,6 @@ TEST_F(AttackSets, MobilityEqualsTheRayWalk) {
             const uint64_t walked = ray_walk::reached(pos, rsu[s]);
             EXPECT_EQ(set, walked) << fen << " piece on " << rsu[s];
             EXPECT_EQ(std::popcount(set), std::popcount(walked));
-        }
-    }
-}
-
-// The piece terms, mobility and reached squares' values included, come out
-// the same with and without the popcount instruction.
-TEST_F(AttackSets, PieceTermsEqualWithoutPopcount) {
-    for (const std::string &fen : *positions_) {
-        ASSERT_TRUE(board_from_fen(pos, fen.c_str()));
-        const pawn_entry_t &entry = *pawn_probe(pos, pawns);  // the pawn attack sets the piece terms read
-        for (const king_zone_t zone : {ZONE_EMPTY, ZONE_KINGSIDE, ZONE_QUEENSIDE}) {
-            EXPECT_EQ(eval_white_pieces(pos, entry, zone), eval_pieces_without_popcount(pos, entry, WHITE, zone))
-                << fen;
-            EXPECT_EQ(eval_black_pieces(pos, entry, zone), eval_pieces_without_popcount(pos, entry, BLACK, zone))
-                << fen;
         }
     }
 }

@@ -1,178 +1,66 @@
-// The evaluation driver: symmetry, the choice of evaluator, the material and
-// development terms, the console command, and checks along random games.
+// What the engine's evaluation adds to the network's score (the pawnless
+// endings that cannot be won), and the console's eval command that shows it.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "engine_process.h"
 #include "eval/endgame.h"
-#include "eval/eval.h"
-#include "eval/pawns.h"
-#include "eval/tables.h"
 #include "eval/wdl.h"
-#include "eval_support.h"
-#include "position_fixture.h"
 #include "frontend/console.h"
 #include "frontend/engine.h"
+#include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
+#include "nnue/net.h"
+#include "position_fixture.h"
 
 namespace {
 
-using namespace eval_support;
+using DrawnEndings = PositionTest;
 
-using EvalDriver = PositionTest;
-using EvalPlayouts = PositionTest;
-
-// Positions of every phase; in none of them is either side in check, so the
-// FEN reader takes them with either side to move.
-const char *const mixed_fens[] = {
-    START_FEN,
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/3P1N1P/PPP1NbP1/R2Q1RK1 w - - 0 10",
-    "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9",
-    "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/2RQ1RK1 w - - 0 11",
-    "r2qr1k1/1b3pbp/p2p1np1/1pnP4/4P3/2N2N1P/PPB2PP1/R1BQR1K1 w - - 1 16",
-    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
-    "8/5pk1/6p1/7p/7P/6P1/5PK1/8 w - - 0 1",
-    "8/8/4k3/3p4/3P4/4K3/8/8 w - - 0 1",
-    "2r3k1/5pp1/7p/8/8/1B5P/5PP1/6K1 w - - 0 1",
-    "8/8/8/3k4/8/8/1n6/R3K3 w - - 0 1",
-    "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
-};
-
-TEST_F(EvalDriver, StartPositionScoresZero) {
-    set_fen(START_FEN);
-    EXPECT_EQ(static_eval(pos, pawns), 0);
-    set_fen(flip_side(START_FEN));
-    EXPECT_EQ(static_eval(pos, pawns), 0);
-}
-
-// The evaluation has no side-to-move term: the other side to move sees
-// the negated score.
-TEST_F(EvalDriver, OtherSideToMoveNegates) {
-    std::vector<std::string> fens(std::begin(mixed_fens), std::end(mixed_fens));
-    for (const std::string &fen : quick_epd_fens()) fens.push_back(fen);
-    int checked = 0;
-    for (const std::string &fen : fens) {
-        // Skip positions where a side is in check: one of the two is refused.
-        if (!board_from_fen(pos, fen.c_str()) || !board_from_fen(pos, flip_side(fen).c_str())) continue;
-        const int flipped = static_eval(pos, pawns);
-        set_fen(fen);
-        EXPECT_EQ(static_eval(pos, pawns), -flipped) << fen;
-        ++checked;
-    }
-    EXPECT_GE(checked, 30);
-}
-
-// Both colours are scored alike: the mirrored position, with the other side
-// to move, gets the same score.
-TEST_F(EvalDriver, ColourMirrorScoresAlike) {
-    for (const char *fen : mixed_fens) {
-        set_fen(fen);
-        const int score = static_eval(pos, pawns);
-        const std::string mirror = mirror_fen(fen);
-        set_fen(mirror);
-        EXPECT_EQ(static_eval(pos, pawns), score) << fen << " / " << mirror;
-    }
-}
-
-// The same for Chess960 arrays and games from them, where the castling
-// rooks stand anywhere.
-TEST_F(EvalDriver, Chess960ColourMirrorScoresAlike) {
-    const std::vector<std::string> fens = quick_epd_fens("/chess960_perft.epd");
-    ASSERT_FALSE(fens.empty());
-    for (const std::string &fen : fens) {
-        set_fen(fen);
-        const int score = static_eval(pos, pawns);
-        const std::string mirror = mirror_fen(fen);
-        set_fen(mirror);
-        EXPECT_EQ(static_eval(pos, pawns), score) << fen << " / " << mirror;
-    }
-}
-
-namespace w = weight;
-
-// The middle-game values count by the phase: the PHASE_WEIGHT of the
-// knights, bishops, rooks and queens on the board, at most PHASE_MAX; the
-// rest goes to the endgame values. Pawns and kings do not count.
-TEST_F(EvalDriver, PhaseByThePieces) {
-    struct Case {
-        const char *fen;
-        int knights, bishops, rooks, queens;
-    };
-    const Case cases[] = {
-        {START_FEN, 4, 4, 4, 2},
-        {"r2bk2r/8/8/8/8/8/4B3/R3K2R w - - 0 1", 0, 2, 4, 0},
-        {"q3k3/8/8/8/8/8/8/RN1QK3 w - - 0 1", 1, 0, 1, 2},
-        {"4k3/ppp5/8/8/8/8/PPPP4/R3K3 w - - 0 1", 0, 0, 1, 0},
-        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0, 0, 0, 0},
-    };
-    for (const Case &c : cases) {
-        set_fen(c.fen);
-        const int sum = c.knights * eval_weights[w::PHASE_WEIGHT].mg + c.bishops * eval_weights[w::PHASE_WEIGHT + 1].mg +
-                        c.rooks * eval_weights[w::PHASE_WEIGHT + 2].mg + c.queens * eval_weights[w::PHASE_WEIGHT + 3].mg;
-        EXPECT_EQ(traced(pos).phase, sum < PHASE_MAX ? sum : PHASE_MAX) << c.fen;
-    }
-    // The blend itself, on a position whose two sums differ.
-    set_fen("q3k3/8/8/8/8/8/8/RN1QK3 w - - 0 1");
-    const eval_trace_t t = traced(pos);
-    int64_t mg = 0, eg = 0;
-    for (int i = 0; i < w::COUNT; ++i) {
-        mg += int64_t{t.coefficient[i]} * eval_weights[i].mg;
-        eg += int64_t{t.coefficient[i]} * eval_weights[i].eg;
-    }
-    ASSERT_NE(mg, eg);
-    EXPECT_EQ(static_eval(pos, pawns), (mg * t.phase + eg * (PHASE_MAX - t.phase)) / PHASE_MAX);
-}
-
-// After 1.e4 white has one centre pawn fewer at home: the development term,
-// which counts above 5837 only, gives black the unmoved e-pawn. Only the
-// term reads the counter, so setting it isolates the term.
-TEST_F(EvalDriver, DevelopmentNeedsNearlyAllPieces) {
-    set_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
-    pos.nonpawn_total = 5838;
-    const eval_trace_t with_term = traced(pos);
-    EXPECT_EQ(with_term.coefficient[w::DEVELOPMENT], -1);  // e2 unmoved for black only
-    EXPECT_EQ(with_term.coefficient[w::DEVELOPMENT + 1], 0);
-    pos.nonpawn_total = 5837;
-    const eval_trace_t without_term = traced(pos);
-    for (int i = w::DEVELOPMENT; i <= w::DEVELOPMENT_LAST; ++i) EXPECT_EQ(without_term.coefficient[i], 0) << i;
-}
-
-TEST_F(EvalDriver, BishopPairAndImbalance) {
+// The drawn balances score 0 whatever the net says; every other position
+// keeps the net's score, pawns on the board or not.
+TEST_F(DrawnEndings, ScoreZeroOverTheNet) {
     struct Case {
         const char *what;
         const char *fen;
-        int white, black;
+        bool drawn;
     };
-    const int pair = eval_weights[w::BISHOP_PAIR].mg, per_pawn = eval_weights[w::BISHOP_PAIR_PER_PAWN].mg;
-    const auto rooks = [](int pawns) { return eval_weights[w::ROOK_BY_PAWNS + pawns].mg; };
-    const auto knights = [](int pawns) { return eval_weights[w::KNIGHT_BY_PAWNS + pawns].mg; };
     const Case cases[] = {
-        {"bishop pair with 16 pawns", "2b1kb2/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 w - - 0 1", pair + 16 * per_pawn,
-         pair + 16 * per_pawn},
-        {"bishop pair without pawns", "2b1kb2/8/8/8/8/8/8/2B1KB2 w - - 0 1", pair, pair},
-        {"bishops of one colour count too", "4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", pair, 0},
-        {"two rooks with eight pawns", "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1", 2 * rooks(8), 0},
-        {"two knights without pawns", "4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", 2 * knights(0), 0},
-        {"rook and knight with three pawns", "4k3/pp6/8/8/8/8/PPP5/RN2K3 w - - 0 1", rooks(3) + knights(3), 0},
-        {"black rooks count black pawns", "r3k2r/p7/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0, 2 * rooks(1)},
+        {"KK", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
+        {"KNK", "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", true},
+        {"KBK", "4k3/8/8/8/8/8/8/2B1K3 b - - 0 1", true},
+        {"KNNK", "4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", true},
+        {"KNKB", "4k3/8/8/8/8/8/1b6/1N2K3 w - - 0 1", true},
+        {"KRKR", "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", true},
+        {"KRRKRR", "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", true},
+        {"KNBKNB", "1nb1k3/8/8/8/8/8/8/1NB1K3 w - - 0 1", true},
+        {"KBBKBB", "2b1kb2/8/8/8/8/8/8/2B1KB2 b - - 0 1", true},
+        {"KRKN", "4k3/8/8/8/8/8/8/R3K1n1 w - - 0 1", false},
+        {"KRK", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false},
+        {"KBBK", "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", false},
+        {"KQKR", "r3k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},
+        {"KNK with a pawn", "4k3/4p3/8/8/8/8/8/1N2K3 w - - 0 1", false},
+        {"KRKR with a pawn", "r3k3/8/8/8/8/8/7P/R3K3 w - - 0 1", false},
     };
+    int overruled = 0;  // drawn balances the net alone does not score 0
     for (const Case &c : cases) {
         set_fen(c.fen);
-        EXPECT_EQ(eval_imbalance(pos, WHITE), c.white) << c.what;
-        EXPECT_EQ(eval_imbalance(pos, BLACK), c.black) << c.what;
+        EXPECT_EQ(drawn_without_pawns(pos), c.drawn) << c.what;
+        const net_t &active = net_active();
+        const int bucket = net_output_bucket(std::popcount(pos.occupied_bb()), active.output_buckets);
+        const int net = nnue_score(accumulator_current(pos), pos.side, bucket, active);
+        EXPECT_EQ(nnue_evaluate(pos), c.drawn ? 0 : net) << c.what;
+        overruled += c.drawn && net != 0;
     }
+    EXPECT_GT(overruled, 0);
 }
 
 std::string eval_output(const char *fen) {
-    static engine_t engine;  // the command needs a pawn table, not a book or a table
-    EXPECT_TRUE(worker_new_game(*engine.worker));
+    static engine_t engine;  // the command needs a position, not a book or a table
     EXPECT_TRUE(board_from_fen(engine.game, fen));
     console_t console;
     testing::internal::CaptureStdout();
@@ -232,74 +120,6 @@ TEST(EvalCommand, ThroughTheProgram) {
     const std::string out = run_engine("sd 1\n" + queens + "new\ne4\n" + queens);
     EXPECT_EQ(out.find("limit\n\n" + first), std::string("search depth 1 plies, no time ").size()) << out;
     EXPECT_EQ(out.substr(out.size() - first.size()), first) << out;
-}
-
-bool has_doubled_pawns(position_t &pos) {
-    for (int colour = 0; colour < 2; ++colour)
-        for (const uint64_t file : file_mask)
-            if (std::popcount(pos.pawn_bb[colour] & file) > 1) return true;
-    return false;
-}
-
-bool is_knight_bishop_against_king(position_t &pos) {
-    const int32_t w = pos.piece_mat[WHITE], b = pos.piece_mat[BLACK];
-    return pos.pawn_count == 0 && ((w == 646 && b == 0) || (b == 646 && w == 0));
-}
-
-// Seeded random games from many positions: at every ply the cached pawn entry
-// equals one recomputed from a wiped slot, and the other side to move sees
-// the negated scores. Sampled positions are checked against their mirror
-// images, where the two asymmetries of the terms cannot show (a connected
-// passer next to a file with two pawns, the mating pattern's centre square).
-TEST_F(EvalPlayouts, CachedEntriesAndSymmetry) {
-    std::vector<std::string> starts = quick_epd_fens();
-    for (const char *fen : mixed_fens) starts.emplace_back(fen);
-    rng_t rng{0x9E3779B97F4A7C15ULL};
-    int plies = 0, hits = 0, middle = 0, endgame = 0;
-    std::vector<std::string> samples;
-
-    for (const std::string &start : starts)
-        for (int game = 0; game < 4; ++game) {
-            if (!board_from_fen(pos, start.c_str())) break;  // the perft file holds one the reader refuses
-            random_playout(pos, rng, 160, [&] {
-                ++plies;
-                pawn_entry_t *slot = &pawns.entries[pos.pawn_key & (PAWN_TABLE_ENTRIES - 1)];
-                if (slot->key == pos.pawn_key) ++hits;
-                const int score = static_eval(pos, pawns);
-                (pos.nonpawn_total > 2650 ? middle : endgame)++;
-
-                // The whole entry, attack sets included, is the same from the table and afresh.
-                const pawn_entry_t cached = *pawn_probe(pos, pawns);
-                std::memset(slot, 0, sizeof(*slot));
-                slot->key = ~pos.pawn_key;
-                const pawn_entry_t *recomputed = pawn_probe(pos, pawns);
-                ASSERT_EQ(std::memcmp(&cached, recomputed, sizeof(cached)), 0) << fen_of(pos);
-
-                pos.side ^= 1;
-                pos.xside ^= 1;
-                const int flipped = static_eval(pos, pawns);
-                pos.side ^= 1;
-                pos.xside ^= 1;
-                ASSERT_EQ(flipped, -score) << fen_of(pos);
-
-                if (plies % 5 == 0 && !has_doubled_pawns(pos) && !is_knight_bishop_against_king(pos))
-                    samples.push_back(fen_of(pos));
-            });
-        }
-
-    EXPECT_GE(plies, 5000);
-    EXPECT_GE(hits, 500);  // entries were really reused from earlier positions
-    EXPECT_GE(middle, 500);
-    EXPECT_GE(endgame, 500);
-
-    for (const std::string &fen : samples) {
-        set_fen(fen);
-        const int score = static_eval(pos, pawns);
-        const std::string mirror = mirror_fen(fen);
-        set_fen(mirror);
-        EXPECT_EQ(static_eval(pos, pawns), score) << fen << " / " << mirror;
-    }
-    EXPECT_GE(samples.size(), 300u);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The network evaluation: the integer inference against a float forward
 // pass of the same weights, the incremental accumulators against a refresh
 // along random games (and exactly restored by undo), the symmetry of colours
-// and of move orders, the AVX2 code against the portable code, and the
-// loading of net files with the built-in net kept on every refusal.
+// and of move orders, the AVX2 code against the portable code, the output
+// bucket the piece count picks (also in a net the trainer made), and the
+// loading of net files of both versions with the net kept on every refusal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "data/packed_position.h"
 #include "engine_process.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
@@ -54,8 +57,9 @@ const char *const POSITIONS[] = {
 };
 
 // A net of the file format with seeded random weights: every unit, weight
-// and feature matters, unlike in the structured built-in net.
-std::vector<uint8_t> random_net_bytes(uint32_t seed) {
+// and feature matters, unlike in the structured built-in net. buckets 0 is a
+// version 1 file; else a version 2 file of that many output buckets.
+std::vector<uint8_t> random_net_bytes(uint32_t seed, int buckets = 0) {
     std::mt19937 rng(seed);
     auto uniform = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
     std::vector<uint8_t> bytes;
@@ -67,13 +71,24 @@ std::vector<uint8_t> random_net_bytes(uint32_t seed) {
         bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
     };
     for (const char c : std::string("QNN1")) bytes.push_back(static_cast<uint8_t>(c));
-    for (const uint32_t v : {1u, 768u, 256u, 255u, 64u, 400u, 0u}) u32(v);
+    const uint32_t version = buckets == 0 ? 1 : 2, count = buckets == 0 ? 1 : static_cast<uint32_t>(buckets);
+    for (const uint32_t v : {version, 768u, 256u, 255u, 64u, 400u, buckets == 0 ? 0u : count}) u32(v);
     for (int i = 0; i < NET_INPUTS * NET_HIDDEN; ++i) i16(uniform(-40, 40));
     for (int i = 0; i < NET_HIDDEN; ++i) i16(uniform(-50, 250));
-    for (int i = 0; i < 2 * NET_HIDDEN; ++i) i16(uniform(-40, 40));
-    i16(uniform(-3000, 3000));
-    i16(0);
+    for (uint32_t i = 0; i < count * 2 * NET_HIDDEN; ++i) i16(uniform(-40, 40));
+    for (uint32_t b = 0; b < count; ++b) i16(uniform(-3000, 3000));
+    if (count % 2 == 1) i16(0);
     return bytes;
+}
+
+// Where a version 2 file of some buckets keeps the bias of a bucket.
+std::size_t bias_offset(int buckets, int bucket) {
+    return net_file_bytes(buckets) - 2 * static_cast<std::size_t>(buckets + buckets % 2 - bucket);
+}
+
+void put_i16(std::vector<uint8_t> &bytes, std::size_t offset, int value) {
+    bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+    bytes[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
 std::unique_ptr<net_t> parsed(const std::vector<uint8_t> &bytes) {
@@ -95,9 +110,12 @@ std::vector<uint8_t> built_in_bytes() {
 }
 
 // The float forward pass of the format's definition, from the dequantised
-// weights, with the features read off the board afresh.
+// weights, with the features and the output bucket read off the board afresh.
 double reference_centipawns(const position_t &pos, const net_t &net) {
     double activation[2][NET_HIDDEN];
+    int pieces = 0;
+    for (int sq = 0; sq < 64; ++sq) pieces += pos.piece_on((sq / 8) * 16 + sq % 8) != EMPTY;
+    const int bucket = std::min((pieces - 2) / 4, net.output_buckets - 1);
     for (int perspective = 0; perspective < 2; ++perspective) {
         for (int i = 0; i < NET_HIDDEN; ++i) activation[perspective][i] = net.feature_biases[i] / double(NET_QA);
         for (int sq = 0; sq < 64; ++sq) {
@@ -110,12 +128,12 @@ double reference_centipawns(const position_t &pos, const net_t &net) {
                 activation[perspective][i] += net.feature_weights[feature][i] / double(NET_QA);
         }
     }
-    double out = net.output_bias / double(NET_QA * NET_QB);
+    double out = net.output_biases[bucket] / double(NET_QA * NET_QB);
     for (int half = 0; half < 2; ++half) {
         const double *a = activation[half == 0 ? pos.side : 1 - pos.side];
         for (int i = 0; i < NET_HIDDEN; ++i) {
             const double c = std::clamp(a[i], 0.0, 1.0);
-            out += c * c * net.output_weights[half * NET_HIDDEN + i] / double(NET_QB);
+            out += c * c * net.output_weights[bucket][half * NET_HIDDEN + i] / double(NET_QB);
         }
     }
     return std::clamp(out * net.scale, double(-NNUE_SCORE_LIMIT), double(NNUE_SCORE_LIMIT));
@@ -127,6 +145,32 @@ std::vector<bool> simd_paths() {
     return nnue_avx2_supported() ? std::vector<bool>{false, true} : std::vector<bool>{false};
 }
 
+// Positions across the piece counts, with the output bucket of a net of
+// eight that each one takes, (pieces - 2) / 4: the counts either side of
+// every bucket's edge. All keep pawns, so that no draw rule scores them 0.
+struct bucket_case_t {
+    const char *fen;
+    int pieces, bucket;
+};
+const bucket_case_t BUCKET_CASES[] = {
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 3, 0},
+    {"4k3/pp6/8/8/8/8/4P3/4K3 b - - 0 1", 5, 0},
+    {"4k3/ppp5/8/8/8/8/4P3/4K3 w - - 0 1", 6, 1},
+    {"4k3/pppp4/8/8/8/8/4PPP1/4K3 w - - 0 1", 9, 1},
+    {"4k3/pppp4/8/8/8/8/4PPPP/4K3 b - - 0 1", 10, 2},
+    {"4k3/pppppp2/8/8/8/8/PPPPP3/4K3 w - - 0 1", 13, 2},
+    {"4k3/pppppp2/8/8/8/8/PPPPPP2/4K3 w - - 0 1", 14, 3},
+    {"4k3/pppppppp/8/8/8/8/1PPPPPPP/4K3 b - - 0 1", 17, 3},
+    {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 18, 4},
+    {"r3k3/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQq - 0 1", 21, 4},
+    {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", 22, 5},
+    {"r1bqk2r/pppppppp/8/8/8/8/PPPPPPPP/R2QK2R w KQkq - 0 1", 25, 5},
+    {"r1bqk2r/pppppppp/8/8/8/8/PPPPPPPP/R1BQK2R w KQkq - 0 1", 26, 6},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R1B1KB1R w KQkq - 0 1", 29, 6},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R1BQKB1R b KQkq - 0 1", 30, 7},
+    {START_FEN, 32, 7},
+};
+
 // Every test leaves the built-in net active and AVX2 as the processor has it.
 class Nnue : public testing::Test {
 protected:
@@ -134,7 +178,8 @@ protected:
         std::string message;
         net_use_file(NET_BUILT_IN, message);
         nnue_use_avx2(true);
-        for (const fs::path &p : files_) fs::remove(p);
+        std::error_code error;
+        for (const fs::path &p : files_) fs::remove_all(p, error);
     }
     // Makes net the active one through a file, as EvalFile does.
     void use_net(const std::vector<uint8_t> &bytes, const std::string &name) {
@@ -155,18 +200,53 @@ TEST_F(Nnue, IntegerInferenceMatchesTheFloatForwardPass) {
     // Only the integer divisions of the format differ from the float pass:
     // less than a centipawn and a few hundredths.
     constexpr double TOLERANCE = 1.05;
-    for (const bool random : {true, false}) {
-        const std::vector<uint8_t> bytes = random ? random_net_bytes(12345) : built_in_bytes();
-        const auto net = parsed(bytes);
-        use_net(bytes, "reference.nnue");
+    std::vector<const char *> fens(std::begin(POSITIONS), std::end(POSITIONS));
+    for (const bucket_case_t &c : BUCKET_CASES) fens.push_back(c.fen);
+    // Random nets of one output bucket (version 1), of eight and of three
+    // (an odd count, padded; the higher counts share its last bucket).
+    struct net_case_t {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    } nets[] = {
+        {"random net", random_net_bytes(12345)},
+        {"built-in net", built_in_bytes()},
+        {"random net of 8 buckets", random_net_bytes(54321, 8)},
+        {"random net of 3 buckets", random_net_bytes(999, 3)},
+    };
+    for (const net_case_t &n : nets) {
+        const auto net = parsed(n.bytes);
+        use_net(n.bytes, "reference.nnue");
         for (const bool avx2 : simd_paths()) {
             nnue_use_avx2(avx2);
-            for (const char *fen : POSITIONS) {
+            for (const char *fen : fens) {
                 const auto pos = position_of(fen);
                 const double expected = reference_centipawns(*pos, *net);
-                const int score = nnue_score(accumulator_current(*pos), pos->side, net_active());
-                EXPECT_NEAR(score, expected, TOLERANCE)
-                    << (random ? "random net" : "built-in net") << (avx2 ? ", AVX2, " : ", portable, ") << fen;
+                const int score = nnue_evaluate(*pos);
+                EXPECT_NEAR(score, expected, TOLERANCE) << n.what << (avx2 ? ", AVX2, " : ", portable, ") << fen;
+            }
+        }
+    }
+}
+
+// A net whose buckets differ only in their bias: with the output weights 0,
+// bucket b scores 10 * (b + 1) centipawns (a bias of 408 * (b + 1) in units
+// of QA * QB, times the scale 400), so the score names the bucket taken.
+TEST_F(Nnue, ThePieceCountPicksTheOutputBucket) {
+    for (const int buckets : {8, 3}) {
+        std::vector<uint8_t> bytes = random_net_bytes(17, buckets);
+        const std::size_t weights = NET_HEADER_BYTES + 2 * (NET_INPUTS * NET_HIDDEN + NET_HIDDEN);
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(weights),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(weights + 2 * 2 * NET_HIDDEN * buckets), 0);
+        for (int b = 0; b < buckets; ++b) put_i16(bytes, bias_offset(buckets, b), 408 * (b + 1));
+        use_net(bytes, "biases.nnue");
+        for (const bool avx2 : simd_paths()) {
+            nnue_use_avx2(avx2);
+            for (const bucket_case_t &c : BUCKET_CASES) {
+                const auto pos = position_of(c.fen);
+                ASSERT_EQ(std::popcount(pos->occupied_bb()), c.pieces) << c.fen;
+                const int bucket = std::min(c.bucket, buckets - 1);
+                EXPECT_EQ(nnue_evaluate(*pos), 10 * (bucket + 1))
+                    << buckets << " buckets, " << c.pieces << " pieces" << (avx2 ? ", AVX2: " : ", portable: ") << c.fen;
             }
         }
     }
@@ -206,7 +286,8 @@ TEST_F(Nnue, Avx2OutputLayerEqualsThePortableOne) {
             us[i] = static_cast<int16_t>(std::uniform_int_distribution<int>(-400, 700)(rng));
             them[i] = static_cast<int16_t>(std::uniform_int_distribution<int>(-400, 700)(rng));
         }
-        EXPECT_EQ(output_sum_avx2(us, them, *net), output_sum_portable(us, them, *net)) << "round " << round;
+        const int16_t *weights = net->output_weights[0];
+        EXPECT_EQ(output_sum_avx2(us, them, weights), output_sum_portable(us, them, weights)) << "round " << round;
     }
 }
 
@@ -451,6 +532,18 @@ TEST_F(Nnue, NetFilesAreCheckedAndARefusalKeepsTheNet) {
     wide[12] = 0, wide[13] = 2;  // hidden 512
     std::vector<uint8_t> big_output = good;
     big_output[394784 - 2] = 200;  // the last output weight
+    // Version 2: the size its bucket count gives, the count within 1 to 8,
+    // every bucket's weights checked; and no version beyond.
+    const std::vector<uint8_t> eight = random_net_bytes(3, 8);
+    std::vector<uint8_t> eight_short(eight.begin(), eight.end() - 2);
+    std::vector<uint8_t> relabelled = good;  // a version 1 file that says 8 buckets
+    relabelled[4] = 2, relabelled[28] = 8;
+    std::vector<uint8_t> no_buckets = eight, nine_buckets = eight;
+    no_buckets[28] = 0, nine_buckets[28] = 9;
+    std::vector<uint8_t> big_output_last = eight;
+    put_i16(big_output_last, bias_offset(8, 0) - 2, -128);  // the last bucket's last weight
+    std::vector<uint8_t> version_3 = good;
+    version_3[4] = 3;
     struct file_case_t {
         const char *what;
         const std::vector<uint8_t> *bytes;  // none: no such file
@@ -462,6 +555,12 @@ TEST_F(Nnue, NetFilesAreCheckedAndARefusalKeepsTheNet) {
         {"header", &bad_magic, "does not begin with QNN1"},
         {"architecture", &wide, "another architecture: hidden 512 where this engine reads 256"},
         {"output weight", &big_output, "an output weight of 200"},
+        {"short version 2", &eight_short, "401966 bytes where a net of 8 output buckets has 401968"},
+        {"version 2 of version 1's size", &relabelled, "394788 bytes where a net of 8 output buckets has 401968"},
+        {"no buckets", &no_buckets, "version 2 with 0 output buckets where this engine reads 1 to 8"},
+        {"nine buckets", &nine_buckets, "version 2 with 9 output buckets where this engine reads 1 to 8"},
+        {"last bucket's weight", &big_output_last, "an output weight of -128"},
+        {"version 3", &version_3, "another architecture: version 3 where this engine reads 1 or 2"},
     };
     const auto pos = position_of(POSITIONS[1]);
     const int built_in_score = nnue_evaluate(*pos);
@@ -485,9 +584,81 @@ TEST_F(Nnue, NetFilesAreCheckedAndARefusalKeepsTheNet) {
     ASSERT_TRUE(net_use_file(NET_BUILT_IN, message));
     EXPECT_NE(message.find(net_built_in_name()), std::string::npos) << message;
     EXPECT_EQ(nnue_evaluate(*pos), built_in_score);
-    // The built-in net's own bytes load as a file, and score as it does.
+    // The built-in net's own bytes load as a file, and score as it does;
+    // so do they as a version 2 file of one bucket, the same layout.
     use_net(built_in_bytes(), "copy.nnue");
     EXPECT_EQ(nnue_evaluate(*pos), built_in_score);
+    std::vector<uint8_t> one_bucket = built_in_bytes();
+    one_bucket[4] = 2, one_bucket[28] = 1;
+    EXPECT_EQ(std::memcmp(parsed(one_bucket).get(), parsed(built_in_bytes()).get(), sizeof(net_t)), 0);
+}
+
+// The trainer's net of eight buckets, through its file, scores in the engine
+// exactly as the trainer's integer inference (--eval) scores it, in every
+// bucket. Trained only on positions of buckets 2 and 7, its other buckets'
+// biases are still the 0 they started from: the trainer took each position's
+// bucket as the engine does.
+TEST_F(Nnue, ATrainedNetOfBucketsScoresInTheEngineAsInTheTrainer) {
+    const struct {
+        const char *fen;
+        int score;
+    } trained[] = {
+        {START_FEN, 30},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", -40},
+        {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", 35},
+        {"4k3/pppp4/8/8/8/8/4PPPP/4K3 b - - 0 1", 0},
+        {"4k3/pppppp2/8/8/8/8/PPPPP3/4K3 w - - 0 1", -150},
+        {"4k3/ppppp3/8/8/8/8/4PPPP/4K3 w - - 0 1", -90},
+    };
+    const fs::path data = file("buckets.bin", {});
+    {
+        std::FILE *f = std::fopen(data.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int copy = 0; copy < 100; ++copy)
+            for (const auto &t : trained) {
+                packed_position_t p;
+                ASSERT_TRUE(pack_fen(t.fen, t.score, t.score > 0 ? 1.0f : t.score < 0 ? 0.0f : 0.5f, 0, &p)) << t.fen;
+                ASSERT_TRUE(write_packed(f, &p, 1));
+            }
+        std::fclose(f);
+    }
+    const fs::path run = fs::path(data.string() + ".run");
+    files_.push_back(run);
+    {
+        EngineProcess train({"--data", data.string(), "--out", run.string(), "--epochs", "2", "--superbatch", "1200",
+                             "--batch", "100", "--threads", "1", "--lr", "0.01", "--output-buckets", "8"},
+                            "", QUOLL_TRAIN_BINARY);
+        const std::string log = train.read_all();
+        ASSERT_EQ(train.wait_exit(), 0) << log;
+    }
+    const fs::path net_file = run / "final.nnue";
+    std::ifstream in(net_file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 401968u);
+    EXPECT_EQ(bytes[4], 2) << "version";
+    EXPECT_EQ(bytes[28], 8) << "buckets";
+
+    std::string message;
+    ASSERT_TRUE(net_use_file(net_file.string(), message)) << message;
+    for (int b = 0; b < 8; ++b) {
+        if (b == 2 || b == 7) EXPECT_NE(net_active().output_biases[b], 0) << "bucket " << b;
+        else EXPECT_EQ(net_active().output_biases[b], 0) << "bucket " << b;
+    }
+    std::vector<std::string> arguments = {"--eval", net_file.string()};
+    for (const bucket_case_t &c : BUCKET_CASES) arguments.push_back(c.fen);
+    EngineProcess eval(arguments, "", QUOLL_TRAIN_BINARY);
+    std::istringstream lines(eval.read_all());
+    ASSERT_EQ(eval.wait_exit(), 0);
+    std::string line;
+    std::getline(lines, line);  // the column heads
+    for (const bucket_case_t &c : BUCKET_CASES) {
+        int trainer_cp = 0;
+        ASSERT_TRUE(std::getline(lines, line) && std::istringstream(line) >> trainer_cp) << c.fen;
+        for (const bool avx2 : simd_paths()) {
+            nnue_use_avx2(avx2);
+            EXPECT_EQ(nnue_evaluate(*position_of(c.fen)), trainer_cp) << (avx2 ? "AVX2: " : "portable: ") << c.fen;
+        }
+    }
 }
 
 TEST(NnueBuiltIn, NameCarriesTheHashAndTheBytesParse) {

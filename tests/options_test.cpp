@@ -13,7 +13,7 @@ namespace {
 
 TEST(Options, AFreshEngineHoldsTheDefaultsTheUciAnswerAnnounces) {
     engine_t engine;
-    ASSERT_TRUE(engine_init(engine));
+    engine_init(engine);
     testing::internal::CaptureStdout();
     options_print_uci();
     std::istringstream answer(testing::internal::GetCapturedStdout());

@@ -7,24 +7,18 @@
 #include <memory>
 #include <string>
 
-#include "eval/pawns.h"
 #include "position/position.h"
 
-// A position at the start and an empty pawn table for the evaluators. The
-// fixture lives on the heap: a position (its accumulator stack) is too large
-// for a test's stack frame to hold several.
+// A position at the start. The fixture lives on the heap: a position (its
+// accumulator stack) is too large for a test's stack frame to hold several.
 class PositionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(pawn_table_init(pawns));
-        ASSERT_TRUE(board_from_fen(pos, START_FEN));
-    }
+    void SetUp() override { ASSERT_TRUE(board_from_fen(pos, START_FEN)); }
 
     // Sets up pos from fen; a FEN the reader refuses fails the test.
     void set_fen(const std::string &fen) { ASSERT_TRUE(board_from_fen(pos, fen.c_str())) << fen; }
 
     position_t pos{};
-    pawn_table_t pawns;
 };
 
 // A position of its own, set up from a FEN.

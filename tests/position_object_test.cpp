@@ -10,9 +10,6 @@
 #include <vector>
 
 #include "book/book.h"
-#include "eval/eval.h"
-#include "eval/pawns.h"
-#include "eval_support.h"
 #include "frontend/game_result.h"
 #include "move_test_support.h"
 #include "moves/evasion.h"
@@ -151,21 +148,6 @@ TEST(PositionObject, EachObjectCountsThePerftSuite) {
         EXPECT_EQ(fen_of(*other), other_fen);
     }
     EXPECT_GT(checked, 60);
-}
-
-// Two pawn tables are two caches: a probe fills the one it is given only.
-TEST(PositionObject, PawnTablesAreSeparate) {
-    pawn_table_t first, second;
-    ASSERT_TRUE(pawn_table_init(first));
-    ASSERT_TRUE(pawn_table_init(second));
-    auto pos = position_of(KIWIPETE);
-    const pawn_entry_t *entry = pawn_probe(*pos, first);
-    const std::size_t slot = pos->pawn_key & (PAWN_TABLE_ENTRIES - 1);
-    EXPECT_EQ(entry, &first.entries[slot]);
-    EXPECT_EQ(first.entries[slot].key, pos->pawn_key);
-    EXPECT_NE(second.entries[slot].key, pos->pawn_key);
-    EXPECT_EQ(static_eval(*pos, first), static_eval(*pos, second));
-    EXPECT_EQ(std::memcmp(&first.entries[slot], &second.entries[slot], sizeof(pawn_entry_t)), 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class QuietSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tt.resize(16));
-        ASSERT_TRUE(worker_new_game(w));
+        worker_new_game(w);
         ASSERT_TRUE(board_from_fen(pos, START_FEN));
         limits.infinite = true;
         bind();

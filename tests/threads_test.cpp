@@ -98,7 +98,7 @@ TEST_F(HelpedSearchTest, AfterHelpersTheSingleThreadTreeIsAsFresh) {
     // A worker's tables are too large for the stack.
     const std::unique_ptr<search_worker_t> owned = std::make_unique<search_worker_t>();
     search_worker_t &lone = *owned;
-    ASSERT_TRUE(worker_new_game(lone));
+    worker_new_game(lone);
     transposition_table_t lone_tt;
     ASSERT_TRUE(lone_tt.resize(16));
     board_from_fen(lone.pos, START_FEN);
@@ -112,7 +112,7 @@ TEST_F(HelpedSearchTest, AfterHelpersTheSingleThreadTreeIsAsFresh) {
     think(w);
     w.helpers = nullptr;
     fresh();
-    ASSERT_TRUE(worker_new_game(w));
+    worker_new_game(w);
     board_from_fen(pos, START_FEN);
     bind();
     EXPECT_EQ(think_iterations(w, 9), expected);

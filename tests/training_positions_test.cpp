@@ -1,9 +1,9 @@
-// The training-data lines that quoll_datagen writes and quoll_tune reads.
+// The training-data lines that quoll_datagen writes and quoll_convert reads.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "positions.h"
+#include "data/positions.h"
 
 TEST(TrainingPositions, LinesReadBackAsWritten) {
     const training_position_t cases[] = {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "eval/eval.h"
 #include "eval/wdl.h"
 #include "nnue/evaluate.h"
 #include "nnue/net.h"

@@ -13,14 +13,11 @@
 #include "support/clock.h"
 #include "support/text.h"
 
-bool engine_init(engine_t &engine) {
+void engine_init(engine_t &engine) {
     if (!board_from_fen(engine.game, START_FEN)) std::printf("Illegal position (FEN) !\n");
     engine.tt.resize(engine.settings.hash_mb);
     if (engine.tt.bytes() == 0) std::printf("not enough memory.\n");
-    if (!worker_new_game(*engine.worker)) {
-        std::printf("not enough memory.\n");
-        return false;
-    }
+    worker_new_game(*engine.worker);
     if (engine.settings.own_book) book_open(engine.book);
     // Each game at a limited strength picks differently.
     engine.worker->strength_random =
@@ -29,7 +26,6 @@ bool engine_init(engine_t &engine) {
     if (const char *text = std::getenv("QUOLL_INPUT_END_MS");
         text != nullptr && whole_integer(text, &bound_ms) && bound_ms > 0 && bound_ms <= INPUT_END_SEARCH_MS)
         engine.input_end_search_ms = static_cast<int32_t>(bound_ms);
-    return true;
 }
 
 search_request_t engine_search_options(engine_t &engine, int engine_side) {
@@ -53,8 +49,6 @@ bool engine_set_hash(engine_t &engine, int size_mb) {
 
 void engine_clear_hash(engine_t &engine) {
     engine.tt.clear(engine.settings.threads);
-    pawn_table_init(engine.worker->pawns);
-    engine.helpers.clear_pawn_tables();
 }
 
 bool engine_set_threads(engine_t &engine, int count) {
@@ -66,7 +60,7 @@ bool engine_set_threads(engine_t &engine, int count) {
 void engine_new_game(engine_t &engine) {
     board_from_fen(engine.game, START_FEN);
     engine.tt.clear(engine.settings.threads);
-    if (!worker_new_game(*engine.worker)) std::printf("not enough memory.\n");
+    worker_new_game(*engine.worker);
     engine.helpers.new_game();
 }
 

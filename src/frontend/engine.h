@@ -38,11 +38,10 @@ struct engine_t {
 };
 
 // Sets up a fresh engine: the start position, the table of the default
-// size, the worker's pawn table, the book of the working directory, the
-// strength pick's generator seeded from the clock and the bound of a search
-// after the end of input. False, with a message,
-// when there is no memory for the tables.
-bool engine_init(engine_t &engine);
+// size (a message when there is no memory for it), the book of the working
+// directory, the strength pick's generator seeded from the clock and the
+// bound of a search after the end of input.
+void engine_init(engine_t &engine);
 
 // A search as the front end asks for it: what the search reads of the
 // settings, the book asked first, and how the search is shown.
@@ -61,7 +60,7 @@ search_request_t engine_search_options(engine_t &engine, int engine_side = 0);
 // as many threads as the search has.
 bool engine_set_hash(engine_t &engine, int size_mb);
 
-// Empties the table and the pawn tables of every search thread.
+// Empties the table.
 void engine_clear_hash(engine_t &engine);
 
 // Searches with count threads from the next search on; false, with fewer
@@ -69,7 +68,7 @@ void engine_clear_hash(engine_t &engine);
 bool engine_set_threads(engine_t &engine, int count);
 
 // A fresh engine's search state: the start position, an empty table, no
-// killers, history or root lines, an empty pawn table.
+// killers, history or root lines.
 void engine_new_game(engine_t &engine);
 
 // Answers the game's position as the request asks, on the calling thread,

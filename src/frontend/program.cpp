@@ -55,7 +55,7 @@ int run_program(int argc, char **argv, uint64_t console_node_limit) {
     std::printf("%s %s by %s\n", ENGINE_NAME, ENGINE_VERSION, ENGINE_AUTHOR);
 
     engine_t engine;
-    if (!engine_init(engine)) return 1;
+    engine_init(engine);
     console_t console;
     console.limits.max_nodes = console_node_limit;
     console_new_game(console, engine.game);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "book/book.h"
-#include "eval/pawns.h"
 #include "frontend/console.h"
 #include "frontend/engine.h"
 #include "frontend/genfens.h"

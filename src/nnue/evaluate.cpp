@@ -1,5 +1,7 @@
 #include "nnue/evaluate.h"
 
+#include <bit>
+
 #include "eval/endgame.h"
 #include "nnue/accumulator.h"
 #include "nnue/simd.h"
@@ -50,12 +52,12 @@ v128_t screlu_dot_simd128(const int16_t *acc, const int16_t *weights, v128_t sum
 
 }  // namespace
 
-int32_t output_sum_portable(const int16_t *us, const int16_t *them, const net_t &net) {
+int32_t output_sum_portable(const int16_t *us, const int16_t *them, const int16_t *weights) {
     // Summed with the wrap of 32-bit lanes, as the AVX2 form sums: a net
     // whose sum leaves the int32 range gives the same wrong score on both
     // paths rather than undefined behaviour on one.
     uint32_t sum = 0;
-    const int16_t *w = net.output_weights;
+    const int16_t *w = weights;
     for (int i = 0; i < NET_HIDDEN; ++i) {
         const int16_t c = clamp_activation(us[i]);
         sum += static_cast<uint32_t>(static_cast<int16_t>(c * w[i]) * c);
@@ -68,52 +70,62 @@ int32_t output_sum_portable(const int16_t *us, const int16_t *them, const net_t 
 }
 
 #if QUOLL_NNUE_X86
-QUOLL_TARGET_AVX2 int32_t output_sum_avx2(const int16_t *us, const int16_t *them, const net_t &net) {
-    __m256i sum = screlu_dot(us, net.output_weights, _mm256_setzero_si256());
-    sum = screlu_dot(them, net.output_weights + NET_HIDDEN, sum);
+QUOLL_TARGET_AVX2 int32_t output_sum_avx2(const int16_t *us, const int16_t *them, const int16_t *weights) {
+    __m256i sum = screlu_dot(us, weights, _mm256_setzero_si256());
+    sum = screlu_dot(them, weights + NET_HIDDEN, sum);
     const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
     const __m128i quarter = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
     return _mm_cvtsi128_si32(_mm_add_epi32(quarter, _mm_shuffle_epi32(quarter, 0xB1)));
 }
 #else
-int32_t output_sum_avx2(const int16_t *us, const int16_t *them, const net_t &net) {
-    return output_sum_portable(us, them, net);
+int32_t output_sum_avx2(const int16_t *us, const int16_t *them, const int16_t *weights) {
+    return output_sum_portable(us, them, weights);
 }
 #endif
 
 #if QUOLL_NNUE_SIMD128
-int32_t output_sum_simd128(const int16_t *us, const int16_t *them, const net_t &net) {
-    v128_t sum = screlu_dot_simd128(us, net.output_weights, wasm_i32x4_splat(0));
-    sum = screlu_dot_simd128(them, net.output_weights + NET_HIDDEN, sum);
+int32_t output_sum_simd128(const int16_t *us, const int16_t *them, const int16_t *weights) {
+    v128_t sum = screlu_dot_simd128(us, weights, wasm_i32x4_splat(0));
+    sum = screlu_dot_simd128(them, weights + NET_HIDDEN, sum);
     // Lanes added in the vector, where they wrap as the portable sum does.
     sum = wasm_i32x4_add(sum, wasm_i32x4_shuffle(sum, sum, 2, 3, 0, 1));
     sum = wasm_i32x4_add(sum, wasm_i32x4_shuffle(sum, sum, 1, 0, 3, 2));
     return wasm_i32x4_extract_lane(sum, 0);
 }
 #else
-int32_t output_sum_simd128(const int16_t *us, const int16_t *them, const net_t &net) {
-    return output_sum_portable(us, them, net);
+int32_t output_sum_simd128(const int16_t *us, const int16_t *them, const int16_t *weights) {
+    return output_sum_portable(us, them, weights);
 }
 #endif
 
-int nnue_centipawns(int32_t sum, const net_t &net) {
+int nnue_centipawns(int32_t sum, const net_t &net, int bucket) {
     // In 64 bits: the scale may be large.
-    const int64_t cp = (static_cast<int64_t>(sum / NET_QA) + net.output_bias) * net.scale / (NET_QA * NET_QB);
+    const int64_t cp =
+        (static_cast<int64_t>(sum / NET_QA) + net.output_biases[bucket]) * net.scale / (NET_QA * NET_QB);
     return cp > NNUE_SCORE_LIMIT ? NNUE_SCORE_LIMIT : cp < -NNUE_SCORE_LIMIT ? -NNUE_SCORE_LIMIT : static_cast<int>(cp);
 }
 
-int nnue_score(const accumulator_t &acc, int side, const net_t &net) {
+int nnue_score(const accumulator_t &acc, int side, int bucket, const net_t &net) {
     const int16_t *us = acc.values[side], *them = acc.values[1 - side];
+    const int16_t *weights = net.output_weights[bucket];
 #if QUOLL_NNUE_SIMD128
-    const int32_t sum = output_sum_simd128(us, them, net);
+    const int32_t sum = output_sum_simd128(us, them, weights);
 #else
-    const int32_t sum = nnue_avx2_enabled() ? output_sum_avx2(us, them, net) : output_sum_portable(us, them, net);
+    const int32_t sum =
+        nnue_avx2_enabled() ? output_sum_avx2(us, them, weights) : output_sum_portable(us, them, weights);
 #endif
-    return nnue_centipawns(sum, net);
+    return nnue_centipawns(sum, net, bucket);
+}
+
+int nnue_bucket(const position_t &pos, const net_t &net) {
+    // A net of one bucket (the built-in one) skips the count.
+    if (net.output_buckets == 1) return 0;
+    return net_output_bucket(std::popcount(pos.occupied_bb()), net.output_buckets);
 }
 
 int nnue_evaluate(position_t &pos) {
     if (drawn_without_pawns(pos)) return 0;
     const accumulator_t &acc = accumulator_current(pos);
-    return nnue_score(acc, pos.side, net_active());
+    const net_t &net = net_active();
+    return nnue_score(acc, pos.side, nnue_bucket(pos, net), net);
 }

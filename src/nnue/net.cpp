@@ -27,15 +27,17 @@ void read_i16s(const uint8_t *&p, int16_t *out, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i, p += 2) out[i] = read_i16(p);
 }
 
-// The header fields after the magic, in file order, with the values this
-// engine reads.
+// The header fields after the magic and the version, in file order, with
+// the values this engine reads.
 struct header_field_t {
     const char *name;
     uint32_t expected;
 };
 constexpr header_field_t HEADER_FIELDS[] = {
-    {"version", NET_VERSION}, {"inputs", NET_INPUTS}, {"hidden", NET_HIDDEN}, {"QA", NET_QA}, {"QB", NET_QB},
+    {"inputs", NET_INPUTS}, {"hidden", NET_HIDDEN}, {"QA", NET_QA}, {"QB", NET_QB},
 };
+constexpr std::size_t VERSION_OFFSET = 4, FIELDS_OFFSET = 8, SCALE_OFFSET = 24, BUCKETS_OFFSET = 28;
+constexpr std::size_t LARGEST_NET_BYTES = net_file_bytes(NET_MAX_OUTPUT_BUCKETS);
 
 template <class... Args>
 std::string text_of(const char *format, Args... args) {
@@ -71,16 +73,38 @@ active_nets_t &nets() {
 }  // namespace
 
 bool net_parse(const uint8_t *bytes, std::size_t size, net_t &out, std::string &message) {
-    if (size != NET_FILE_BYTES) {
-        message = text_of("%zu bytes where a net has %zu", size, NET_FILE_BYTES);
+    // The size a file must have follows from its header; what is not a
+    // version 2 header is held to version 1's size.
+    const bool header = size >= NET_HEADER_BYTES && std::memcmp(bytes, "QNN1", 4) == 0;
+    const uint32_t version = header ? read_u32(bytes + VERSION_OFFSET) : NET_VERSION;
+    int buckets = 1;
+    if (version == NET_BUCKETS_VERSION) {
+        const uint32_t count = read_u32(bytes + BUCKETS_OFFSET);
+        if (count < 1 || count > NET_MAX_OUTPUT_BUCKETS) {
+            message = text_of("version 2 with %lu output buckets where this engine reads 1 to %d",
+                              static_cast<unsigned long>(count), NET_MAX_OUTPUT_BUCKETS);
+            return false;
+        }
+        buckets = static_cast<int>(count);
+    }
+    const std::size_t expected = net_file_bytes(buckets);
+    if (size != expected) {
+        message = version == NET_BUCKETS_VERSION
+                      ? text_of("%zu bytes where a net of %d output buckets has %zu", size, buckets, expected)
+                      : text_of("%zu bytes where a net has %zu", size, expected);
         return false;
     }
-    if (std::memcmp(bytes, "QNN1", 4) != 0) {
+    if (!header) {
         message = "no net header (the file does not begin with QNN1)";
         return false;
     }
+    if (version != NET_VERSION && version != NET_BUCKETS_VERSION) {
+        message = text_of("another architecture: version %lu where this engine reads 1 or 2",
+                          static_cast<unsigned long>(version));
+        return false;
+    }
     for (std::size_t i = 0; i < std::size(HEADER_FIELDS); ++i) {
-        const uint32_t value = read_u32(bytes + 4 + 4 * i);
+        const uint32_t value = read_u32(bytes + FIELDS_OFFSET + 4 * i);
         if (value != HEADER_FIELDS[i].expected) {
             message = std::string("another architecture: ") + HEADER_FIELDS[i].name +
                       text_of(" %lu where this engine reads %lu", static_cast<unsigned long>(value),
@@ -88,26 +112,29 @@ bool net_parse(const uint8_t *bytes, std::size_t size, net_t &out, std::string &
             return false;
         }
     }
-    const uint32_t scale = read_u32(bytes + 24);
+    const uint32_t scale = read_u32(bytes + SCALE_OFFSET);
     if (scale == 0 || scale > 100000) {
         message = text_of("an output scale of %lu centipawns", static_cast<unsigned long>(scale));
         return false;
     }
-    // Read into a scratch net first: a refused file leaves out whole.
+    // Read into a scratch net first: a refused file leaves out whole. The
+    // buckets the file does not have stay zero.
     auto net = std::make_unique<net_t>();
     const uint8_t *p = bytes + NET_HEADER_BYTES;
     read_i16s(p, &net->feature_weights[0][0], NET_INPUTS * NET_HIDDEN);
     read_i16s(p, net->feature_biases, NET_HIDDEN);
-    read_i16s(p, net->output_weights, 2 * NET_HIDDEN);
-    net->output_bias = read_i16(p);
+    read_i16s(p, &net->output_weights[0][0], static_cast<std::size_t>(buckets) * 2 * NET_HIDDEN);
+    read_i16s(p, net->output_biases, static_cast<std::size_t>(buckets));
+    net->output_buckets = buckets;
     net->scale = static_cast<int32_t>(scale);
     // The output layer multiplies a clamped activation (up to QA) by a weight
     // in 16 bits: a weight beyond 127 would overflow it.
-    for (const int16_t w : net->output_weights)
-        if (w > 127 || w < -127) {
-            message = text_of("an output weight of %d, beyond the 127 the output layer takes", w);
-            return false;
-        }
+    for (const auto &bucket : net->output_weights)
+        for (const int16_t w : bucket)
+            if (w > 127 || w < -127) {
+                message = text_of("an output weight of %d, beyond the 127 the output layer takes", w);
+                return false;
+            }
     std::memcpy(&out, net.get(), sizeof(net_t));
     return true;
 }
@@ -118,8 +145,8 @@ bool net_read_file(const char *path, net_t &out, std::string &message) {
         message = std::string("cannot open the net file ") + path;
         return false;
     }
-    // One byte more than a net, to tell a long file from a net.
-    std::vector<uint8_t> bytes(NET_FILE_BYTES + 1);
+    // One byte more than the largest net, to tell a long file from a net.
+    std::vector<uint8_t> bytes(LARGEST_NET_BYTES + 1);
     const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);

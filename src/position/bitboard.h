@@ -1,7 +1,8 @@
 #pragma once
 // Square sets of 64 bits (a1 = bit 0, h8 = bit 63) and the squares each piece
 // attacks: jump sets per square, and slider sets from the rays of a square
-// cut at the first piece on each. Every table is made at compile time; the
+// cut at the first piece on each; the files, and the spans in front of
+// pawns that make them passed. Every table is made at compile time; the
 // queries use only std::countr_zero / std::countl_zero, so the same code
 // builds for i386.
 #include <array>
@@ -95,6 +96,31 @@ inline constexpr std::array<std::array<uint64_t, 64>, 2> pawn_attacks_bb = [] {
             if (f > 0) t[c][s] |= uint64_t(1) << (to_rank * 8 + f - 1);
             if (f < 7) t[c][s] |= uint64_t(1) << (to_rank * 8 + f + 1);
         }
+    }
+    return t;
+}();
+
+// file_mask[f]: the squares of file f (0 for a, 7 for h).
+inline constexpr std::array<uint64_t, 8> file_mask = [] {
+    std::array<uint64_t, 8> t{};
+    for (int f = 0; f < 8; ++f) t[f] = 0x0101010101010101ULL << f;
+    return t;
+}();
+
+// passer_mask[c][s]: the squares on the file of a pawn of colour c on s and
+// the files beside it, on every rank in front of the pawn up to rank 7 for
+// white and down to rank 2 for black (the promotion rank never counts): the
+// pawn is passed when no enemy pawn stands on them. Empty for a white pawn
+// on rank 1 or 7 and a black pawn on rank 8 or 2.
+inline constexpr std::array<std::array<uint64_t, 64>, 2> passer_mask = [] {
+    std::array<std::array<uint64_t, 64>, 2> t{};
+    for (int s = 0; s < 64; ++s) {
+        const int r = s / 8, f = s % 8;
+        const uint64_t files = file_mask[f] | (f > 0 ? file_mask[f - 1] : 0) | (f < 7 ? file_mask[f + 1] : 0);
+        if (r != 0 && r != 6)
+            for (int rr = r + 1; rr <= 6; ++rr) t[0][s] |= files & (0xFFULL << (8 * rr));
+        if (r != 7 && r != 1)
+            for (int rr = r - 1; rr >= 1; --rr) t[1][s] |= files & (0xFFULL << (8 * rr));
     }
     return t;
 }();

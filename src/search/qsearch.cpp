@@ -1,6 +1,5 @@
 #include "search/qsearch.h"
 
-#include "eval/eval.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"

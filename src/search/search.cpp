@@ -2,12 +2,11 @@
 
 #include <cassert>
 
-#include "eval/eval.h"
-#include "eval/pawns.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "position/attack.h"
+#include "position/bitboard.h"
 #include "position/geometry.h"
 #include "search/checkup.h"
 #include "search/ordering.h"

@@ -22,6 +22,8 @@ struct silent_searcher_t {
     bool init(int table_mb) {
         limits.infinite = true;
         worker_bind(*worker, &tt, &control, &limits, &options);
-        return tt.resize(table_mb) && worker_new_game(*worker);
+        if (!tt.resize(table_mb)) return false;
+        worker_new_game(*worker);
+        return true;
     }
 };

@@ -40,7 +40,7 @@ bool search_threads_t::set_helpers(int count) {
             auto h = std::make_unique<helper_t>();
             h->worker = std::make_unique<search_worker_t>();
             h->worker->id = k + 1;
-            if (!worker_new_game(*h->worker)) return false;
+            worker_new_game(*h->worker);
             helper_t &ref = *h;
             helpers_.push_back(std::move(h));
             ref.thread = std::thread([this, &ref, seen = generation_] { run(ref, seen); });
@@ -56,10 +56,6 @@ bool search_threads_t::set_helpers(int count) {
 
 void search_threads_t::new_game() {
     for (auto &h : helpers_) worker_new_game(*h->worker);
-}
-
-void search_threads_t::clear_pawn_tables() {
-    for (auto &h : helpers_) pawn_table_init(h->worker->pawns);
 }
 
 void search_threads_t::start_helpers(const search_worker_t &main) {

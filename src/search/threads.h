@@ -33,8 +33,6 @@ public:
 
     // Clears what a new game clears in every helper's worker.
     void new_game();
-    // Empties every helper's pawn table (Clear Hash).
-    void clear_pawn_tables();
 
     void start_helpers(const search_worker_t &main) override;
     void wait_helpers() override;

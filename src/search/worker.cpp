@@ -23,10 +23,7 @@ void worker_bind(search_worker_t &w, transposition_table_t *tt, search_control_t
     w.options = options;
 }
 
-bool worker_new_game(search_worker_t &w) {
-    w.si.clear();
-    return pawn_table_init(w.pawns);
-}
+void worker_new_game(search_worker_t &w) { w.si.clear(); }
 
 uint64_t search_nodes(const search_worker_t &main) {
     uint64_t nodes = main.si.nodes;

@@ -6,8 +6,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "eval/eval.h"
-#include "eval/pawns.h"
 #include "nnue/evaluate.h"
 #include "position/attack.h"
 #include "position/position.h"
@@ -80,7 +78,6 @@ struct search_worker_t {
 
     // ---- Its own: what a new game clears.
     position_t pos;
-    pawn_table_t pawns;
     check_note_t check_note{};
     search_info_t si;
     uint64_t strength_random = 0x9e3779b97f4a7c15ull;  // the generator of a strength level's pick
@@ -120,9 +117,8 @@ struct search_worker_t {
 void worker_bind(search_worker_t &w, transposition_table_t *tt, search_control_t *control,
                  const search_limits_t *limits, const search_options_t *options);
 
-// Clears what a new game clears: killers, history, root lines, the pawn table.
-// False when the pawn table cannot be had.
-bool worker_new_game(search_worker_t &w);
+// Clears what a new game clears: killers, history, root lines.
+void worker_new_game(search_worker_t &w);
 
 // The nodes of the whole search so far, the helpers' included; its
 // tablebase hits likewise.

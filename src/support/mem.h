@@ -1,6 +1,6 @@
 #pragma once
-// Zeroed, 64-byte aligned blocks for the hash tables, so that a bucket or a
-// pawn entry never straddles a cache line.
+// Zeroed, 64-byte aligned blocks for the hash tables, so that a bucket or an
+// entry never straddles a cache line.
 #include <cstddef>
 
 // Allocates size bytes aligned to bound (a power of two); the raw address of

@@ -13,7 +13,7 @@
 
 #include "args.h"
 #include "data/packed_position.h"
-#include "positions.h"
+#include "data/positions.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // quoll_datagen: plays Quoll against itself at a fixed number of nodes a
 // move and writes the positions of every game, with the search's score and
 // the game's result: as the network's 32-byte records (data/packed_position.h,
-// the default) or, with --format text, as the lines of the evaluation tuner
-// (positions.h).
+// the default) or, with --format text, as text lines (data/positions.h).
 //
 //   quoll_datagen --games N --out FILE [--nodes 6000] [--workers 4]
 //                 [--seed 1] [--random-plies 8] [--openings FILE]
@@ -65,14 +64,13 @@
 
 #include "args.h"
 #include "data/packed_position.h"
-#include "eval/eval.h"
+#include "data/positions.h"
 #include "frontend/game_result.h"
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "openings.h"
 #include "position/position.h"
-#include "positions.h"
 #include "search/qsearch.h"
 #include "search/search.h"
 #include "search/searchinfo.h"

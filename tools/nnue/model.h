@@ -33,34 +33,36 @@ struct adam_settings_t {
 };
 
 struct model_t {
-    std::vector<float> parameters, first_moment, second_moment;  // PARAMETERS_PADDED each
+    layout_t layout;
+    std::vector<float> parameters, first_moment, second_moment;  // layout.padded() each
     uint64_t step = 0;       // Adam steps taken
     uint32_t epochs_done = 0;
 
-    model_t();
+    explicit model_t(layout_t shape = {});
     void initialise(uint64_t seed);
 };
 
 // One thread's sums over its share of a batch.
 struct gradient_t {
-    std::vector<float> values;           // PARAMETERS_PADDED, zero between batches
+    std::vector<float> values;           // layout.padded(), zero between batches
     std::vector<uint8_t> touched_rows;   // INPUTS: the feature rows this batch wrote
     double loss = 0;
     uint64_t positions = 0;
 
-    gradient_t();
+    explicit gradient_t(layout_t layout = {});
 };
 
 // The squared error of one position (forward pass only).
-double position_loss(const float *parameters, const packed_position_t &p, const target_settings_t &target);
+double position_loss(const model_t &model, const packed_position_t &p, const target_settings_t &target);
 
 // Adds one position's gradient and squared error to *gradient; only the
-// rows of the position's active features are written in the first layer.
-void add_position_gradient(const float *parameters, const packed_position_t &p, const target_settings_t &target,
+// rows of the position's active features are written in the first layer,
+// and only the output bucket of its piece count in the output layer.
+void add_position_gradient(const model_t &model, const packed_position_t &p, const target_settings_t &target,
                            gradient_t *gradient);
 
 // The parameters fall in rows: the first layer's 768 feature rows, then one
-// row of the rest (biases and the output layer).
+// row of the rest (biases and the output layer, all its buckets).
 constexpr int PARAMETER_ROWS = INPUTS + 1;
 
 // Sums the threads' gradients over rows [first_row, last_row), clears them,

@@ -8,7 +8,8 @@
 //               [--lr-step 8] [--lr-gamma 0.1] [--weight-decay 0]
 //               [--wdl 0.25] [--scale 400] [--mirror] [--max-score 10000]
 //               [--keep-check] [--keep-noisy] [--val-fraction 0.01 | --val FILE ...]
-//               [--buffer-mb 2048] [--seed 1] [--resume DIR/checkpoint.bin]
+//               [--buffer-mb 2048] [--seed 1] [--output-buckets 1]
+//               [--resume DIR/checkpoint.bin]
 //   quoll_train --eval NET [FEN ...]   the net's score of each FEN (else of
 //                                      each line of the standard input)
 //
@@ -57,6 +58,7 @@ struct settings_t {
     float val_fraction = 0.01f;
     int64_t buffer_mb = sizeof(void *) == 4 ? 256 : 2048;
     uint64_t seed = 1;
+    int output_buckets = 1;
     double progress_seconds = 10;
     target_settings_t target;
     adam_settings_t adam;
@@ -69,7 +71,8 @@ struct settings_t {
                  "         [--batch N] [--threads N] [--lr X] [--lr-schedule cosine|step] [--lr-end X]\n"
                  "         [--lr-step N] [--lr-gamma X] [--weight-decay X] [--wdl X] [--scale X] [--mirror]\n"
                  "         [--max-score N] [--keep-check] [--keep-noisy] [--val-fraction X | --val FILE ...]\n"
-                 "         [--buffer-mb N] [--seed N] [--progress SECONDS] [--resume CHECKPOINT]\n"
+                 "         [--buffer-mb N] [--seed N] [--output-buckets N] [--progress SECONDS]\n"
+                 "         [--resume CHECKPOINT]\n"
                  "       quoll_train --eval NET [FEN ...]\n");
     std::exit(status);
 }
@@ -97,7 +100,7 @@ double validation_loss(worker_pool_t &pool, const model_t &model, const std::vec
         const size_t begin = share_begin(positions.size(), t, pool.size());
         const size_t end = share_begin(positions.size(), t + 1, pool.size());
         double sum = 0;
-        for (size_t i = begin; i < end; ++i) sum += position_loss(model.parameters.data(), positions[i], target);
+        for (size_t i = begin; i < end; ++i) sum += position_loss(model, positions[i], target);
         sums[static_cast<size_t>(t)] = sum;
     });
     double sum = 0;
@@ -175,6 +178,7 @@ settings_t parse(int argc, char **argv) {
     args.number("--val-fraction", &s.val_fraction, -ANY, ANY);
     args.number("--buffer-mb", &s.buffer_mb, int64_t{1}, INT64_MAX);
     args.number("--seed", &s.seed, uint64_t{0}, UINT64_MAX);
+    args.number("--output-buckets", &s.output_buckets, 1, NET_MAX_OUTPUT_BUCKETS);
     args.number("--progress", &s.progress_seconds, std::numeric_limits<double>::lowest(),
                 std::numeric_limits<double>::max());
     if (!args.parse(argc, argv)) {
@@ -215,7 +219,8 @@ int main(int argc, char **argv) {
             : load_filtered(validation_data, 0, validation_data.records(), s.filter, &validation, &validation_counts);
     if (!validation_read) fail("cannot read the validation records");
 
-    model_t model;
+    const layout_t layout{s.output_buckets};
+    model_t model(layout);
     model.initialise(s.seed);
     if (!s.resume.empty() && !load_checkpoint(s.resume, &model, &error)) fail(error);
     std::error_code dir_error;
@@ -226,9 +231,10 @@ int main(int argc, char **argv) {
     const int64_t batches = std::max<int64_t>(1, superbatch / s.batch);
     const size_t buffer_records = static_cast<size_t>(s.buffer_mb) * (1 << 20) / sizeof(packed_position_t);
     std::printf("training on %lld records of %zu file(s), validation %zu positions; %lld batches of %lld an epoch, "
-                "%d threads\n",
+                "%d threads%s\n",
                 static_cast<long long>(training_records), s.data.size(), validation.size(),
-                static_cast<long long>(batches), static_cast<long long>(s.batch), s.threads);
+                static_cast<long long>(batches), static_cast<long long>(s.batch), s.threads,
+                layout.buckets > 1 ? (", " + std::to_string(layout.buckets) + " output buckets").c_str() : "");
     print_counts("validation", validation_counts);
     if (model.epochs_done > 0) std::printf("resumed after epoch %u (%llu steps)\n", model.epochs_done,
                                            static_cast<unsigned long long>(model.step));
@@ -237,7 +243,7 @@ int main(int argc, char **argv) {
     // Each run of a seed resumes on data it has not seen in that order.
     training_stream_t stream(data, training_records, buffer_records, s.seed + 7777 * model.epochs_done, s.filter);
     worker_pool_t pool(s.threads);
-    std::vector<gradient_t> gradients(static_cast<size_t>(s.threads));
+    std::vector<gradient_t> gradients(static_cast<size_t>(s.threads), gradient_t(layout));
     // Two batches: the threads train on one while the next is read.
     std::vector<packed_position_t> batches_in_turn[2] = {std::vector<packed_position_t>(static_cast<size_t>(s.batch)),
                                                          std::vector<packed_position_t>(static_cast<size_t>(s.batch))};
@@ -256,7 +262,7 @@ int main(int argc, char **argv) {
         for (size_t begin; (begin = next_position.fetch_add(POSITIONS_A_PIECE)) < size;) {
             const size_t end = std::min(size, begin + POSITIONS_A_PIECE);
             for (size_t i = begin; i < end; ++i)
-                add_position_gradient(model.parameters.data(), (*batch)[i], s.target, &gradient);
+                add_position_gradient(model, (*batch)[i], s.target, &gradient);
         }
         gradients_done.arrive_and_wait();
         for (int first; (first = next_row.fetch_add(ROWS_A_PIECE)) < PARAMETER_ROWS;)
@@ -308,7 +314,7 @@ int main(int argc, char **argv) {
         const double val = validation_loss(pool, model, validation, s.target);
         model.epochs_done = static_cast<uint32_t>(epoch);
         const std::string net_path = s.out + "/epoch-" + std::to_string(epoch) + ".nnue";
-        const quantised_net_t net = quantise(model.parameters.data());
+        const quantised_net_t net = quantise(model.parameters.data(), layout);
         if (!write_net_file(net_path, net)) fail("cannot write " + net_path);
         if (!save_checkpoint(s.out + "/checkpoint.bin", model)) fail("cannot write " + s.out + "/checkpoint.bin");
         std::printf("epoch %d train %.6f val %.6f lr %.7f positions %llu, %.0f positions/s, %.1f s\n", epoch,

@@ -3,7 +3,7 @@
 
     tools/tune/wdl_fit.py DATA [DATA ...] [--limit N]
 
-DATA are files of quoll_datagen: its text lines (tools/tune/positions.h), "FEN |
+DATA are files of quoll_datagen: its text lines (tools/data/positions.h), "FEN |
 score | result", score the search's score from white's side, or its 32-byte
 records (tools/data/packed_position.h) in a file named *.bin, of which the
 positions in check or with a capture or promotion for best move are left out

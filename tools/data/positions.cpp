@@ -1,4 +1,4 @@
-#include "positions.h"
+#include "data/positions.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #pragma once
-// The training positions of the evaluation tuner, one a line, as the data
-// generator writes them:
+// Training positions as text, one a line, as the data generator writes them
+// with --format text (quoll_convert turns them into the network's records,
+// tools/tune/wdl_fit.py fits the win-rate model to them):
 //
 //   <FEN> | <score> | <result>
 //
