@@ -115,12 +115,12 @@ TEST_F(Ordering, KillersAndHistory) {
         {"second killer", 0, second_killer, 0, 10000},
         {"killer that is the hash move", 0, first_killer, move_word(first_killer), 1000000},
         {"castling ignores its history", 0, castle, 0, 4999},
-        {"quiet move scores its history", 0, quiet, 0, 777 / 4},
+        {"quiet move scores its history", 0, quiet, 0, 777 / 12},
         {"a capture in a killer slot scores as a capture", 3, capture, 0, 29500},
-        {"killers belong to their ply", 3, first_killer, 0, 500 / 4},
+        {"killers belong to their ply", 3, first_killer, 0, 500 / 12},
         {"killer at the deepest ply of the table", MAX_PLY - 1, quiet, 0, 10000},
-        {"no killers beyond the table", MAX_PLY, quiet, 0, 777 / 4},
-        {"no killers far beyond the table", MAX_PLY + 40, first_killer, 0, 500 / 4},
+        {"no killers beyond the table", MAX_PLY, quiet, 0, 777 / 12},
+        {"no killers far beyond the table", MAX_PLY + 40, first_killer, 0, 500 / 12},
     };
 
     clear_search_state();
@@ -198,7 +198,7 @@ TEST_F(Ordering, ScoresAWholeList) {
     si.history[A1][A5] = 40;
     si.killers[1][0] = move_word(moves[4]);
     ordering(w, moves, 5, 0);
-    const int expected[] = {-850, 29900, 4999, 40 / 4, 10000};
+    const int expected[] = {-850, 29900, 4999, 40 / 12, 10000};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(moves[i].score, expected[i]) << "move " << i;
 }
 
@@ -231,6 +231,147 @@ TEST_F(Ordering, SelectionTakesTheEarliestBest) {
         {"single move", {-30000}, {0}},
     };
     for (const Case &c : cases) EXPECT_EQ(pick_order(c.scores), c.order) << c.name;
+}
+
+TEST(ContinuationKey, OneKeyForEachPieceAndSquare) {
+    // Every piece code on every square has a key of its own within the
+    // tables, none of them the key of no move.
+    std::vector<int> owner(CONT_KEYS, -1);
+    for (const int piece : {W_PAWN, W_KNIGHT, W_BISHOP, W_ROOK, W_QUEEN, W_KING, B_PAWN, B_KNIGHT, B_BISHOP, B_ROOK,
+                            B_QUEEN, B_KING})
+        for (int i = 0; i < 64; ++i) {
+            const int sq = rsu[i];
+            const int key = cont_key(piece, sq);
+            ASSERT_GT(key, CONT_NONE) << piece << " on " << sq;
+            ASSERT_LT(key, CONT_KEYS) << piece << " on " << sq;
+            EXPECT_EQ(owner[key], -1) << piece << " on " << sq << " shares its key";
+            owner[key] = piece * 128 + sq;
+        }
+
+    // A move's key is that of the piece standing on its destination afterwards.
+    struct Case {
+        const char *name;
+        const char *fen;
+        move_t move;
+        int piece, sq;
+    };
+    const Case cases[] = {
+        {"pawn push", START_FEN, {E2, E4, 0, 0, 0}, W_PAWN, E4},
+        {"black knight", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", {G8, F6, 0, 0, 0}, B_KNIGHT, F6},
+        {"knight promotion", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", {B7, B8, PROMO, W_KNIGHT, 0}, W_KNIGHT, B8},
+        {"black queen promotion taking a rook", "4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1", {B2, A1, CAP | PROMO, B_QUEEN, 0},
+         B_QUEEN, A1},
+        {"castling is the king's move", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {E1, G1, MOVE_CASTLE | CASTLE_WK, 0, 0},
+         W_KING, G1},
+        {"corner to corner", "7k/8/8/8/8/8/8/R3K3 w - - 0 1", {A1, A8, 0, 0, 0}, W_ROOK, A8},
+    };
+    const std::unique_ptr<search_worker_t> w = std::make_unique<search_worker_t>();
+    for (const Case &c : cases) {
+        ASSERT_TRUE(board_from_fen(w->pos, c.fen)) << c.name;
+        EXPECT_EQ(cont_key_of(w->pos, c.move), cont_key(c.piece, c.sq)) << c.name;
+    }
+}
+
+TEST(HistoryUpdate, SixteenBitEntriesStayWithinTheBound) {
+    // Repeated bonuses approach the bound from either side and never pass it.
+    for (const int bonus : {HISTORY_BONUS_MAX, 1, 32, 997}) {
+        int16_t up = 0, down = 0;
+        for (int i = 0; i < 20000; ++i) {
+            history_update(up, bonus);
+            history_update(down, -bonus);
+            ASSERT_LE(up, HISTORY_MAX) << bonus;
+            ASSERT_GE(down, -HISTORY_MAX) << bonus;
+        }
+        if (bonus >= 32) {
+            EXPECT_GT(up, HISTORY_MAX * 9 / 10) << bonus;
+        }
+        EXPECT_EQ(down, -up) << bonus;
+    }
+}
+
+// The entries of a continuation table that are not 0.
+int nonzero_entries(const int16_t (&table)[CONT_KEYS][CONT_KEYS]) {
+    int n = 0;
+    for (const auto &row : table)
+        for (const int16_t v : row) n += v != 0;
+    return n;
+}
+
+TEST_F(Ordering, QuietCutRewardsItsContinuationsOnly) {
+    // A quiet cut at ply 6, the opponent's move before it a rook to a5 and
+    // the side's own before that a rook to h3: the cut move and the quiet
+    // moves tried before it change the entries of exactly those two moves,
+    // and are read back there and nowhere else.
+    clear_search_state();
+    ASSERT_TRUE(board_from_fen(pos, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    const int before1 = cont_key(B_ROOK, A5), before2 = cont_key(W_ROOK, H3);
+    const move_t cut{H1, H4, 0, 0, 0};
+    const move_t tried_rook{A1, A4, 0, 0, 0}, tried_king{E1, F1, 0, 0, 0};
+    const uint16_t tried[] = {A1 | A4 << 8, E1 | F1 << 8};
+    constexpr int depth = 12 * 4;  // a bonus of HISTORY_BONUS_MAX
+    si.stack[5].moved = before1;
+    si.stack[4].moved = before2;
+    pos.ply = 6;
+    reward_quiet_cut(w, move_word(cut), tried, 2, depth);
+
+    const int b = HISTORY_BONUS_MAX;
+    EXPECT_EQ(si.killers[0][6], move_word(cut));
+    EXPECT_EQ(si.counter[before1], move_word(cut));
+    EXPECT_EQ(si.history[H1][H4], b);
+    EXPECT_EQ(si.history[A1][A4], -b);
+    for (const auto *table : {&si.cont1[before1], &si.cont2[before2]}) {
+        EXPECT_EQ((*table)[cont_key(W_ROOK, H4)], b);
+        EXPECT_EQ((*table)[cont_key(W_ROOK, A4)], -b);
+        EXPECT_EQ((*table)[cont_key(W_KING, F1)], -b);
+    }
+    EXPECT_EQ(nonzero_entries(si.cont1), 3);
+    EXPECT_EQ(nonzero_entries(si.cont2), 3);
+    int counters = 0;
+    for (const uint32_t m : si.counter) counters += m != 0;
+    EXPECT_EQ(counters, 1);
+
+    // Read back at ply 9 (other killers), by the moves of plies 8 and 7.
+    struct Case {
+        const char *name;
+        int key1, key2;  // the moves one and two plies before
+        move_t move;
+        int expected;
+    };
+    const int none = CONT_NONE;
+    const Case cases[] = {
+        {"the cut move is the counter move", before1, before2, cut, 7000},
+        {"a tried move, both continuations", before1, before2, tried_rook, -3 * b / 12},
+        {"a tried king move, both continuations", before1, before2, tried_king, -3 * b / 12},
+        {"another piece to the same square before", cont_key(B_BISHOP, A5), before2, tried_rook, -2 * b / 12},
+        {"the same piece to another square before", cont_key(B_ROOK, A6), before2, tried_rook, -2 * b / 12},
+        {"another move two plies before", before1, cont_key(W_ROOK, H2), tried_rook, -2 * b / 12},
+        {"the two moves before swapped", before2, before1, tried_rook, -b / 12},
+        {"after the null move", none, before2, tried_rook, -2 * b / 12},
+        {"no moves before", none, none, tried_rook, -b / 12},
+        {"no counter move after another move", cont_key(B_ROOK, A6), before2, cut, 2 * b / 12},
+    };
+    pos.ply = 9;
+    for (const Case &c : cases) {
+        si.stack[8].moved = c.key1;
+        si.stack[7].moved = c.key2;
+        move_t m = c.move;
+        ordering(w, &m, 1, 0);
+        EXPECT_EQ(m.score, c.expected) << c.name;
+    }
+
+    // A cut right below the root, or after the null move, leaves the
+    // continuation tables and the counter moves alone.
+    clear_search_state();
+    for (const int ply : {0, 1}) {
+        pos.ply = ply;
+        si.stack[0].moved = CONT_NONE;
+        reward_quiet_cut(w, move_word(cut), tried, 2, depth);
+    }
+    EXPECT_EQ(si.history[H1][H4], b + (b - b * b / HISTORY_MAX));
+    EXPECT_EQ(nonzero_entries(si.cont1), 0);
+    EXPECT_EQ(nonzero_entries(si.cont2), 0);
+    EXPECT_EQ(si.counter[CONT_NONE], 0u);
+    pos.ply = 0;
 }
 
 }  // namespace

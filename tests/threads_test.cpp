@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,7 +95,9 @@ TEST_F(HelpedSearchTest, AfterHelpersTheSingleThreadTreeIsAsFresh) {
     // The tree of one thread depends on its own state only: a worker that
     // searched with helpers and then began a new game searches exactly as a
     // fresh one.
-    search_worker_t lone;
+    // A worker's tables are too large for the stack.
+    const std::unique_ptr<search_worker_t> owned = std::make_unique<search_worker_t>();
+    search_worker_t &lone = *owned;
     worker_new_game(lone);
     transposition_table_t lone_tt;
     ASSERT_TRUE(lone_tt.resize(16));

@@ -15,11 +15,14 @@ constexpr int EQUAL_CAPTURE = 30000;
 constexpr int EN_PASSANT_SCORE = 29900;
 constexpr int FIRST_KILLER_SCORE = 20000;
 constexpr int SECOND_KILLER_SCORE = 10000;
+constexpr int COUNTER_MOVE_SCORE = 7000;
 constexpr int CASTLE_SCORE = 5000;
 constexpr int PICK_FLOOR = -30000;
-// Quiet moves score their history divided by this, below castling.
-constexpr int HISTORY_ORDER_DIVISOR = 4;
-static_assert(HISTORY_MAX / HISTORY_ORDER_DIVISOR < CASTLE_SCORE - 3 * MOVE_CASTLE);
+// Quiet moves score the sum of their three histories divided by this,
+// below castling.
+constexpr int HISTORY_ORDER_DIVISOR = 12;
+static_assert(3 * HISTORY_MAX / HISTORY_ORDER_DIVISOR < CASTLE_SCORE - 3 * MOVE_CASTLE);
+static_assert(-3 * HISTORY_MAX / HISTORY_ORDER_DIVISOR > PICK_FLOOR);
 
 // Promotions, then captures: winning ones above equal ones above every quiet
 // move; losing ones score their (negative) exchange value.
@@ -57,9 +60,37 @@ void store_killer(search_worker_t &w, uint32_t move) {
     si.killers[0][ply] = move;
 }
 
+void reward_quiet_cut(search_worker_t &w, uint32_t move, const uint16_t *tried, int tried_count, int depth) {
+    search_info_t &si = w.si;
+    const position_t &pos = w.pos;
+    const int ply = pos.ply;
+    store_killer(w, move);
+    const int key1 = path_key(si, ply, 1), key2 = path_key(si, ply, 2);
+    if (key1 != CONT_NONE) si.counter[key1] = move;
+    // Row CONT_NONE stays 0: a move after the null move or near the root
+    // gains its own history only.
+    const auto reward = [&](int from, int to, int bonus) {
+        history_update(si.history[from][to], bonus);
+        const int key = cont_key(pos.piece_on(from), to);
+        if (key1 != CONT_NONE) history_update(si.cont1[key1][key], bonus);
+        if (key2 != CONT_NONE) history_update(si.cont2[key2][key], bonus);
+    };
+    const int bonus = history_bonus(depth);
+    reward(move_from(move), move_to(move), bonus);
+    for (int q = 0; q < tried_count; ++q) reward(tried[q] & 0xFF, tried[q] >> 8, -bonus);
+}
+
+int quiet_history(const search_worker_t &w, const move_t &m) {
+    const search_info_t &si = w.si;
+    const int ply = w.pos.ply;
+    const int key = cont_key_of(w.pos, m);
+    return si.history[m.from][m.to] + si.cont1[path_key(si, ply, 1)][key] + si.cont2[path_key(si, ply, 2)][key];
+}
+
 void ordering(search_worker_t &w, move_t *moves, int count, uint32_t hash_move) {
     search_info_t &si = w.si;
     const int ply = w.pos.ply;
+    const uint32_t counter = si.counter[path_key(si, ply, 1)];
     // The killer table covers MAX_PLY plies; deeper nodes go without killers
     // (no move word is 0, so an empty slot matches nothing).
     const bool has_killers = ply >= 0 && ply < MAX_PLY;
@@ -76,10 +107,12 @@ void ordering(search_worker_t &w, move_t *moves, int count, uint32_t hash_move) 
             m.score = FIRST_KILLER_SCORE;
         else if (word == killer1)
             m.score = SECOND_KILLER_SCORE;
+        else if (word == counter)
+            m.score = COUNTER_MOVE_SCORE;
         else if (m.flags & MOVE_CASTLE)
             m.score = CASTLE_SCORE - (m.flags - MOVE_CASTLE);
         else
-            m.score = si.history[m.from][m.to] / HISTORY_ORDER_DIVISOR;
+            m.score = quiet_history(w, m) / HISTORY_ORDER_DIVISOR;
     }
 }
 

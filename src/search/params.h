@@ -85,6 +85,12 @@ constexpr int LMR_MIN_DEPTH = 2 * ONE_PLY;
 constexpr int LMR_REDUCTION = ONE_PLY;
 constexpr int LMR_DEEP_REDUCTION = 2 * ONE_PLY;
 constexpr int LMR_DEEP_DEPTH = 3 * ONE_PLY;
+// A reduced quiet move loses a ply less for each LMR_HISTORY_STEP of its
+// history (its own and its two continuations, summed) above zero, a ply more
+// for each below, up to LMR_HISTORY_PLIES either way; a move whose reduction
+// comes to nothing is searched in full.
+constexpr int LMR_HISTORY_STEP = 8192;
+constexpr int LMR_HISTORY_PLIES = 2;
 
 // Quiescence: a capture whose ordering score, plus this margin, cannot lift
 // the stand-pat score to the best score so far is not made.

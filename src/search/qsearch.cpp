@@ -41,6 +41,7 @@ int qsearch(search_worker_t &w, int alpha, int beta) {
     for (int i = 0; i < count; ++i) {
         const move_t &m = pick_move(list, i, count);
         if (!check && !(m.flags & MOVE_PROMOTION) && m.score < threshold) continue;
+        path_move(si, pos.ply, cont_key_of(pos, m));
         if (!move_make(pos, move_word(m))) continue;
         const int v = -qsearch(w, -beta, -best);
         move_undo(pos);

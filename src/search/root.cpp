@@ -111,7 +111,7 @@ int root_search(search_worker_t &w, int alpha, int beta, int depth) {
     const int check_extension = check ? ONE_PLY : 0;
     // The first entry of the path's static evaluations, which the nodes two
     // plies down compare with.
-    si.static_scores[0] = check ? -INF_SCORE : static_eval(w);
+    si.stack[0].static_score = check ? -INF_SCORE : static_eval(w);
 
     move_t all[MAX_MOVES], list[MAX_MOVES];
     const int generated = move_gen(pos, all);
@@ -144,6 +144,7 @@ int root_search(search_worker_t &w, int alpha, int beta, int depth) {
         const move_t &m = pick_move(list, i, count);
         const uint32_t word = move_word(m);
         const bool may_reduce = si.root_moves >= 4 && depth > 2 * ONE_PLY && !check && ok_to_reduce(w, word, m.score);
+        path_move(si, 0, cont_key_of(pos, m));
         if (!move_make(pos, word)) continue;
         ++si.root_moves;
         report_currmove(w, word, si.root_moves);

@@ -34,6 +34,13 @@ bool is_checkmate(search_worker_t &w) {
     return first_legal_of(pos, list, move_gen_evasions(pos, list)) == 0;
 }
 
+// The plies a quiet move's history adds to its reduction: one for each
+// LMR_HISTORY_STEP below zero, one less for each above.
+int history_reduction_plies(int history) {
+    const int plies = -history / LMR_HISTORY_STEP;
+    return plies < -LMR_HISTORY_PLIES ? -LMR_HISTORY_PLIES : plies > LMR_HISTORY_PLIES ? LMR_HISTORY_PLIES : plies;
+}
+
 }  // namespace
 
 move_traits_t made_move_traits(search_worker_t &w, uint32_t move) {
@@ -58,13 +65,14 @@ move_traits_t made_move_traits(search_worker_t &w, uint32_t move) {
 
 int search_made_move(search_worker_t &w, int alpha, int beta, int depth, int child_depth, bool reduce, bool first,
                      bool capture, int extra_reduction) {
-    if (reduce) {
+    const int reduction =
+        reduce ? (capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION) + extra_reduction : 0;
+    if (reduction > 0) {
         // A reduced move is searched at the full depth again only when it
         // surprises; it is reduced only when no extension applies, so the
-        // full depth is child_depth.
-        const int reduction =
-            (capture || depth <= LMR_DEEP_DEPTH ? LMR_REDUCTION : LMR_DEEP_REDUCTION) + extra_reduction;
-        const int v = -search(w, -alpha - 1, -alpha, depth - ONE_PLY - reduction, 1);
+        // full depth is child_depth. The reduced depth stops at a leaf.
+        const int reduced = depth - ONE_PLY - reduction;
+        const int v = -search(w, -alpha - 1, -alpha, reduced > 0 ? reduced : 0, 1);
         if (v <= alpha) return v;
     } else if (first) {
         return -search(w, -beta, -alpha, child_depth, 1);
@@ -105,7 +113,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     // A node searched without one move (the singular test) neither uses nor
     // overwrites the table's entry of its position, and does not prune
     // before its moves: it must say what the other moves are worth.
-    const uint32_t excluded = ply < MAX_PLY ? si.singular_excluded[ply] : 0;
+    const uint32_t excluded = ply < MAX_PLY ? si.stack[ply].singular_excluded : 0;
     if (excluded != 0) allow_null = 0;
     int tt_depth = -1, tt_bound = TT_UPPER, tt_value = 0;
     // The null move's bucket loads while this node's own is read.
@@ -175,8 +183,8 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     const int plies = depth / ONE_PLY;
     // Improving: the side to move stands better than two plies before, so a
     // fail high is likelier and a fail low less so.
-    if (ply < MAX_PLY) si.static_scores[ply] = static_score;
-    const bool improving = !check && ply >= 2 && ply < MAX_PLY && static_score > si.static_scores[ply - 2];
+    if (ply < MAX_PLY) si.stack[ply].static_score = static_score;
+    const bool improving = !check && ply >= 2 && ply < MAX_PLY && static_score > si.stack[ply - 2].static_score;
 
     if (!check && !pv_node && excluded == 0) {
         // Reverse futility: so far above beta that no quiet reply of the
@@ -202,6 +210,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
             const bool deep =
                 depth > NULL_DEEP_DEPTH && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > NULL_DEEP_MATERIAL;
             const int reduction = deep ? NULL_DEEP_REDUCTION : NULL_REDUCTION;
+            path_move(si, ply, CONT_NONE);
             const null_move_state_t saved = make_null_move(pos);
             const int v = -search(w, -beta, 1 - beta, depth - reduction - ONE_PLY, 0);
             undo_null_move(pos, saved);
@@ -244,9 +253,9 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         tt_depth >= depth - SINGULAR_TT_DEPTH_MARGIN && tt_value < MATE_BOUND && tt_value > -MATE_BOUND &&
         ply < MAX_PLY && ply < 2 * (w.completed_depth + 1)) {
         const int singular_beta = tt_value - SINGULAR_MARGIN_PER_PLY * plies;
-        si.singular_excluded[ply] = hash_move;
+        si.stack[ply].singular_excluded = hash_move;
         const int v = search(w, singular_beta - 1, singular_beta, (depth - ONE_PLY) / 2, 0);
-        si.singular_excluded[ply] = 0;
+        si.stack[ply].singular_excluded = 0;
         if (stopped(w)) return 0;
         if (v < singular_beta) singular_extension = ONE_PLY;
         else if (singular_beta >= beta) {
@@ -293,6 +302,8 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         }
         const bool may_reduce = tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat &&
                                 ok_to_reduce(w, word, m.score);
+        const int history_plies = may_reduce && quiet ? history_reduction_plies(quiet_history(w, m)) : 0;
+        path_move(si, ply, cont_key_of(pos, m));
         if (!move_make(pos, word)) continue;
         if (quiet) ++quiets_tried;
 
@@ -314,7 +325,8 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         const bool first = tried == 0;
         const bool capture = (m.flags & MOVE_CAPTURE) != 0;
         // A quiet move of a node that is not improving loses a ply more.
-        const int extra_reduction = !improving && !capture && depth > LMR_DEEP_DEPTH ? ONE_PLY : 0;
+        const int extra_reduction =
+            (!improving && !capture && depth > LMR_DEEP_DEPTH ? ONE_PLY : 0) + history_plies * ONE_PLY;
         const int v = search_made_move(w, alpha, beta, depth, child_depth, reduce, first, capture, extra_reduction);
         move_undo(pos);
         if (stopped(w)) return 0;
@@ -325,13 +337,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
             best = word;
             if (entry_beta - entry_alpha > 1) pv_update(si, ply, word);
             if (v >= beta) {
-                if (quiet) {
-                    store_killer(w, word);
-                    const int bonus = history_bonus(depth);
-                    history_update(si.history[m.from][m.to], bonus);
-                    for (int q = 0; q < quiet_count; ++q)
-                        history_update(si.history[quiets[q] & 0xFF][quiets[q] >> 8], -bonus);
-                }
+                if (quiet) reward_quiet_cut(w, word, quiets, quiet_count, depth);
                 if (excluded == 0) tt_save(w, depth, v, TT_LOWER, word);
                 return v;
             }

@@ -24,7 +24,8 @@ bool ok_to_reduce(search_worker_t &w, uint32_t move, int score);
 // move, else with a null window and, when the score lands inside the window,
 // once more with the full one. Callers pass the three flags as named locals,
 // so the call reads search_made_move(..., reduce, first, capture); a reduced
-// search loses extra_reduction more.
+// search loses extra_reduction more (less when negative: a reduction that
+// comes to nothing leaves the move unreduced).
 int search_made_move(search_worker_t &w, int alpha, int beta, int depth, int child_depth, bool reduce, bool first,
                      bool capture, int extra_reduction = 0);
 

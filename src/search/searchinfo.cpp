@@ -9,12 +9,14 @@ void search_info_t::clear() {
     root_moves = 0;
     best_move = move_t{};
     std::memset(history, 0, sizeof history);
+    std::memset(cont1, 0, sizeof cont1);
+    std::memset(cont2, 0, sizeof cont2);
+    std::memset(counter, 0, sizeof counter);
     std::memset(killers, 0, sizeof killers);
-    std::memset(static_scores, 0, sizeof static_scores);
+    std::memset(stack, 0, sizeof stack);
     seldepth = 0;
     excluded_count = 0;
     std::memset(excluded, 0, sizeof excluded);
-    std::memset(singular_excluded, 0, sizeof singular_excluded);
     line_count = 0;
     std::memset(lines, 0, sizeof lines);
     std::memset(pv_length, 0, sizeof pv_length);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "moves/move.h"
+#include "position/position.h"
 #include "support/relaxed.h"
 
 constexpr int MAX_PLY = 256;  // plies covered by the killer table
@@ -33,9 +34,31 @@ inline int history_bonus(int depth) {
     return bonus < HISTORY_BONUS_MAX ? bonus : HISTORY_BONUS_MAX;
 }
 
-inline void history_update(int32_t &entry, int bonus) {
-    entry += bonus - entry * (bonus < 0 ? -bonus : bonus) / HISTORY_MAX;
+// The pull never carries an entry past +-HISTORY_MAX (the division rounds
+// toward zero), so 16-bit entries hold it.
+template <typename Entry>
+inline void history_update(Entry &entry, int bonus) {
+    entry = static_cast<Entry>(entry + bonus - entry * (bonus < 0 ? -bonus : bonus) / HISTORY_MAX);
 }
+static_assert(HISTORY_MAX <= INT16_MAX);
+
+// A move as the continuation histories see it: the piece that stands on its
+// destination afterwards (the new piece of a promotion) and that square,
+// numbered 0..63, in one key. No piece has code 0, so key 0 (CONT_NONE)
+// is no move: the null move, or the plies before the root.
+constexpr int CONT_KEYS = 16 * 64;
+constexpr int CONT_NONE = 0;
+constexpr int cont_key(int piece, int sq) { return piece << 6 | rsz[sq]; }
+inline int cont_key_of(const position_t &pos, const move_t &m) {
+    return cont_key(m.promotion ? m.promotion : pos.piece_on(m.from), m.to);
+}
+
+// What the search keeps of one ply of the path it is on.
+struct ply_state_t {
+    int32_t static_score;        // the node's static evaluation, -INF_SCORE in check
+    uint32_t singular_excluded;  // the move a singular test searches the node without; 0 for none
+    int32_t moved;               // continuation key of the move made from the node, CONT_NONE for the null move
+};
 
 struct search_info_t {
     relaxed_counter_t nodes;    // read by the main thread while the others search
@@ -44,14 +67,21 @@ struct search_info_t {
     int32_t root_moves;         // root moves made in the current iteration
     move_t best_move;           // the move the engine will play
     int32_t history[128][128];  // quiet moves by from and to square, within +-HISTORY_MAX
+    // Continuation histories, within +-HISTORY_MAX: a quiet move (by its
+    // key) after the move one ply before (cont1) and two plies before
+    // (cont2), by that move's key. Row CONT_NONE is never updated, so it
+    // reads 0 wherever the move before is none.
+    int16_t cont1[CONT_KEYS][CONT_KEYS];
+    int16_t cont2[CONT_KEYS][CONT_KEYS];
+    // The counter move: the quiet move that last failed high right after
+    // the move of the key; 0 for none.
+    uint32_t counter[CONT_KEYS];
     uint32_t killers[2][MAX_PLY];
-    int32_t static_scores[MAX_PLY];  // static evaluation by ply on the current path, -INF_SCORE in check
+    ply_state_t stack[MAX_PLY];  // the current path, by ply
     int32_t seldepth;           // deepest ply reached in the current iteration
     // Root moves already given a line in this iteration, left out of the next.
     int32_t excluded_count;
     uint32_t excluded[MULTIPV_MAX];
-    // The move a singular test searches its node without, by ply; 0 for none.
-    uint32_t singular_excluded[MAX_PLY];
     int32_t line_count;         // lines of the last finished iteration
     root_line_t lines[MULTIPV_MAX];
     // The variations found while searching: pv[p][0..pv_length[p]) is the
@@ -65,6 +95,20 @@ struct search_info_t {
     // Everything back to zero, as in a fresh engine.
     void clear();
 };
+
+// The continuation key of the move made back plies above the node at ply,
+// CONT_NONE above the root and beyond the stack.
+inline int path_key(const search_info_t &si, int ply, int back) {
+    const int p = ply - back;
+    return p >= 0 && p < MAX_PLY ? si.stack[p].moved : CONT_NONE;
+}
+
+// The node at ply makes the move of the key. Every node writes its move
+// here before making it (the root, the quiescence search and the null move
+// too), so the nodes below read the path they stand on.
+inline void path_move(search_info_t &si, int ply, int key) {
+    if (ply >= 0 && ply < MAX_PLY) si.stack[ply].moved = key;
+}
 
 // A node at ply begins with an empty variation.
 inline void pv_clear(search_info_t &si, int ply) {
