@@ -99,9 +99,9 @@ TEST(Console, EloCommand) {
         {"elo 1200\nelo\n", "elo 1200\n\nelo 1200\n\n"},
         {"elo 1200\nelo off\nelo\n", "elo 1200\n\nelo off\n\nelo off\n\n"},
         {"elo 500\nelo 99999999999\n",
-         "elo needs a rating from 1000 to 2150 or off; it stays off\n\n"
-         "elo needs a rating from 1000 to 2150 or off; it stays off\n\n"},
-        {"elo 1200\nelo abc\nelo\n", "elo 1200\n\nelo needs a rating from 1000 to 2150 or off; it stays 1200\n\nelo 1200\n\n"},
+         "elo needs a rating from 1000 to 2400 or off; it stays off\n\n"
+         "elo needs a rating from 1000 to 2400 or off; it stays off\n\n"},
+        {"elo 1200\nelo abc\nelo\n", "elo 1200\n\nelo needs a rating from 1000 to 2400 or off; it stays 1200\n\nelo 1200\n\n"},
         {"elonx\n", "Unknown option: elonx\nType help for the commands\n\n"},
     };
     for (const Case &c : cases) EXPECT_EQ(run_engine(c.input), c.output) << c.input;

@@ -160,7 +160,7 @@ TEST(StrengthLevel, WeakerLevelsSearchLessAndChooseMoreWidely) {
 }
 
 TEST(StrengthLevel, BudgetFollowsAFastClockOnly) {
-    const strength_level_t level = strength_level(1600);
+    const strength_level_t level = strength_level(2000);  // above the budget floor at these clocks
     EXPECT_EQ(strength_budget(level, 0), level.nodes);  // no clock
     EXPECT_EQ(strength_budget(level, 100000), level.nodes);
     const uint64_t fast = strength_budget(level, 100), faster = strength_budget(level, 50);

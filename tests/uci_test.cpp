@@ -48,7 +48,7 @@ const std::string IDENTIFICATION =
     "option name UCI_Chess960 type check default false\n"
     "option name UCI_ShowWDL type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 1500 min 1000 max 2150\n"
+    "option name UCI_Elo type spin default 1500 min 1000 max 2400\n"
     "option name EvalFile type string default <built-in>\n"
 #ifdef QUOLL_TABLEBASES
     // Offered only by an engine built with the tablebase library.
@@ -1402,7 +1402,7 @@ TEST(Uci, LimitStrength) {
         const char *elo;  // the value sent
         int level;        // the level it stands for
     };
-    const Case cases[] = {{"1500", 1500}, {"1000", 1000}, {"50", 1000}, {"99999", 2150}, {"1650", 1650}};
+    const Case cases[] = {{"1500", 1500}, {"1000", 1000}, {"50", 1000}, {"99999", 2400}, {"1650", 1650}};
     TempDir dir;  // no book
     Session session(dir.path());
     EngineProcess &engine = session.engine();
@@ -1521,7 +1521,7 @@ TEST(Uci, SetoptionRefusesBadValues) {
         {"setoption name Move Overhead value -\n",
          "info string Move Overhead takes a number from 0 to 5000, not \"-\": it stays 50\n"},
         {"setoption name UCI_Elo value 1500.5\n",
-         "info string UCI_Elo takes a number from 1000 to 2150, not \"1500.5\": it stays 1500\n"},
+         "info string UCI_Elo takes a number from 1000 to 2400, not \"1500.5\": it stays 1500\n"},
         {"setoption name OwnBook value yes\n", "info string OwnBook takes true or false, not \"yes\": it stays true\n"},
         {"setoption name Ponder value 1\n", "info string Ponder takes true or false, not \"1\": it stays false\n"},
         {"setoption name UCI_LimitStrength value on\n",

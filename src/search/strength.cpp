@@ -24,12 +24,13 @@ struct level_point_t {
     int32_t margin;
 };
 constexpr level_point_t LEVEL_POINTS[] = {
-    {1000, 400, 6, 700},
-    {1200, 800, 4, 130},
-    {1400, 1500, 4, 100},
-    {1700, 6500, 3, 33},
-    {2000, 200000, 2, 5},
-    {2150, 2000000, 1, 0},
+    {1000, 480, 4, 320},
+    {1200, 720, 4, 220},
+    {1400, 1130, 4, 114},
+    {1700, 3650, 3, 59},
+    {2000, 60000, 3, 16},
+    {2200, 400000, 2, 4},
+    {2400, 2000000, 1, 0},
 };
 constexpr int LEVEL_POINT_COUNT = sizeof(LEVEL_POINTS) / sizeof(LEVEL_POINTS[0]);
 static_assert(LEVEL_POINTS[0].elo == STRENGTH_ELO_MIN && LEVEL_POINTS[LEVEL_POINT_COUNT - 1].elo == STRENGTH_ELO_MAX);

@@ -13,7 +13,7 @@ struct position_t;
 struct search_worker_t;
 
 constexpr int STRENGTH_ELO_MIN = 1000;
-constexpr int STRENGTH_ELO_MAX = 2150;
+constexpr int STRENGTH_ELO_MAX = 2400;
 constexpr int STRENGTH_ELO_DEFAULT = 1500;
 static_assert(search_options_t{}.elo == STRENGTH_ELO_DEFAULT, "the options start at the default rating");
 
