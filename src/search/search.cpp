@@ -87,7 +87,7 @@ bool ok_to_reduce(search_worker_t &w, uint32_t move, int score) {
     if (move_promotion(move)) return false;
     if (!material_condition(w.pos)) return false;
     const int ply = w.pos.ply;
-    if (ply < MAX_PLY && (move == si.killers[0][ply] || move == si.killers[1][ply])) return false;
+    if (ply < MAX_PLY && (move == si.stack[ply].killers[0] || move == si.stack[ply].killers[1])) return false;
     if (move_flags(move) & MOVE_CAPTURE) return score < 0;
     return true;
 }
@@ -113,7 +113,8 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     // A node searched without one move (the singular test) neither uses nor
     // overwrites the table's entry of its position, and does not prune
     // before its moves: it must say what the other moves are worth.
-    const uint32_t excluded = ply < MAX_PLY ? si.stack[ply].singular_excluded : 0;
+    ply_state_t *const ss = ply < MAX_PLY ? &si.stack[ply] : nullptr;
+    const uint32_t excluded = ss != nullptr ? ss->singular_excluded : 0;
     if (excluded != 0) allow_null = 0;
     int tt_depth = -1, tt_bound = TT_UPPER, tt_value = 0;
     // The null move's bucket loads while this node's own is read.
@@ -147,9 +148,7 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     if (const int from = move_from(hash_move), to = move_to(hash_move);
         hash_move != 0 && on_board(from) && on_board(to) && pos.piece_on(from) != EMPTY &&
         (!(move_flags(hash_move) & MOVE_CAPTURE) || pos.piece_on(to) != EMPTY)) {
-        const move_t m{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(move_flags(hash_move)),
-                       static_cast<uint8_t>(move_promotion(hash_move)), 0};
-        tt_prefetch(w, key_after(pos, m));
+        tt_prefetch(w, key_after(pos, move_of(hash_move)));
     }
 
     // After a capture or a pawn move the tables may know the exact value.
@@ -183,8 +182,8 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     const int plies = depth / ONE_PLY;
     // Improving: the side to move stands better than two plies before, so a
     // fail high is likelier and a fail low less so.
-    if (ply < MAX_PLY) si.stack[ply].static_score = static_score;
-    const bool improving = !check && ply >= 2 && ply < MAX_PLY && static_score > si.stack[ply - 2].static_score;
+    if (ss != nullptr) ss->static_score = static_score;
+    const bool improving = !check && ply >= 2 && ss != nullptr && static_score > (ss - 2)->static_score;
 
     if (!check && !pv_node && excluded == 0) {
         // Reverse futility: so far above beta that no quiet reply of the
@@ -251,11 +250,11 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     int singular_extension = 0;
     if (excluded == 0 && !check && depth >= SINGULAR_MIN_DEPTH && hash_move != 0 && tt_bound != TT_UPPER &&
         tt_depth >= depth - SINGULAR_TT_DEPTH_MARGIN && tt_value < MATE_BOUND && tt_value > -MATE_BOUND &&
-        ply < MAX_PLY && ply < 2 * (w.completed_depth + 1)) {
+        ss != nullptr && ply < 2 * (w.completed_depth + 1)) {
         const int singular_beta = tt_value - SINGULAR_MARGIN_PER_PLY * plies;
-        si.stack[ply].singular_excluded = hash_move;
+        ss->singular_excluded = hash_move;
         const int v = search(w, singular_beta - 1, singular_beta, (depth - ONE_PLY) / 2, 0);
-        si.stack[ply].singular_excluded = 0;
+        ss->singular_excluded = 0;
         if (stopped(w)) return 0;
         if (v < singular_beta) singular_extension = ONE_PLY;
         else if (singular_beta >= beta) {
