@@ -124,11 +124,11 @@ TEST_F(Ordering, KillersAndHistory) {
     };
 
     clear_search_state();
-    si.killers[0][0] = move_word(first_killer);
-    si.killers[1][0] = move_word(second_killer);
-    si.killers[1][MAX_PLY - 1] = move_word(quiet);
-    for (uint32_t &k : si.killers[0])
-        if (k == 0) k = move_word(capture);  // a capture in a killer slot of every other ply
+    si.stack[0].killers[0] = move_word(first_killer);
+    si.stack[0].killers[1] = move_word(second_killer);
+    si.stack[MAX_PLY - 1].killers[1] = move_word(quiet);
+    for (ply_state_t &p : si.stack)
+        if (p.killers[0] == 0) p.killers[0] = move_word(capture);  // a capture in a killer slot of every other ply
     si.history[H1][H4] = 500;
     si.history[A1][A4] = 500;
     si.history[E1][G1] = 300;
@@ -169,16 +169,16 @@ TEST_F(Ordering, StoreKillerKeepsTwoQuietCutoffMoves) {
     for (const Step &s : steps) {
         pos.ply = s.ply;
         store_killer(w, s.move);
-        EXPECT_EQ(si.killers[0][s.ply], s.first) << s.what;
-        EXPECT_EQ(si.killers[1][s.ply], s.second) << s.what;
+        EXPECT_EQ(si.stack[s.ply].killers[0], s.first) << s.what;
+        EXPECT_EQ(si.stack[s.ply].killers[1], s.second) << s.what;
     }
-    // Beyond the table nothing is written: not the rows, not what follows them.
-    uint32_t rows[2][MAX_PLY];
-    std::memcpy(rows, si.killers, sizeof rows);
-    si.seldepth = 12345;  // the field after the rows
+    // Beyond the table nothing is written: not the records, not what follows them.
+    ply_state_t rows[MAX_PLY];
+    std::memcpy(rows, si.stack, sizeof rows);
+    si.seldepth = 12345;  // the field after the records
     pos.ply = MAX_PLY;
     store_killer(w, b);
-    EXPECT_EQ(std::memcmp(rows, si.killers, sizeof rows), 0);
+    EXPECT_EQ(std::memcmp(rows, si.stack, sizeof rows), 0);
     EXPECT_EQ(si.seldepth, 12345);
     pos.ply = 0;
 }
@@ -196,7 +196,7 @@ TEST_F(Ordering, ScoresAWholeList) {
         {H1, H5, 0, 0, 0},
     };
     si.history[A1][A5] = 40;
-    si.killers[1][0] = move_word(moves[4]);
+    si.stack[0].killers[1] = move_word(moves[4]);
     ordering(w, moves, 5, 0);
     const int expected[] = {-850, 29900, 4999, 40 / 12, 10000};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(moves[i].score, expected[i]) << "move " << i;
@@ -315,7 +315,7 @@ TEST_F(Ordering, QuietCutRewardsItsContinuationsOnly) {
     reward_quiet_cut(w, move_word(cut), tried, 2, depth);
 
     const int b = HISTORY_BONUS_MAX;
-    EXPECT_EQ(si.killers[0][6], move_word(cut));
+    EXPECT_EQ(si.stack[6].killers[0], move_word(cut));
     EXPECT_EQ(si.counter[before1], move_word(cut));
     EXPECT_EQ(si.history[H1][H4], b);
     EXPECT_EQ(si.history[A1][A4], -b);

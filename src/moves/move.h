@@ -29,6 +29,11 @@ constexpr int move_from(uint32_t word) { return word & 0xFF; }
 constexpr int move_to(uint32_t word) { return (word >> 8) & 0xFF; }
 constexpr int move_flags(uint32_t word) { return (word >> 16) & 0xFF; }
 constexpr int move_promotion(uint32_t word) { return word >> 24; }
+// The record of a move word (a table's, a line's), its ordering score 0.
+constexpr move_t move_of(uint32_t word) {
+    return move_t{static_cast<uint8_t>(move_from(word)), static_cast<uint8_t>(move_to(word)),
+                  static_cast<uint8_t>(move_flags(word)), static_cast<uint8_t>(move_promotion(word)), 0};
+}
 
 // The two spellings of a promotion: upper case for the console (e7e8Q), the
 // protocol's lower case for UCI (e7e8q).

@@ -55,9 +55,11 @@ inline bool is_capture_or_promotion(const move_t &m) {
 void store_killer(search_worker_t &w, uint32_t move) {
     search_info_t &si = w.si;
     const int ply = w.pos.ply;
-    if (ply >= MAX_PLY || (move_flags(move) & (MOVE_CAPTURE | MOVE_PROMOTION)) || move == si.killers[0][ply]) return;
-    si.killers[1][ply] = si.killers[0][ply];
-    si.killers[0][ply] = move;
+    if (ply >= MAX_PLY || (move_flags(move) & (MOVE_CAPTURE | MOVE_PROMOTION))) return;
+    uint32_t *const killers = si.stack[ply].killers;
+    if (move == killers[0]) return;
+    killers[1] = killers[0];
+    killers[0] = move;
 }
 
 void reward_quiet_cut(search_worker_t &w, uint32_t move, const uint16_t *tried, int tried_count, int depth) {
@@ -94,8 +96,8 @@ void ordering(search_worker_t &w, move_t *moves, int count, uint32_t hash_move) 
     // The killer table covers MAX_PLY plies; deeper nodes go without killers
     // (no move word is 0, so an empty slot matches nothing).
     const bool has_killers = ply >= 0 && ply < MAX_PLY;
-    const uint32_t killer0 = has_killers ? si.killers[0][ply] : 0;
-    const uint32_t killer1 = has_killers ? si.killers[1][ply] : 0;
+    const uint32_t killer0 = has_killers ? si.stack[ply].killers[0] : 0;
+    const uint32_t killer1 = has_killers ? si.stack[ply].killers[1] : 0;
     for (int i = 0; i < count; ++i) {
         move_t &m = moves[i];
         const uint32_t word = move_word(m);

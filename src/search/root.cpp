@@ -129,13 +129,7 @@ int root_search(search_worker_t &w, int alpha, int beta, int depth) {
     // a move that this search may play.
     if (find_in(list, count, move_word(si.best_move)) == nullptr) {
         const move_t *hash_move = find_in(list, count, tt_move(w));
-        si.best_move = move_t{};
-        if (hash_move != nullptr) {
-            si.best_move.from = hash_move->from;
-            si.best_move.to = hash_move->to;
-            si.best_move.flags = hash_move->flags;
-            si.best_move.promotion = hash_move->promotion;
-        }
+        si.best_move = hash_move != nullptr ? move_of(move_word(*hash_move)) : move_t{};
     }
     ordering(w, list, count, move_word(si.best_move));
     const int plies = depth / ONE_PLY;
@@ -157,10 +151,7 @@ int root_search(search_worker_t &w, int alpha, int beta, int depth) {
         if (stopped(w)) return 0;
 
         if (v > alpha) {
-            si.best_move.from = m.from;
-            si.best_move.to = m.to;
-            si.best_move.flags = m.flags;
-            si.best_move.promotion = m.promotion;
+            si.best_move = move_of(word);
             keep_best_line(w, word, v, plies);
             // With a single line the variation shown is the line's own.
             if (w.multipv <= 1) si.lines[0] = si.best_line;

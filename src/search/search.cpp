@@ -87,10 +87,284 @@ bool ok_to_reduce(search_worker_t &w, uint32_t move, int score) {
     if (move_promotion(move)) return false;
     if (!material_condition(w.pos)) return false;
     const int ply = w.pos.ply;
-    if (ply < MAX_PLY && (move == si.killers[0][ply] || move == si.killers[1][ply])) return false;
+    if (ply < MAX_PLY && (move == si.stack[ply].killers[0] || move == si.stack[ply].killers[1])) return false;
     if (move_flags(move) & MOVE_CAPTURE) return score < 0;
     return true;
 }
+
+namespace {
+
+// A node under search: its window and depth, and what the steps before its
+// moves learn of it.
+struct node_t {
+    int alpha, beta, depth;
+    int ply;
+    ply_state_t *ss;    // the ply's record; none from MAX_PLY on
+    uint32_t excluded;  // the move a singular test searches the node without, 0 for none
+    bool allow_null;
+    bool pv_node;       // searched with an open window
+    // The table's entry: its move, depth (-1 without one), bound and score.
+    uint32_t hash_move = 0;
+    int tt_depth = -1, tt_bound = TT_UPPER, tt_value = 0;
+    bool check = false;
+    int static_score = 0;  // -INF_SCORE in check
+    int plies = 0;         // the depth in whole plies, once internal iterative reduction has had its say
+    bool improving = false;
+    bool mate_threat = false;
+    int check_extension = 0;     // of every move
+    int singular_extension = 0;  // of the hash move
+    bool futility = false;  // quiet moves cannot catch up with alpha
+    int futility_base = 0;  // the static evaluation and the margin, which a move's gain adds to
+};
+
+// What a step of the node returns when it leaves the node to be searched on;
+// any other value is the node's score.
+constexpr int NOT_SETTLED = INF_SCORE + 1;
+
+// The table's entry of the node: its move, and a bound deep enough to settle
+// the node or narrow its window. A node searched without one move (the
+// singular test) neither uses nor overwrites the entry of its position, and
+// does not prune before its moves: it must say what the other moves are
+// worth.
+int probe_table(search_worker_t &w, node_t &n) {
+    position_t &pos = w.pos;
+    // The null move's bucket loads while this node's own is read.
+    if (n.allow_null && n.depth > NULL_MIN_DEPTH) tt_prefetch(w, key_after_null(pos));
+    if (tt_entry_t e; n.excluded == 0 && tt_probe(w, &e)) {
+        const int bound = e.flags & 15;
+        const int score = tt_score(w, e);
+        if (bound == TT_UPPER && score < n.beta && e.depth >= n.depth - ONE_PLY) n.allow_null = false;
+        n.hash_move = e.move;
+        n.tt_depth = e.depth;
+        n.tt_bound = bound;
+        n.tt_value = score;
+        if (e.depth >= n.depth) {
+            if (bound == TT_LOWER) {
+                if (score >= n.beta) return score;
+                if (score > n.alpha) n.alpha = score;
+            } else if (bound == TT_UPPER) {
+                if (score <= n.alpha) return n.alpha;
+                if (score < n.beta) n.beta = score;
+            } else if (bound == TT_EXACT) {
+                return score;
+            }
+        }
+    }
+
+    // The hash move is searched first: its child's bucket loads while the
+    // moves are generated and scored.
+    // The word is read against the board before it is matched with a
+    // generated move, so one that does not fit the position (an entry of a
+    // position sharing the key, or torn by two threads' stores) is passed over.
+    const uint32_t hash_move = n.hash_move;
+    if (const int from = move_from(hash_move), to = move_to(hash_move);
+        hash_move != 0 && on_board(from) && on_board(to) && pos.piece_on(from) != EMPTY &&
+        (!(move_flags(hash_move) & MOVE_CAPTURE) || pos.piece_on(to) != EMPTY)) {
+        tt_prefetch(w, key_after(pos, move_of(hash_move)));
+    }
+    return NOT_SETTLED;
+}
+
+// The static evaluation, which decides the pruning near the leaves (in
+// check there is none to trust), and whether the side to move stands better
+// than two plies before (improving): a fail high is then likelier and a
+// fail low less so.
+void evaluate_node(search_worker_t &w, node_t &n) {
+    n.static_score = n.check ? -INF_SCORE : static_eval(w);
+    if (n.ss != nullptr) n.ss->static_score = n.static_score;
+    n.improving = !n.check && n.ply >= 2 && n.ss != nullptr && n.static_score > (n.ss - 2)->static_score;
+}
+
+// Pruning before the moves of a quiet node off the PV, from its static
+// evaluation alone.
+int prune_before_moves(search_worker_t &w, const node_t &n) {
+    // Reverse futility: so far above beta that no quiet reply of the
+    // opponent's can bring the score back down.
+    if (n.depth <= RFP_DEPTH && n.beta > -MATE_BOUND && n.static_score < MATE_BOUND &&
+        n.static_score - RFP_MARGIN * (n.depth - (n.improving ? ONE_PLY : 0)) / ONE_PLY >= n.beta)
+        return n.static_score;
+    // Razoring: so far below alpha that only captures can help; the
+    // quiescence search decides.
+    if (n.depth <= RAZOR_DEPTH && n.static_score + RAZOR_MARGIN * n.plies <= n.alpha) {
+        const int v = qsearch(w, n.alpha, n.alpha + 1);
+        if (stopped(w)) return 0;
+        if (v <= n.alpha) return v;
+    }
+    return NOT_SETTLED;
+}
+
+// The null move: the side to move passes, and when even then the opponent's
+// reduced search cannot reach beta, the node fails high. One that leaves the
+// side to move mated marks a mate threat.
+int try_null_move(search_worker_t &w, node_t &n) {
+    position_t &pos = w.pos;
+    if (!n.allow_null || n.depth <= NULL_MIN_DEPTH || n.static_score < n.beta || !material_condition(pos))
+        return NOT_SETTLED;
+    const bool deep =
+        n.depth > NULL_DEEP_DEPTH && pos.nonpawn_total - pos.pawn_mat[0] - pos.pawn_mat[1] > NULL_DEEP_MATERIAL;
+    const int reduction = deep ? NULL_DEEP_REDUCTION : NULL_REDUCTION;
+    path_move(w.si, n.ply, CONT_NONE);
+    const null_move_state_t saved = make_null_move(pos);
+    const int v = -search(w, -n.beta, 1 - n.beta, n.depth - reduction - ONE_PLY, 0);
+    undo_null_move(pos, saved);
+    if (stopped(w)) return 0;
+    if (v >= n.beta) return v;
+    if (v < MATE_THREAT_SCORE) n.mate_threat = true;
+    return NOT_SETTLED;
+}
+
+// Internal iterative deepening finds a move to try first at an open-window
+// node that has none.
+int find_first_move(search_worker_t &w, node_t &n) {
+    const int v = search(w, n.alpha, n.beta, n.depth - IID_REDUCTION, 1);
+    if (v <= n.alpha) search(w, -INF_SCORE, n.beta, n.depth - IID_REDUCTION, 1);
+    if (stopped(w)) return 0;
+    n.hash_move = tt_move(w);
+    pv_clear(w.si, n.ply);  // the shallower search's variation is not this node's
+    return NOT_SETTLED;
+}
+
+// Singular extension: when the table's move, searched deep enough to hold a
+// score, is far better than every other move (a shallower search without it
+// fails low at a margin below that score), it is searched a ply deeper
+// (extension); when even the other moves hold beta, the node fails high
+// (multi-cut), and the table keeps the cut: unkept, a node met again by
+// transposition is tested again, which in endings with few pieces made
+// searches many times slower. A node in check is extended already, and
+// lines twice as long as the iteration are not extended, so that forced
+// lines do not run away.
+int singular_test(search_worker_t &w, node_t &n) {
+    if (n.excluded != 0 || n.check || n.depth < SINGULAR_MIN_DEPTH || n.hash_move == 0 || n.tt_bound == TT_UPPER ||
+        n.tt_depth < n.depth - SINGULAR_TT_DEPTH_MARGIN || n.tt_value >= MATE_BOUND || n.tt_value <= -MATE_BOUND ||
+        n.ss == nullptr || n.ply >= 2 * (w.completed_depth + 1))
+        return NOT_SETTLED;
+    const int singular_beta = n.tt_value - SINGULAR_MARGIN_PER_PLY * n.plies;
+    n.ss->singular_excluded = n.hash_move;
+    const int v = search(w, singular_beta - 1, singular_beta, (n.depth - ONE_PLY) / 2, 0);
+    n.ss->singular_excluded = 0;
+    if (stopped(w)) return 0;
+    if (v < singular_beta) {
+        n.singular_extension = ONE_PLY;
+    } else if (singular_beta >= n.beta) {
+        tt_save(w, n.depth, singular_beta, TT_LOWER, n.hash_move);
+        return singular_beta;
+    }
+    return NOT_SETTLED;
+}
+
+// Late-move pruning: near the leaves, once enough quiet moves have been
+// tried, the rest are not searched; MAX_MOVES where every move is.
+int quiet_move_limit(const search_worker_t &w, const node_t &n) {
+    if (n.pv_node || n.check || n.mate_threat || n.depth > LMP_DEPTH || !material_condition(w.pos)) return MAX_MOVES;
+    return (LMP_BASE + n.plies * n.plies) / (n.improving ? 1 : 2);
+}
+
+// The move is passed over before it is made: a quiet one beyond the limit,
+// or, near the leaves away from the PV, a capture that loses material in the
+// exchange (its ordering score is the exchange's value once it loses).
+bool pruned_unmade(const node_t &n, const move_t &m, bool quiet, int tried, int quiets_tried, int quiet_limit) {
+    if (quiet && quiets_tried >= quiet_limit && move_word(m) != n.hash_move) return true;
+    return (m.flags & MOVE_CAPTURE) && !(m.flags & MOVE_PROMOTION) && !n.pv_node && !n.check && tried > 0 &&
+           n.depth <= SEE_PRUNE_DEPTH && m.score < -SEE_PRUNE_MARGIN * n.plies;
+}
+
+// Futility, for a move just made: far below alpha near the leaves, what the
+// move wins in material cannot bring the node up to alpha.
+bool futile(const position_t &pos, const node_t &n, uint32_t move) {
+    const int promotion = move_promotion(move);
+    int gain = promotion ? pval[promotion] - pval[W_PAWN] : 0;
+    if (move_flags(move) & MOVE_CAPTURE) gain += pval[pos.hs[pos.hist_count - 1].captured];
+    return n.futility_base + gain <= n.alpha;
+}
+
+// The moves of the node, generated (list[0..count)), searched best first by
+// their ordering: each is passed over, made and searched, or found futile;
+// the node's score and bound go to the table.
+int search_moves(search_worker_t &w, node_t &n, move_t *list, int count) {
+    position_t &pos = w.pos;
+    search_info_t &si = w.si;
+    const uint32_t hash_move = n.hash_move;
+    ordering(w, list, count, hash_move);
+    int tried = 0, searched = 0;
+    // The quiet moves searched before the one that fails high lose history.
+    uint16_t quiets[MAX_MOVES];
+    int quiet_count = 0;
+    uint32_t best = hash_move;
+    int bound = TT_UPPER;
+    const int quiet_limit = quiet_move_limit(w, n);
+    int quiets_tried = 0;
+
+    // The scores do not change in the loop, so the move after this one can
+    // be picked before this one is searched: its child's bucket then loads
+    // during this move's whole subtree rather than only during its make.
+    if (count > 0) tt_prefetch(w, key_after(pos, pick_move(list, 0, count)));
+    for (int i = 0; i < count; ++i) {
+        const move_t &m = list[i];  // picked in the step before
+        const uint32_t word = move_word(m);
+        if (i + 1 < count) tt_prefetch(w, key_after(pos, pick_move(list, i + 1, count)));
+        if (word == n.excluded) continue;
+        const bool quiet = !(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION));
+        if (pruned_unmade(n, m, quiet, tried, quiets_tried, quiet_limit)) {
+            ++tried;
+            continue;
+        }
+        const bool may_reduce = tried > LMR_AFTER_MOVES && n.depth > LMR_MIN_DEPTH && !n.check && !n.mate_threat &&
+                                ok_to_reduce(w, word, m.score);
+        const int history_plies = may_reduce && quiet ? history_reduction_plies(quiet_history(w, m)) : 0;
+        path_move(si, n.ply, cont_key_of(pos, m));
+        if (!move_make(pos, word)) continue;
+        if (quiet) ++quiets_tried;
+
+        const move_traits_t t = made_move_traits(w, word);
+        if (n.futility && t.reducible && t.extension == 0 && futile(pos, n, word)) {
+            move_undo(pos);
+            ++tried;
+            continue;
+        }
+
+        const int child_depth =
+            n.depth - ONE_PLY + n.check_extension + t.extension + (word == hash_move ? n.singular_extension : 0);
+        const bool reduce = may_reduce && t.reducible && t.extension == 0;
+        const bool first = tried == 0;
+        const bool capture = (m.flags & MOVE_CAPTURE) != 0;
+        // A quiet move of a node that is not improving loses a ply more.
+        const int extra_reduction =
+            (!n.improving && !capture && n.depth > LMR_DEEP_DEPTH ? ONE_PLY : 0) + history_plies * ONE_PLY;
+        const int v = search_made_move(w, n.alpha, n.beta, n.depth, child_depth, reduce, first, capture, extra_reduction);
+        move_undo(pos);
+        if (stopped(w)) return 0;
+        ++tried;
+        ++searched;
+
+        if (v > n.alpha) {
+            best = word;
+            if (n.pv_node) pv_update(si, n.ply, word);
+            if (v >= n.beta) {
+                if (quiet) reward_quiet_cut(w, word, quiets, quiet_count, n.depth);
+                if (n.excluded == 0) tt_save(w, n.depth, v, TT_LOWER, word);
+                return v;
+            }
+            n.alpha = v;
+            bound = TT_EXACT;
+        }
+        if (quiet) quiets[quiet_count++] = static_cast<uint16_t>(m.from | m.to << 8);
+    }
+
+    // Without its one move the singular test has no other to go on.
+    if (n.excluded != 0 && searched == 0) return n.alpha;
+    if (tried > 0 && searched == 0) {
+        if (checkup(w)) return 0;
+        return qsearch(w, n.alpha, n.beta);
+    }
+    if (tried > 0) {
+        if (n.excluded != 0) return n.alpha;
+        tt_save(w, n.depth, n.alpha, bound, best);
+        return n.alpha;
+    }
+    return n.check ? n.ply - MATE_SCORE : 0;
+}
+
+}  // namespace
 
 int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     assert(-INF_SCORE <= alpha && alpha < beta && beta <= INF_SCORE);
@@ -108,49 +382,10 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         if (is_repetition(pos)) return 0;
     }
 
-    const int entry_alpha = alpha, entry_beta = beta;
-    uint32_t hash_move = 0;
-    // A node searched without one move (the singular test) neither uses nor
-    // overwrites the table's entry of its position, and does not prune
-    // before its moves: it must say what the other moves are worth.
-    const uint32_t excluded = ply < MAX_PLY ? si.stack[ply].singular_excluded : 0;
-    if (excluded != 0) allow_null = 0;
-    int tt_depth = -1, tt_bound = TT_UPPER, tt_value = 0;
-    // The null move's bucket loads while this node's own is read.
-    if (allow_null && depth > NULL_MIN_DEPTH) tt_prefetch(w, key_after_null(pos));
-    if (tt_entry_t e; excluded == 0 && tt_probe(w, &e)) {
-        const int bound = e.flags & 15;
-        const int score = tt_score(w, e);
-        if (bound == TT_UPPER && score < beta && e.depth >= depth - ONE_PLY) allow_null = 0;
-        hash_move = e.move;
-        tt_depth = e.depth;
-        tt_bound = bound;
-        tt_value = score;
-        if (e.depth >= depth) {
-            if (bound == TT_LOWER) {
-                if (score >= beta) return score;
-                if (score > alpha) alpha = score;
-            } else if (bound == TT_UPPER) {
-                if (score <= alpha) return alpha;
-                if (score < beta) beta = score;
-            } else if (bound == TT_EXACT) {
-                return score;
-            }
-        }
-    }
-
-    // The hash move is searched first: its child's bucket loads while the
-    // moves are generated and scored.
-    // The word is read against the board before it is matched with a
-    // generated move, so one that does not fit the position (an entry of a
-    // position sharing the key, or torn by two threads' stores) is passed over.
-    if (const int from = move_from(hash_move), to = move_to(hash_move);
-        hash_move != 0 && on_board(from) && on_board(to) && pos.piece_on(from) != EMPTY &&
-        (!(move_flags(hash_move) & MOVE_CAPTURE) || pos.piece_on(to) != EMPTY)) {
-        const move_t m{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(move_flags(hash_move)),
-                       static_cast<uint8_t>(move_promotion(hash_move)), 0};
-        tt_prefetch(w, key_after(pos, m));
-    }
+    ply_state_t *const ss = ply < MAX_PLY ? &si.stack[ply] : nullptr;
+    const uint32_t excluded = ss != nullptr ? ss->singular_excluded : 0;
+    node_t n{alpha, beta, depth, ply, ss, excluded, allow_null != 0 && excluded == 0, beta - alpha > 1};
+    if (const int v = probe_table(w, n); v != NOT_SETTLED) return v;
 
     // After a capture or a pawn move the tables may know the exact value.
     if (int tb_value; excluded == 0 && tb_probe_search(w, depth, &tb_value)) {
@@ -162,201 +397,38 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     // to make a move with: a leaf.
     if (depth < ONE_PLY || depth > MAX_SEARCH_DEPTH || pos.hist_count >= HIST_SIZE) {
         if (checkup(w)) return 0;
-        return qsearch(w, alpha, beta);
+        return qsearch(w, n.alpha, n.beta);
     }
 
     ++si.nodes;
-    const bool check = in_check_noted(w);
-    move_t list[MAX_MOVES];
-    int count;
-    int check_extension = 0;
-    bool mate_threat = false;
-
-    const bool pv_node = entry_beta - entry_alpha > 1;
+    n.check = in_check_noted(w);
     // Internal iterative reduction: a node off the PV that the table does
     // not know is searched a ply shallower; its first search is cheap, and
     // leaves a move for the next iteration's.
-    if (hash_move == 0 && !pv_node && excluded == 0 && depth >= IIR_MIN_DEPTH) depth -= ONE_PLY;
-    // The static evaluation decides the pruning near the leaves; in check
-    // there is none to trust.
-    const int static_score = check ? -INF_SCORE : static_eval(w);
-    const int plies = depth / ONE_PLY;
-    // Improving: the side to move stands better than two plies before, so a
-    // fail high is likelier and a fail low less so.
-    if (ply < MAX_PLY) si.stack[ply].static_score = static_score;
-    const bool improving = !check && ply >= 2 && ply < MAX_PLY && static_score > si.stack[ply - 2].static_score;
+    if (n.hash_move == 0 && !n.pv_node && excluded == 0 && n.depth >= IIR_MIN_DEPTH) n.depth -= ONE_PLY;
+    n.plies = n.depth / ONE_PLY;
+    evaluate_node(w, n);
+    if (!n.check && !n.pv_node && excluded == 0)
+        if (const int v = prune_before_moves(w, n); v != NOT_SETTLED) return v;
 
-    if (!check && !pv_node && excluded == 0) {
-        // Reverse futility: so far above beta that no quiet reply of the
-        // opponent's can bring the score back down.
-        if (depth <= RFP_DEPTH && beta > -MATE_BOUND && static_score < MATE_BOUND &&
-            static_score - RFP_MARGIN * (depth - (improving ? ONE_PLY : 0)) / ONE_PLY >= beta)
-            return static_score;
-        // Razoring: so far below alpha that only captures can help; the
-        // quiescence search decides.
-        if (depth <= RAZOR_DEPTH && static_score + RAZOR_MARGIN * plies <= alpha) {
-            const int v = qsearch(w, alpha, alpha + 1);
-            if (stopped(w)) return 0;
-            if (v <= alpha) return v;
-        }
-    }
-
-    if (check) {
+    move_t list[MAX_MOVES];
+    int count;
+    if (n.check) {
         count = move_gen_evasions(pos, list);
-        check_extension = count == 1 ? SINGLE_REPLY_EXTENSION : CHECK_EXTENSION;
+        n.check_extension = count == 1 ? SINGLE_REPLY_EXTENSION : CHECK_EXTENSION;
     } else {
-        if (allow_null && depth > NULL_MIN_DEPTH && static_score >= beta && material_condition(pos)) {
-            const position_t &b = pos;
-            const bool deep =
-                depth > NULL_DEEP_DEPTH && b.nonpawn_total - b.pawn_mat[0] - b.pawn_mat[1] > NULL_DEEP_MATERIAL;
-            const int reduction = deep ? NULL_DEEP_REDUCTION : NULL_REDUCTION;
-            path_move(si, ply, CONT_NONE);
-            const null_move_state_t saved = make_null_move(pos);
-            const int v = -search(w, -beta, 1 - beta, depth - reduction - ONE_PLY, 0);
-            undo_null_move(pos, saved);
-            if (stopped(w)) return 0;
-            if (v >= beta) return v;
-            if (v < MATE_THREAT_SCORE) mate_threat = true;
-        }
+        if (const int v = try_null_move(w, n); v != NOT_SETTLED) return v;
         count = move_gen(pos, list);
     }
-
-    // Internal iterative deepening finds a move to try first at open-window
-    // nodes that have none.
-    if (hash_move == 0 && pv_node && depth >= IID_MIN_DEPTH) {
-        const int v = search(w, alpha, beta, depth - IID_REDUCTION, 1);
-        if (v <= alpha) search(w, -INF_SCORE, beta, depth - IID_REDUCTION, 1);
-        if (stopped(w)) return 0;
-        hash_move = tt_move(w);
-        pv_clear(si, ply);  // the shallower search's variation is not this node's
-    }
+    if (n.hash_move == 0 && n.pv_node && n.depth >= IID_MIN_DEPTH)
+        if (const int v = find_first_move(w, n); v != NOT_SETTLED) return v;
 
     // Futility: far below alpha near the leaves, quiet moves cannot catch up.
-    bool futility = false;
-    int futility_base = 0;
-    if (!check && !pv_node && !mate_threat && depth <= FUTILITY_DEPTH) {
-        futility_base = static_score + FUTILITY_MARGIN * (plies > 0 ? plies : 1);
-        futility = futility_base <= alpha;
+    if (!n.check && !n.pv_node && !n.mate_threat && n.depth <= FUTILITY_DEPTH) {
+        n.futility_base = n.static_score + FUTILITY_MARGIN * (n.plies > 0 ? n.plies : 1);
+        n.futility = n.futility_base <= n.alpha;
     }
+    if (const int v = singular_test(w, n); v != NOT_SETTLED) return v;
 
-    // Singular extension: when the table's move, searched deep enough to
-    // hold a score, is far better than every other move (a shallower search
-    // without it fails low at a margin below that score), it is searched a
-    // ply deeper; when even the other moves hold beta, the node fails high
-    // (multi-cut), and the table keeps the cut: unkept, a node met again by
-    // transposition is tested again, which in endings with few pieces made
-    // searches many times slower. A node in check is extended already, and lines twice as
-    // long as the iteration are not extended, so that forced lines do not
-    // run away.
-    int singular_extension = 0;
-    if (excluded == 0 && !check && depth >= SINGULAR_MIN_DEPTH && hash_move != 0 && tt_bound != TT_UPPER &&
-        tt_depth >= depth - SINGULAR_TT_DEPTH_MARGIN && tt_value < MATE_BOUND && tt_value > -MATE_BOUND &&
-        ply < MAX_PLY && ply < 2 * (w.completed_depth + 1)) {
-        const int singular_beta = tt_value - SINGULAR_MARGIN_PER_PLY * plies;
-        si.stack[ply].singular_excluded = hash_move;
-        const int v = search(w, singular_beta - 1, singular_beta, (depth - ONE_PLY) / 2, 0);
-        si.stack[ply].singular_excluded = 0;
-        if (stopped(w)) return 0;
-        if (v < singular_beta) singular_extension = ONE_PLY;
-        else if (singular_beta >= beta) {
-            tt_save(w, depth, singular_beta, TT_LOWER, hash_move);
-            return singular_beta;
-        }
-    }
-
-    ordering(w, list, count, hash_move);
-    int tried = 0, searched = 0;
-    // The quiet moves searched before the one that fails high lose history.
-    uint16_t quiets[MAX_MOVES];
-    int quiet_count = 0;
-    uint32_t best = hash_move;
-    int bound = TT_UPPER;
-    // Late-move pruning: near the leaves, once enough quiet moves have been
-    // tried, the rest are not searched.
-    const int quiet_limit = !pv_node && !check && !mate_threat && depth <= LMP_DEPTH && material_condition(pos)
-                                ? (LMP_BASE + plies * plies) / (improving ? 1 : 2)
-                                : MAX_MOVES;
-    int quiets_tried = 0;
-
-    // The scores do not change in the loop, so the move after this one can
-    // be picked before this one is searched: its child's bucket then loads
-    // during this move's whole subtree rather than only during its make.
-    if (count > 0) tt_prefetch(w, key_after(pos, pick_move(list, 0, count)));
-    for (int i = 0; i < count; ++i) {
-        const move_t &m = list[i];  // picked in the step before
-        const uint32_t word = move_word(m);
-        if (i + 1 < count) tt_prefetch(w, key_after(pos, pick_move(list, i + 1, count)));
-        if (word == excluded) continue;
-        const bool quiet = !(m.flags & (MOVE_CAPTURE | MOVE_PROMOTION));
-        if (quiet && quiets_tried >= quiet_limit && word != hash_move) {
-            ++tried;
-            continue;
-        }
-        // Near the leaves a capture that loses material in the exchange is
-        // not worth a search away from the PV (its ordering score is the
-        // exchange's value once it loses).
-        if ((m.flags & MOVE_CAPTURE) && !(m.flags & MOVE_PROMOTION) && !pv_node && !check && tried > 0 &&
-            depth <= SEE_PRUNE_DEPTH && m.score < -SEE_PRUNE_MARGIN * plies) {
-            ++tried;
-            continue;
-        }
-        const bool may_reduce = tried > LMR_AFTER_MOVES && depth > LMR_MIN_DEPTH && !check && !mate_threat &&
-                                ok_to_reduce(w, word, m.score);
-        const int history_plies = may_reduce && quiet ? history_reduction_plies(quiet_history(w, m)) : 0;
-        path_move(si, ply, cont_key_of(pos, m));
-        if (!move_make(pos, word)) continue;
-        if (quiet) ++quiets_tried;
-
-        const move_traits_t t = made_move_traits(w, word);
-        if (futility && t.reducible && t.extension == 0) {
-            const int promotion = move_promotion(word);
-            int gain = promotion ? pval[promotion] - pval[W_PAWN] : 0;
-            if (m.flags & MOVE_CAPTURE) gain += pval[pos.hs[pos.hist_count - 1].captured];
-            if (futility_base + gain <= alpha) {
-                move_undo(pos);
-                ++tried;
-                continue;
-            }
-        }
-
-        const int child_depth =
-            depth - ONE_PLY + check_extension + t.extension + (word == hash_move ? singular_extension : 0);
-        const bool reduce = may_reduce && t.reducible && t.extension == 0;
-        const bool first = tried == 0;
-        const bool capture = (m.flags & MOVE_CAPTURE) != 0;
-        // A quiet move of a node that is not improving loses a ply more.
-        const int extra_reduction =
-            (!improving && !capture && depth > LMR_DEEP_DEPTH ? ONE_PLY : 0) + history_plies * ONE_PLY;
-        const int v = search_made_move(w, alpha, beta, depth, child_depth, reduce, first, capture, extra_reduction);
-        move_undo(pos);
-        if (stopped(w)) return 0;
-        ++tried;
-        ++searched;
-
-        if (v > alpha) {
-            best = word;
-            if (entry_beta - entry_alpha > 1) pv_update(si, ply, word);
-            if (v >= beta) {
-                if (quiet) reward_quiet_cut(w, word, quiets, quiet_count, depth);
-                if (excluded == 0) tt_save(w, depth, v, TT_LOWER, word);
-                return v;
-            }
-            alpha = v;
-            bound = TT_EXACT;
-        }
-        if (quiet) quiets[quiet_count++] = static_cast<uint16_t>(m.from | m.to << 8);
-    }
-
-    // Without its one move the singular test has no other to go on.
-    if (excluded != 0 && searched == 0) return alpha;
-    if (tried > 0 && searched == 0) {
-        if (checkup(w)) return 0;
-        return qsearch(w, alpha, beta);
-    }
-    if (tried > 0) {
-        if (excluded != 0) return alpha;
-        tt_save(w, depth, alpha, bound, best);
-        return alpha;
-    }
-    return check ? ply - MATE_SCORE : 0;
+    return search_moves(w, n, list, count);
 }

@@ -12,7 +12,6 @@ void search_info_t::clear() {
     std::memset(cont1, 0, sizeof cont1);
     std::memset(cont2, 0, sizeof cont2);
     std::memset(counter, 0, sizeof counter);
-    std::memset(killers, 0, sizeof killers);
     std::memset(stack, 0, sizeof stack);
     seldepth = 0;
     excluded_count = 0;

@@ -6,7 +6,7 @@
 #include "position/position.h"
 #include "support/relaxed.h"
 
-constexpr int MAX_PLY = 256;  // plies covered by the killer table
+constexpr int MAX_PLY = 256;  // plies of the search path with a record of their own
 constexpr int PV_MAX = 256;   // moves of a principal variation
 constexpr int MULTIPV_MAX = 64;  // root lines one search may keep
 constexpr int PV_PLIES = 128;  // plies of the search path whose variations are collected
@@ -53,12 +53,16 @@ inline int cont_key_of(const position_t &pos, const move_t &m) {
     return cont_key(m.promotion ? m.promotion : pos.piece_on(m.from), m.to);
 }
 
-// What the search keeps of one ply of the path it is on.
+// What the search keeps of one ply of the path it is on. Plies from MAX_PLY
+// on have no record: their nodes go without killers, without the improving
+// test, without a singular test and without continuations.
 struct ply_state_t {
     int32_t static_score;        // the node's static evaluation, -INF_SCORE in check
+    uint32_t killers[2];         // quiet moves that failed high here, the newest first
     uint32_t singular_excluded;  // the move a singular test searches the node without; 0 for none
     int32_t moved;               // continuation key of the move made from the node, CONT_NONE for the null move
 };
+static_assert(sizeof(ply_state_t) == 20, "a ply's record is five words");
 
 struct search_info_t {
     relaxed_counter_t nodes;    // read by the main thread while the others search
@@ -76,7 +80,6 @@ struct search_info_t {
     // The counter move: the quiet move that last failed high right after
     // the move of the key; 0 for none.
     uint32_t counter[CONT_KEYS];
-    uint32_t killers[2][MAX_PLY];
     ply_state_t stack[MAX_PLY];  // the current path, by ply
     int32_t seldepth;           // deepest ply reached in the current iteration
     // Root moves already given a line in this iteration, left out of the next.

@@ -54,11 +54,6 @@ void prepare(search_worker_t &w) {
     }
 }
 
-move_t move_of(uint32_t word) {
-    return move_t{static_cast<uint8_t>(move_from(word)), static_cast<uint8_t>(move_to(word)),
-                  static_cast<uint8_t>(move_flags(word)), static_cast<uint8_t>(move_promotion(word)), 0};
-}
-
 // One root search with the aspiration window and, when the score falls
 // outside it, once more with the full window. The window is widened in place.
 int search_window(search_worker_t &w, int &alpha, int &beta, int plies) {
