@@ -1,6 +1,7 @@
 // The search: mates found at their true distance, draws by repetition and
-// the fifty-move rule, the position left as it was found, and the limits of
-// the undo history and the killer table.
+// the fifty-move rule, the position left as it was found, the limits of the
+// undo history and the killer table, and the root's moves, their order and
+// their lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "search/checkup.h"
 #include "search/bench.h"
 #include "search/qsearch.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
@@ -28,6 +30,7 @@
 namespace {
 
 using move_test::legal_moves;
+using move_test::text_of;
 
 using SearchTest = QuietSearchTest;
 
@@ -111,7 +114,7 @@ TEST_F(SearchTest, FindsMatesAtTheirTrueDistance) {
         // And the score says how far away it is.
         fresh();
         int v = 0;
-        for (int i = 1; i <= 2 * proven + 6; ++i) v = root_search(w, -INF_SCORE, INF_SCORE, ONE_PLY * i);
+        for (int i = 1; i <= 2 * proven + 6; ++i) v = search_root(w, -INF_SCORE, INF_SCORE, ONE_PLY * i);
         EXPECT_EQ(v, MATE_SCORE + 1 - 2 * proven) << c.fen;
     }
 }
@@ -338,6 +341,141 @@ TEST_F(SearchTest, ThePonderMoveComesFromTheVariation) {
         EXPECT_EQ(answer.best, line.pv[0]) << multipv;
         EXPECT_EQ(ponder_move(w, *answer.answering, answer.best), line.pv[1]) << multipv;
     }
+}
+
+// What the root tells its reporter, in order: each move it names and each
+// new best move (its first move and bound).
+class RootRecorder : public search_reporter_t {
+public:
+    struct event_t {
+        bool named;       // on_currmove, else on_new_best
+        std::string move;
+        int number;       // of the move named
+        bound_t bound;    // of the new best move
+    };
+    std::vector<event_t> events;
+
+    void on_new_best(const search_progress_t &, int, int, bound_t bound, const uint32_t *pv, int length, bool) override {
+        events.push_back({false, length > 0 ? text_of(pv[0]) : "", 0, bound});
+    }
+    void on_lines(const search_progress_t &, int, const root_line_t *, int) override {}
+    void on_currmove(const search_progress_t &, uint32_t move, int number) override {
+        events.push_back({true, text_of(move), number, bound_t::exact});
+    }
+    void on_info(const char *) override {}
+};
+
+// The legal moves of pos whose text is among texts, as move words.
+std::vector<uint32_t> words_of(position_t &pos, const std::vector<std::string> &texts) {
+    std::vector<uint32_t> words;
+    for (const uint32_t m : legal_moves(pos))
+        if (std::find(texts.begin(), texts.end(), text_of(m)) != texts.end()) words.push_back(m);
+    return words;
+}
+
+TEST_F(SearchTest, TheRootSearchesEachMoveItMayOnceTheBestFirst) {
+    // Searched with the full window, the root names every move go
+    // searchmoves allows once, numbered from 1, the last best move first,
+    // and never takes a table hit for its score: the table holds the
+    // root's own deeper result, and still every iteration searches and
+    // reports its moves. A root without moves names none and scores mate
+    // or stalemate.
+    struct Case {
+        const char *fen;
+        std::vector<std::string> searchmoves;  // empty: every move
+        int score;                              // for a root without moves
+    };
+    const Case cases[] = {
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", {}, 0},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", {"a2a3", "c4f7", "e1g1"}, 0},
+        {"4k3/8/8/8/1b6/8/8/R3K2R w KQ - 0 1", {}, 0},  // in check: the evasions
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", {}, -MATE_SCORE},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, 0},
+    };
+    RootRecorder recorder;
+    options.reporter = &recorder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen + std::string(c.searchmoves.empty() ? "" : " with searchmoves"));
+        ASSERT_TRUE(board_from_fen(pos, c.fen));
+        fresh();
+        const std::vector<uint32_t> allowed = words_of(pos, c.searchmoves);
+        limits.searchmove_count = static_cast<int32_t>(allowed.size());
+        std::copy(allowed.begin(), allowed.end(), limits.searchmoves);
+        std::vector<std::string> expected;
+        for (const uint32_t m : c.searchmoves.empty() ? legal_moves(pos) : allowed) expected.push_back(text_of(m));
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(root_move_count(w), static_cast<int>(expected.size()));
+
+        search_root(w, -INF_SCORE, INF_SCORE, 7 * ONE_PLY);  // the table now knows the root
+        for (int depth = 1; depth <= 5; ++depth) {
+            SCOPED_TRACE("depth " + std::to_string(depth));
+            const std::string first = move_word(w.si.best_move) != 0 ? text_of(move_word(w.si.best_move)) : "";
+            recorder.events.clear();
+            const int v = search_root(w, -INF_SCORE, INF_SCORE, depth * ONE_PLY);
+            std::vector<std::string> named;
+            std::string last_best;
+            for (const RootRecorder::event_t &e : recorder.events) {
+                if (e.named) {
+                    EXPECT_EQ(e.number, static_cast<int>(named.size()) + 1) << e.move;
+                    named.push_back(e.move);
+                } else {
+                    EXPECT_EQ(e.bound, bound_t::exact) << e.move;  // a full window never fails high
+                    last_best = e.move;
+                }
+            }
+            EXPECT_EQ(w.si.root_moves, static_cast<int>(named.size()));
+            if (expected.empty()) {
+                EXPECT_TRUE(named.empty());
+                EXPECT_EQ(v, c.score);
+                continue;
+            }
+            ASSERT_FALSE(named.empty());
+            EXPECT_EQ(named[0], first) << "the last best move is searched first";
+            EXPECT_EQ(last_best, text_of(move_word(w.si.best_move)));
+            std::sort(named.begin(), named.end());
+            EXPECT_EQ(named, expected);
+        }
+    }
+    limits.searchmove_count = 0;
+}
+
+TEST_F(SearchTest, MultiPVLinesAreThoseOfTheSearchmoves) {
+    // Each line is a different move that go searchmoves allows, as many
+    // lines as MultiPV asks while the moves last, and the answer is the
+    // first line's.
+    struct Case {
+        int multipv;
+        std::vector<std::string> searchmoves;
+        int lines;
+    };
+    const Case cases[] = {
+        {3, {"a2a3", "h2h3"}, 2},
+        {2, {"a2a3", "d2d4", "c4f7", "e1g1"}, 2},
+        {4, {"c4f7"}, 1},
+    };
+    ASSERT_TRUE(board_from_fen(pos, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE("MultiPV " + std::to_string(c.multipv) + ", " + std::to_string(c.searchmoves.size()) + " searchmoves");
+        fresh();
+        const std::vector<uint32_t> allowed = words_of(pos, c.searchmoves);
+        ASSERT_EQ(allowed.size(), c.searchmoves.size());
+        limits.searchmove_count = static_cast<int32_t>(allowed.size());
+        std::copy(allowed.begin(), allowed.end(), limits.searchmoves);
+        options.multipv = c.multipv;
+        think_iterations(w, 6);
+        ASSERT_EQ(w.si.line_count, c.lines);
+        std::vector<std::string> moves;
+        for (int k = 0; k < w.si.line_count; ++k) {
+            const std::string move = text_of(w.si.lines[k].move);
+            EXPECT_NE(std::find(c.searchmoves.begin(), c.searchmoves.end(), move), c.searchmoves.end()) << move;
+            moves.push_back(move);
+        }
+        std::sort(moves.begin(), moves.end());
+        EXPECT_EQ(std::unique(moves.begin(), moves.end()), moves.end()) << "two lines with one move";
+        EXPECT_EQ(w.si.lines[0].move, move_word(w.si.best_move));
+    }
+    limits.searchmove_count = 0;
+    options.multipv = 1;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ constexpr int MAX_SEARCH_DEPTH = 254;
 // many centipawns either side of the score of the one before.
 constexpr int ASPIRATION_WINDOW = 20;
 
-// Extensions of a node in check: more when it has a single reply.
+// Extensions of a node in check: more when it has a single reply (not at
+// the root, which extends all its moves by CHECK_EXTENSION).
 constexpr int CHECK_EXTENSION = ONE_PLY;
 constexpr int SINGLE_REPLY_EXTENSION = 2 * ONE_PLY;
 
@@ -91,6 +92,12 @@ constexpr int LMR_DEEP_DEPTH = 3 * ONE_PLY;
 // comes to nothing is searched in full.
 constexpr int LMR_HISTORY_STEP = 8192;
 constexpr int LMR_HISTORY_PLIES = 2;
+
+// The root's late-move reductions: once more than ROOT_LMR_AFTER_MOVES moves
+// have been tried (from the fifth move), above LMR_MIN_DEPTH, a reducible
+// move loses LMR_REDUCTION or LMR_DEEP_REDUCTION alone: no ply more for not
+// improving, none by its history.
+constexpr int ROOT_LMR_AFTER_MOVES = 3;
 
 // Quiescence: a capture whose ordering score, plus this margin, cannot lift
 // the stand-pat score to the best score so far is not made.

@@ -3,9 +3,6 @@
 #include "moves/evasion.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
-#include "position/attack.h"
-#include "search/checkup.h"
-#include "search/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/searchinfo.h"
@@ -28,11 +25,24 @@ bool root_allows(const search_worker_t &w, uint32_t move) {
     return false;
 }
 
-// The entry of the list that is the move, nullptr when none is.
-const move_t *find_in(const move_t *list, int count, uint32_t move) {
+// Keeps in place the legal moves of the list that the root may search;
+// returns their number.
+int keep_allowed(search_worker_t &w, move_t *list, int count) {
+    position_t &pos = w.pos;
+    int kept = 0;
     for (int i = 0; i < count; ++i)
-        if (move != 0 && move_word(list[i]) == move) return &list[i];
-    return nullptr;
+        if (move_make(pos, move_word(list[i]))) {
+            move_undo(pos);
+            if (root_allows(w, move_word(list[i]))) list[kept++] = list[i];
+        }
+    return kept;
+}
+
+// The move is one of the list (0 is none).
+bool in_list(const move_t *list, int count, uint32_t move) {
+    for (int i = 0; i < count; ++i)
+        if (move != 0 && move_word(list[i]) == move) return true;
+    return false;
 }
 
 // After a move of the variation: the game is drawn here, so the variation
@@ -86,83 +96,27 @@ int pv_extend(search_worker_t &w, uint32_t *pv, int n, int plies) {
 }
 
 int root_move_count(search_worker_t &w) {
-    position_t &pos = w.pos;
     move_t all[MAX_MOVES];
-    const int generated = move_gen(pos, all);
-    int count = 0;
-    for (int i = 0; i < generated; ++i)
-        if (move_make(pos, move_word(all[i]))) {
-            move_undo(pos);
-            if (root_allows(w, move_word(all[i]))) ++count;
-        }
-    return count;
+    return keep_allowed(w, all, move_gen(w.pos, all));
 }
 
-int root_search(search_worker_t &w, int alpha, int beta, int depth) {
-    position_t &pos = w.pos;
+int root_moves_to_search(search_worker_t &w, move_t *list, int count) {
+    count = keep_allowed(w, list, count);
+    return tb_filter_root(w, list, count, nullptr);  // the tables keep only the moves that hold the best result
+}
+
+uint32_t root_first_move(search_worker_t &w, const move_t *list, int count, uint32_t table_move) {
     search_info_t &si = w.si;
-    // A search at its node limit counts no more: the next line of a MultiPV
-    // search, or the next iteration, would count its root past the limit.
-    if (checkup(w)) return 0;
-    ++si.nodes;
-    pos.ply = 0;
-    si.root_moves = 0;
-    const bool check = in_check(pos);
-    const int check_extension = check ? ONE_PLY : 0;
-    // The first entry of the path's static evaluations, which the nodes two
-    // plies down compare with.
-    si.stack[0].static_score = check ? -INF_SCORE : static_eval(w);
+    if (!in_list(list, count, move_word(si.best_move)))
+        si.best_move = in_list(list, count, table_move) ? move_of(table_move) : move_t{};
+    return move_word(si.best_move);
+}
 
-    move_t all[MAX_MOVES], list[MAX_MOVES];
-    const int generated = move_gen(pos, all);
-    int count = 0;
-    for (int i = 0; i < generated; ++i)
-        if (move_make(pos, move_word(all[i]))) {
-            move_undo(pos);
-            if (root_allows(w, move_word(all[i]))) list[count++] = all[i];
-        }
-    if (count == 0) return check ? -MATE_SCORE : 0;
-
-    count = tb_filter_root(w, list, count, nullptr);  // the tables keep only the moves that hold the best result
-    // The move tried first, and played when the search stops before any
-    // root move is resolved: the last best move, else the table's, and only
-    // a move that this search may play.
-    if (find_in(list, count, move_word(si.best_move)) == nullptr) {
-        const move_t *hash_move = find_in(list, count, tt_move(w));
-        si.best_move = hash_move != nullptr ? move_of(move_word(*hash_move)) : move_t{};
-    }
-    ordering(w, list, count, move_word(si.best_move));
-    const int plies = depth / ONE_PLY;
-
-    for (int i = 0; i < count; ++i) {
-        const move_t &m = pick_move(list, i, count);
-        const uint32_t word = move_word(m);
-        const bool may_reduce = si.root_moves >= 4 && depth > 2 * ONE_PLY && !check && ok_to_reduce(w, word, m.score);
-        path_move(si, 0, cont_key_of(pos, m));
-        if (!move_make(pos, word)) continue;
-        ++si.root_moves;
-        report_currmove(w, word, si.root_moves);
-
-        const move_traits_t t = made_move_traits(w, word);
-        const int child_depth = depth - ONE_PLY + check_extension + t.extension;
-        const int v = search_made_move(w, alpha, beta, depth, child_depth, may_reduce && t.reducible && t.extension == 0,
-                                       si.root_moves == 1, m.flags & MOVE_CAPTURE);
-        move_undo(pos);
-        if (stopped(w)) return 0;
-
-        if (v > alpha) {
-            si.best_move = move_of(word);
-            keep_best_line(w, word, v, plies);
-            // With a single line the variation shown is the line's own.
-            if (w.multipv <= 1) si.lines[0] = si.best_line;
-            report_new_best(w, v, plies, v >= beta ? bound_t::lower : bound_t::exact, si.best_line.pv,
-                            si.best_line.pv_length);
-            if (v >= beta) {
-                store_killer(w, word);
-                return v;
-            }
-            alpha = v;
-        }
-    }
-    return alpha;
+void root_new_best(search_worker_t &w, uint32_t move, int score, int plies, bound_t bound) {
+    search_info_t &si = w.si;
+    si.best_move = move_of(move);
+    keep_best_line(w, move, score, plies);
+    // With a single line the variation shown is the line's own.
+    if (w.multipv <= 1) si.lines[0] = si.best_line;
+    report_new_best(w, score, plies, bound, si.best_line.pv, si.best_line.pv_length);
 }

@@ -12,6 +12,8 @@
 #include "search/ordering.h"
 #include "search/params.h"
 #include "search/qsearch.h"
+#include "search/report.h"
+#include "search/root.h"
 #include "search/searchinfo.h"
 #include "tablebase/tablebase.h"
 #include "search/tt.h"
@@ -41,7 +43,12 @@ int history_reduction_plies(int history) {
     return plies < -LMR_HISTORY_PLIES ? -LMR_HISTORY_PLIES : plies > LMR_HISTORY_PLIES ? LMR_HISTORY_PLIES : plies;
 }
 
-}  // namespace
+// Extension and reducibility of a move that has just been made.
+struct move_traits_t {
+    int extension;     // quarter plies: a queen promotion or a pawn reaching its seventh rank
+    bool gives_check;
+    bool reducible;    // a quiet enough move: no check, no passed pawn reaching its sixth rank
+};
 
 move_traits_t made_move_traits(search_worker_t &w, uint32_t move) {
     const position_t &pos = w.pos;
@@ -63,6 +70,14 @@ move_traits_t made_move_traits(search_worker_t &w, uint32_t move) {
     return t;
 }
 
+// Searches a move that has just been made, from the side that made it:
+// with a late-move reduction first when reduce is set (a capture loses the
+// smaller reduction only), with the full window when it is the node's first
+// move, else with a null window and, when the score lands inside the window,
+// once more with the full one. Callers pass the three flags as named locals,
+// so the call reads search_made_move(..., reduce, first, capture); a reduced
+// search loses extra_reduction more (less when negative: a reduction that
+// comes to nothing leaves the move unreduced).
 int search_made_move(search_worker_t &w, int alpha, int beta, int depth, int child_depth, bool reduce, bool first,
                      bool capture, int extra_reduction) {
     const int reduction =
@@ -82,6 +97,8 @@ int search_made_move(search_worker_t &w, int alpha, int beta, int depth, int chi
     return v;
 }
 
+// Whether a late move may be searched with reduced depth; called for the
+// position before the move, with the move's ordering score.
 bool ok_to_reduce(search_worker_t &w, uint32_t move, int score) {
     search_info_t &si = w.si;
     if (move_promotion(move)) return false;
@@ -91,8 +108,6 @@ bool ok_to_reduce(search_worker_t &w, uint32_t move, int score) {
     if (move_flags(move) & MOVE_CAPTURE) return score < 0;
     return true;
 }
-
-namespace {
 
 // A node under search: its window and depth, and what the steps before its
 // moves learn of it.
@@ -122,10 +137,11 @@ struct node_t {
 constexpr int NOT_SETTLED = INF_SCORE + 1;
 
 // The table's entry of the node: its move, and a bound deep enough to settle
-// the node or narrow its window. A node searched without one move (the
-// singular test) neither uses nor overwrites the entry of its position, and
-// does not prune before its moves: it must say what the other moves are
-// worth.
+// the node or narrow its window (never at the root, which always searches
+// and reports its moves). A node searched without one move (the singular
+// test) neither uses nor overwrites the entry of its position, and does not
+// prune before its moves: it must say what the other moves are worth.
+template <bool ROOT>
 int probe_table(search_worker_t &w, node_t &n) {
     position_t &pos = w.pos;
     // The null move's bucket loads while this node's own is read.
@@ -138,7 +154,7 @@ int probe_table(search_worker_t &w, node_t &n) {
         n.tt_depth = e.depth;
         n.tt_bound = bound;
         n.tt_value = score;
-        if (e.depth >= n.depth) {
+        if (!ROOT && e.depth >= n.depth) {
             if (bound == TT_LOWER) {
                 if (score >= n.beta) return score;
                 if (score > n.alpha) n.alpha = score;
@@ -277,9 +293,11 @@ bool futile(const position_t &pos, const node_t &n, uint32_t move) {
     return n.futility_base + gain <= n.alpha;
 }
 
-// The moves of the node, generated (list[0..count)), searched best first by
-// their ordering: each is passed over, made and searched, or found futile;
-// the node's score and bound go to the table.
+// The moves of the node, generated and filtered (list[0..count)), searched
+// best first by their ordering: each is passed over, made and searched, or
+// found futile; the node's score and bound go to the table (the root's do
+// not).
+template <bool ROOT>
 int search_moves(search_worker_t &w, node_t &n, move_t *list, int count) {
     position_t &pos = w.pos;
     search_info_t &si = w.si;
@@ -308,12 +326,13 @@ int search_moves(search_worker_t &w, node_t &n, move_t *list, int count) {
             ++tried;
             continue;
         }
-        const bool may_reduce = tried > LMR_AFTER_MOVES && n.depth > LMR_MIN_DEPTH && !n.check && !n.mate_threat &&
-                                ok_to_reduce(w, word, m.score);
+        const bool may_reduce = tried > (ROOT ? ROOT_LMR_AFTER_MOVES : LMR_AFTER_MOVES) && n.depth > LMR_MIN_DEPTH &&
+                                !n.check && !n.mate_threat && ok_to_reduce(w, word, m.score);
         const int history_plies = may_reduce && quiet ? history_reduction_plies(quiet_history(w, m)) : 0;
         path_move(si, n.ply, cont_key_of(pos, m));
         if (!move_make(pos, word)) continue;
         if (quiet) ++quiets_tried;
+        if (ROOT) report_currmove(w, word, ++si.root_moves);
 
         const move_traits_t t = made_move_traits(w, word);
         if (n.futility && t.reducible && t.extension == 0 && futile(pos, n, word)) {
@@ -327,9 +346,11 @@ int search_moves(search_worker_t &w, node_t &n, move_t *list, int count) {
         const bool reduce = may_reduce && t.reducible && t.extension == 0;
         const bool first = tried == 0;
         const bool capture = (m.flags & MOVE_CAPTURE) != 0;
-        // A quiet move of a node that is not improving loses a ply more.
+        // A quiet move of a node that is not improving loses a ply more, and
+        // a reduced quiet move gains or loses plies by its history; the root
+        // reduces by the plain rule alone.
         const int extra_reduction =
-            (!n.improving && !capture && n.depth > LMR_DEEP_DEPTH ? ONE_PLY : 0) + history_plies * ONE_PLY;
+            ROOT ? 0 : (!n.improving && !capture && n.depth > LMR_DEEP_DEPTH ? ONE_PLY : 0) + history_plies * ONE_PLY;
         const int v = search_made_move(w, n.alpha, n.beta, n.depth, child_depth, reduce, first, capture, extra_reduction);
         move_undo(pos);
         if (stopped(w)) return 0;
@@ -339,7 +360,12 @@ int search_moves(search_worker_t &w, node_t &n, move_t *list, int count) {
         if (v > n.alpha) {
             best = word;
             if (n.pv_node) pv_update(si, n.ply, word);
+            if (ROOT) root_new_best(w, word, v, n.plies, v >= n.beta ? bound_t::lower : bound_t::exact);
             if (v >= n.beta) {
+                if (ROOT) {
+                    store_killer(w, word);  // the root's cut earns a killer alone
+                    return v;
+                }
                 if (quiet) reward_quiet_cut(w, word, quiets, quiet_count, n.depth);
                 if (n.excluded == 0) tt_save(w, n.depth, v, TT_LOWER, word);
                 return v;
@@ -357,26 +383,36 @@ int search_moves(search_worker_t &w, node_t &n, move_t *list, int count) {
         return qsearch(w, n.alpha, n.beta);
     }
     if (tried > 0) {
-        if (n.excluded != 0) return n.alpha;
+        if (ROOT || n.excluded != 0) return n.alpha;
         tt_save(w, n.depth, n.alpha, bound, best);
         return n.alpha;
     }
     return n.check ? n.ply - MATE_SCORE : 0;
 }
 
-}  // namespace
-
-int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
+// The node of the search, the root's (ROOT) or one of the tree's. The root
+// searches the moves that go searchmoves, MultiPV and the tablebases leave
+// it, reports its moves and new best moves, and prunes nothing: it has no
+// null move, no pruning before or among its moves, no singular test, no cut
+// on a table hit and no entry of its own in the table. It orders its moves
+// as the tree does, and extends and reduces them by the root's rules of
+// params.h.
+template <bool ROOT>
+int node(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     assert(-INF_SCORE <= alpha && alpha < beta && beta <= INF_SCORE);
     assert(depth > -ONE_PLY);  // the deepest cut, a null move at 9, leaves -3
+    assert(!ROOT || (w.pos.ply == 0 && !allow_null));
     position_t &pos = w.pos;
     search_info_t &si = w.si;
     const int ply = pos.ply;
     pv_clear(si, ply);
+    // At the root too: a search at its node limit counts no more, so the next
+    // line of a MultiPV search, or the next iteration, stops at once.
     if (checkup(w)) return 0;
     if (ply > si.seldepth) si.seldepth = ply;
-    if (alpha > MATE_SCORE - 1 - ply) return alpha;
-    if (ply > 0) {
+    if (ROOT) si.root_moves = 0;
+    if (!ROOT && alpha > MATE_SCORE - 1 - ply) return alpha;
+    if (!ROOT && ply > 0) {
         // The fifty-move rule draws, unless the move that reached it mated.
         if (pos.fifty > 99) return is_checkmate(w) ? ply - MATE_SCORE : 0;
         if (is_repetition(pos)) return 0;
@@ -384,18 +420,18 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
 
     ply_state_t *const ss = ply < MAX_PLY ? &si.stack[ply] : nullptr;
     const uint32_t excluded = ss != nullptr ? ss->singular_excluded : 0;
-    node_t n{alpha, beta, depth, ply, ss, excluded, allow_null != 0 && excluded == 0, beta - alpha > 1};
-    if (const int v = probe_table(w, n); v != NOT_SETTLED) return v;
+    node_t n{alpha, beta, depth, ply, ss, excluded, allow_null != 0 && excluded == 0, ROOT || beta - alpha > 1};
+    if (const int v = probe_table<ROOT>(w, n); v != NOT_SETTLED) return v;
 
     // After a capture or a pawn move the tables may know the exact value.
-    if (int tb_value; excluded == 0 && tb_probe_search(w, depth, &tb_value)) {
+    if (int tb_value; !ROOT && excluded == 0 && tb_probe_search(w, depth, &tb_value)) {
         tt_save(w, depth, tb_value, TT_EXACT, 0);
         return tb_value;
     }
 
     // Less than a ply left, extensions gone too far, or no undo history left
     // to make a move with: a leaf.
-    if (depth < ONE_PLY || depth > MAX_SEARCH_DEPTH || pos.hist_count >= HIST_SIZE) {
+    if (!ROOT && (depth < ONE_PLY || depth > MAX_SEARCH_DEPTH || pos.hist_count >= HIST_SIZE)) {
         if (checkup(w)) return 0;
         return qsearch(w, n.alpha, n.beta);
     }
@@ -408,19 +444,26 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
     if (n.hash_move == 0 && !n.pv_node && excluded == 0 && n.depth >= IIR_MIN_DEPTH) n.depth -= ONE_PLY;
     n.plies = n.depth / ONE_PLY;
     evaluate_node(w, n);
-    if (!n.check && !n.pv_node && excluded == 0)
+    if (!ROOT && !n.check && !n.pv_node && excluded == 0)
         if (const int v = prune_before_moves(w, n); v != NOT_SETTLED) return v;
 
     move_t list[MAX_MOVES];
     int count;
-    if (n.check) {
+    if constexpr (ROOT) {
+        // The root generates all its moves, in check too, and keeps those it
+        // may search; in check it extends them all alike.
+        count = root_moves_to_search(w, list, move_gen(pos, list));
+        if (n.check) n.check_extension = CHECK_EXTENSION;
+        n.hash_move = root_first_move(w, list, count, n.hash_move);
+    } else if (n.check) {
         count = move_gen_evasions(pos, list);
         n.check_extension = count == 1 ? SINGLE_REPLY_EXTENSION : CHECK_EXTENSION;
     } else {
         if (const int v = try_null_move(w, n); v != NOT_SETTLED) return v;
         count = move_gen(pos, list);
     }
-    if (n.hash_move == 0 && n.pv_node && n.depth >= IID_MIN_DEPTH)
+    // The root has the last iteration's best move to try first.
+    if (!ROOT && n.hash_move == 0 && n.pv_node && n.depth >= IID_MIN_DEPTH)
         if (const int v = find_first_move(w, n); v != NOT_SETTLED) return v;
 
     // Futility: far below alpha near the leaves, quiet moves cannot catch up.
@@ -428,7 +471,19 @@ int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
         n.futility_base = n.static_score + FUTILITY_MARGIN * (n.plies > 0 ? n.plies : 1);
         n.futility = n.futility_base <= n.alpha;
     }
-    if (const int v = singular_test(w, n); v != NOT_SETTLED) return v;
+    if (!ROOT)
+        if (const int v = singular_test(w, n); v != NOT_SETTLED) return v;
 
-    return search_moves(w, n, list, count);
+    return search_moves<ROOT>(w, n, list, count);
+}
+
+}  // namespace
+
+int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null) {
+    return node<false>(w, alpha, beta, depth, allow_null);
+}
+
+int search_root(search_worker_t &w, int alpha, int beta, int depth) {
+    w.pos.ply = 0;
+    return node<true>(w, alpha, beta, depth, 0);
 }

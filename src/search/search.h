@@ -1,5 +1,5 @@
 #pragma once
-// The principal-variation alpha-beta search below the root.
+// The principal-variation alpha-beta search, from the root down.
 #include <cstdint>
 
 #include "position/position.h"
@@ -11,32 +11,16 @@ constexpr int INF_SCORE = 30000;
 constexpr int MATE_SCORE = 10000;   // a side mated at ply p scores p - MATE_SCORE
 constexpr int MATE_BOUND = 9743;    // scores beyond this are mates
 
-// Searches the worker's position to depth quarter plies within (alpha, beta).
+// Searches the worker's root position to depth quarter plies within (alpha,
+// beta); sets si.best_move whenever a root move raises alpha. Only the root
+// moves that go searchmoves allows and that have no line of this iteration
+// yet (si.excluded) are searched. A stopped search returns 0 and keeps the
+// best move found so far.
+int search_root(search_worker_t &w, int alpha, int beta, int depth);
+
+// Searches the worker's position below the root to depth quarter plies
+// within (alpha, beta); allow_null permits a null move.
 int search(search_worker_t &w, int alpha, int beta, int depth, int allow_null);
-
-// Whether a late move may be searched with reduced depth; called for the
-// position before the move, with the move's ordering score.
-bool ok_to_reduce(search_worker_t &w, uint32_t move, int score);
-
-// Searches a move that has just been made, from the side that made it:
-// with a late-move reduction first when reduce is set (a capture loses the
-// smaller reduction only), with the full window when it is the node's first
-// move, else with a null window and, when the score lands inside the window,
-// once more with the full one. Callers pass the three flags as named locals,
-// so the call reads search_made_move(..., reduce, first, capture); a reduced
-// search loses extra_reduction more (less when negative: a reduction that
-// comes to nothing leaves the move unreduced).
-int search_made_move(search_worker_t &w, int alpha, int beta, int depth, int child_depth, bool reduce, bool first,
-                     bool capture, int extra_reduction = 0);
-
-// Extension and reducibility of a move that has just been made, shared by
-// the root and the main search.
-struct move_traits_t {
-    int extension;     // quarter plies: a queen promotion or a pawn reaching its seventh rank
-    bool gives_check;
-    bool reducible;    // a quiet enough move: no check, no passed pawn reaching its sixth rank
-};
-move_traits_t made_move_traits(search_worker_t &w, uint32_t move);
 
 // A position of the game or of the search path occurring again is a draw.
 // Positions before an irreversible move (a capture or a pawn move) cannot

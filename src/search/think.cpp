@@ -58,7 +58,7 @@ void prepare(search_worker_t &w) {
 // outside it, once more with the full window. The window is widened in place.
 int search_window(search_worker_t &w, int &alpha, int &beta, int plies) {
     search_info_t &si = w.si;
-    const int v = root_search(w, alpha, beta, ONE_PLY * plies);
+    const int v = search_root(w, alpha, beta, ONE_PLY * plies);
     if (stopped(w) || (v < beta && v > alpha)) return v;
     if (v <= alpha && alpha > -INF_SCORE && w.multipv <= 1) {
         // Every root move failed low: say so before the search with the full
@@ -70,7 +70,7 @@ int search_window(search_worker_t &w, int &alpha, int &beta, int plies) {
     }
     alpha = -INF_SCORE;
     beta = INF_SCORE;
-    return root_search(w, alpha, beta, ONE_PLY * plies);
+    return search_root(w, alpha, beta, ONE_PLY * plies);
 }
 
 // The line of a root search just finished: its best move with the
