@@ -588,9 +588,11 @@ TEST_F(Nnue, NetFilesAreCheckedAndARefusalKeepsTheNet) {
     // so do they as a version 2 file of one bucket, the same layout.
     use_net(built_in_bytes(), "copy.nnue");
     EXPECT_EQ(nnue_evaluate(*pos), built_in_score);
-    std::vector<uint8_t> one_bucket = built_in_bytes();
-    one_bucket[4] = 2, one_bucket[28] = 1;
-    EXPECT_EQ(std::memcmp(parsed(one_bucket).get(), parsed(built_in_bytes()).get(), sizeof(net_t)), 0);
+    if (built_in_bytes()[4] == 1) {
+        std::vector<uint8_t> one_bucket = built_in_bytes();
+        one_bucket[4] = 2, one_bucket[28] = 1;
+        EXPECT_EQ(std::memcmp(parsed(one_bucket).get(), parsed(built_in_bytes()).get(), sizeof(net_t)), 0);
+    }
 }
 
 // The trainer's net of eight buckets, through its file, scores in the engine
@@ -681,9 +683,13 @@ TEST_F(Nnue, EvalFileOptionAndCommandThroughTheProgram) {
     const std::string uci = run_engine("uci\nsetoption name EvalFile value " + bad + "\nsetoption name EvalFile value " +
                                        good + "\nsetoption name EvalFile value <built-in>\nquit\n");
     EXPECT_NE(uci.find("option name EvalFile type string default <built-in>\n"), std::string::npos) << uci;
-    EXPECT_NE(uci.find("info string EvalFile: the net file " + bad +
-                       " is refused: 5000 bytes where a net has 394788; the net stays the built-in " +
-                       net_built_in_name() + "\n"),
+    // The built-in net's header says how long the file should be.
+    const std::string expected_size =
+        built_in_bytes()[4] == 1 ? "a net has " + std::to_string(NET_FILE_BYTES)
+                                 : "a net of " + std::to_string(built_in_bytes()[28]) + " output buckets has " +
+                                       std::to_string(net_file_bytes(built_in_bytes()[28]));
+    EXPECT_NE(uci.find("info string EvalFile: the net file " + bad + " is refused: 5000 bytes where " + expected_size +
+                       "; the net stays the built-in " + net_built_in_name() + "\n"),
               std::string::npos)
         << uci;
     EXPECT_NE(uci.find("info string EvalFile: evaluating with the net " + good + "\n"), std::string::npos) << uci;
